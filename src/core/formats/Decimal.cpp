@@ -1,0 +1,401 @@
+#include "formats/Decimal.h"
+
+#include <array>
+#include <boost/multiprecision/cpp_int.hpp>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace vantalo {
+
+namespace mp = boost::multiprecision;
+using U128 = UInt128;
+using U256 = mp::uint256_t;
+using Big = mp::cpp_int;
+
+const char* decimalErrorText(DecimalError error) {
+    switch (error) {
+        case DecimalError::None: return "no error";
+        case DecimalError::Overflow: return "decimal overflow";
+        case DecimalError::Underflow: return "decimal underflow";
+        case DecimalError::DivideByZero: return "division by zero";
+        case DecimalError::NotANumber: return "not a number";
+    }
+    return "unknown decimal error";
+}
+
+namespace {
+
+constexpr U128 pow10u128(int n) {
+    U128 r = 1;
+    for (int i = 0; i < n; ++i) r *= 10;
+    return r;
+}
+
+constexpr U128 kCoefficientLimit = pow10u128(Decimal::maxDigits);  // 10^38
+
+const std::array<U256, 78>& pow10Table() {
+    static const std::array<U256, 78> table = [] {
+        std::array<U256, 78> t{};
+        t[0] = 1;
+        for (size_t i = 1; i < t.size(); ++i) t[i] = t[i - 1] * 10;
+        return t;
+    }();
+    return table;
+}
+
+int digitCount(const U256& v) {
+    const auto& p = pow10Table();
+    int d = 1;
+    while (d < 78 && v >= p[d]) ++d;
+    return d;
+}
+
+int digitCount(const Big& v) {
+    if (v == 0) return 1;
+    return static_cast<int>(v.str().size());
+}
+
+U256 pow10Of(const U256&, int n) { return pow10Table()[n]; }
+Big pow10Of(const Big&, int n) { return mp::pow(Big(10), static_cast<unsigned>(n)); }
+
+// Divides `mag` by 10^k rounding halves away from zero (magnitudes only).
+template <typename Int>
+Int roundDivPow10(const Int& mag, int k) {
+    if (k <= 0) return mag;
+    if (k > digitCount(mag)) return Int(0);
+    Int divisor = pow10Of(mag, k);
+    Int q = mag / divisor;
+    Int r = mag - q * divisor;
+    if (r * 2 >= divisor) q += 1;
+    return q;
+}
+
+}  // namespace
+
+struct DecimalArithmetic {
+    static Decimal make(bool negative, U128 coefficient, int exponent) {
+        Decimal d;
+        d.coefficient_ = coefficient;
+        d.exponent_ = exponent;
+        d.negative_ = negative && coefficient != 0;
+        if (coefficient == 0) d.exponent_ = 0;
+        return d;
+    }
+
+    // Rounds a magnitude with exponent to 38 digits and into the exponent range.
+    template <typename Int>
+    static Decimal::Result normalize(bool negative, Int mag, int64_t exponent) {
+        if (mag == 0) return {Decimal(), DecimalError::None};
+        int digits = digitCount(mag);
+        if (digits > Decimal::maxDigits) {
+            int k = digits - Decimal::maxDigits;
+            mag = roundDivPow10(mag, k);
+            exponent += k;
+            if (digitCount(mag) > Decimal::maxDigits) {
+                mag /= 10;
+                exponent += 1;
+            }
+        }
+        if (exponent < Decimal::minExponent) {
+            int64_t k = Decimal::minExponent - exponent;
+            mag = k > 80 ? Int(0) : roundDivPow10(mag, static_cast<int>(k));
+            exponent = Decimal::minExponent;
+            if (mag == 0) return {Decimal::notANumber(), DecimalError::Underflow};
+        }
+        // Now mag has at most 38 digits (rounding above may have carried; 10^38 is caught here).
+        U256 m = static_cast<U256>(mag);
+        if (m >= U256(kCoefficientLimit)) {
+            m /= 10;
+            exponent += 1;
+        }
+        U128 c = static_cast<U128>(m);
+        while (c % 10 == 0 && exponent < Decimal::maxExponent) {
+            c /= 10;
+            ++exponent;
+        }
+        while (exponent > Decimal::maxExponent && c * 10 < kCoefficientLimit) {
+            c *= 10;
+            --exponent;
+        }
+        if (exponent > Decimal::maxExponent) return {Decimal::notANumber(), DecimalError::Overflow};
+        return {make(negative, c, static_cast<int>(exponent)), DecimalError::None};
+    }
+
+    static Decimal::Result add(const Decimal& a, const Decimal& b, bool subtract) {
+        if (a.nan_ || b.nan_) return {Decimal::notANumber(), DecimalError::NotANumber};
+        bool bNeg = subtract ? !b.negative_ : b.negative_;
+        if (b.coefficient_ == 0) return {a, DecimalError::None};
+        if (a.coefficient_ == 0) return {make(bNeg, b.coefficient_, b.exponent_), DecimalError::None};
+
+        const Decimal* hi = &a;  // the operand with the larger exponent
+        const Decimal* lo = &b;
+        bool hiNeg = a.negative_, loNeg = bNeg;
+        if (b.exponent_ > a.exponent_) {
+            std::swap(hi, lo);
+            std::swap(hiNeg, loNeg);
+        }
+        int gap = hi->exponent_ - lo->exponent_;
+        if (gap <= 38) {
+            U256 x = U256(hi->coefficient_) * pow10Table()[gap];
+            U256 y = U256(lo->coefficient_);
+            if (hiNeg == loNeg) return normalize(hiNeg, U256(x + y), lo->exponent_);
+            if (x >= y) return normalize(hiNeg, U256(x - y), lo->exponent_);
+            return normalize(loNeg, U256(y - x), lo->exponent_);
+        }
+        // A wide gap: rare, so exact arbitrary precision is affordable.
+        Big x = Big(hi->coefficient_) * mp::pow(Big(10), static_cast<unsigned>(gap));
+        Big y = Big(lo->coefficient_);
+        if (hiNeg == loNeg) return normalize(hiNeg, Big(x + y), lo->exponent_);
+        if (x >= y) return normalize(hiNeg, Big(x - y), lo->exponent_);
+        return normalize(loNeg, Big(y - x), lo->exponent_);
+    }
+
+    static Decimal::Result multiply(const Decimal& a, const Decimal& b) {
+        if (a.nan_ || b.nan_) return {Decimal::notANumber(), DecimalError::NotANumber};
+        U256 m = U256(a.coefficient_) * U256(b.coefficient_);
+        return normalize(a.negative_ != b.negative_, m, int64_t(a.exponent_) + b.exponent_);
+    }
+
+    static Decimal::Result divide(const Decimal& a, const Decimal& b) {
+        if (a.nan_ || b.nan_) return {Decimal::notANumber(), DecimalError::NotANumber};
+        if (b.coefficient_ == 0) return {Decimal::notANumber(), DecimalError::DivideByZero};
+        if (a.coefficient_ == 0) return {Decimal(), DecimalError::None};
+        int na = digitCount(U256(a.coefficient_));
+        int nb = digitCount(U256(b.coefficient_));
+        // Scale the dividend so the quotient has 39 or 40 digits; the floor of the
+        // quotient then decides half-away rounding exactly (halves are whole numbers).
+        int s = Decimal::maxDigits + 1 + nb - na;
+        if (s < 0) s = 0;
+        U256 n = U256(a.coefficient_) * pow10Table()[s];
+        U256 q = n / U256(b.coefficient_);
+        return normalize(a.negative_ != b.negative_, q, int64_t(a.exponent_) - b.exponent_ - s);
+    }
+};
+
+Decimal::Decimal(int64_t value) {
+    negative_ = value < 0;
+    U128 mag = negative_ ? U128(-(value + 1)) + 1 : U128(value);
+    auto r = DecimalArithmetic::normalize(negative_, U256(mag), 0);
+    *this = r.value;
+}
+
+Decimal Decimal::notANumber() {
+    Decimal d;
+    d.nan_ = true;
+    return d;
+}
+
+Decimal::Result Decimal::fromParts(bool negative, UInt128 coefficient, int exponent) {
+    return DecimalArithmetic::normalize(negative, U256(coefficient), exponent);
+}
+
+std::optional<Decimal> Decimal::parse(std::string_view text) {
+    auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
+    if (text == "NaN" || text == "nan") return notANumber();
+
+    size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+
+    U128 coefficient = 0;
+    int digits = 0;        // significant digits kept in coefficient
+    int64_t exponent = 0;  // adjusted for dropped and fraction digits
+    bool anyDigit = false, seenPoint = false;
+    int roundDigit = -1;   // first dropped digit, decides rounding
+    for (; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '.') {
+            if (seenPoint) return std::nullopt;
+            seenPoint = true;
+            continue;
+        }
+        if (c < '0' || c > '9') break;
+        anyDigit = true;
+        int v = c - '0';
+        if (digits == 0 && v == 0) {
+            if (seenPoint) --exponent;  // leading zero after the point
+            continue;
+        }
+        if (digits < maxDigits) {
+            coefficient = coefficient * 10 + U128(v);
+            ++digits;
+            if (seenPoint) --exponent;
+        } else {
+            if (roundDigit < 0) roundDigit = v;
+            if (!seenPoint) ++exponent;
+        }
+    }
+    if (!anyDigit) return std::nullopt;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        bool expNegative = false;
+        if (i < text.size() && (text[i] == '-' || text[i] == '+')) expNegative = text[i++] == '-';
+        if (i >= text.size()) return std::nullopt;
+        int64_t e = 0;
+        for (; i < text.size(); ++i) {
+            char c = text[i];
+            if (c < '0' || c > '9') return std::nullopt;
+            if (e < 100000) e = e * 10 + (c - '0');
+        }
+        exponent += expNegative ? -e : e;
+    }
+    if (i != text.size()) return std::nullopt;
+    if (roundDigit >= 5) {
+        auto r = DecimalArithmetic::normalize(negative, U256(coefficient) + 1, exponent);
+        if (!r.ok()) return r.error == DecimalError::Overflow ? std::optional(notANumber()) : std::nullopt;
+        return r.value;
+    }
+    auto r = DecimalArithmetic::normalize(negative, U256(coefficient), exponent);
+    if (r.error == DecimalError::Underflow) return Decimal();
+    if (!r.ok()) return notANumber();
+    return r.value;
+}
+
+Decimal Decimal::fromText(std::string_view text) {
+    auto d = parse(text);
+    return d ? *d : notANumber();
+}
+
+Decimal Decimal::fromDouble(double value) {
+    if (!std::isfinite(value)) return notANumber();
+    char buffer[64];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    if (ec != std::errc()) return notANumber();
+    return fromText(std::string_view(buffer, end - buffer));
+}
+
+namespace {
+std::string coefficientDigits(U128 c) {
+    if (c == 0) return "0";
+    char buffer[40];
+    int n = 0;
+    while (c > 0) {
+        buffer[n++] = char('0' + int(c % 10));
+        c /= 10;
+    }
+    std::string s(n, '0');
+    for (int i = 0; i < n; ++i) s[i] = buffer[n - 1 - i];
+    return s;
+}
+}  // namespace
+
+std::string Decimal::text() const {
+    if (nan_) return "NaN";
+    if (coefficient_ == 0) return "0";
+    std::string digits = coefficientDigits(coefficient_);
+    std::string out;
+    if (negative_) out.push_back('-');
+    if (exponent_ >= 0) {
+        out += digits;
+        out.append(size_t(exponent_), '0');
+    } else {
+        int fraction = -exponent_;
+        int whole = int(digits.size()) - fraction;
+        if (whole > 0) {
+            out.append(digits, 0, size_t(whole));
+            out.push_back('.');
+            out.append(digits, size_t(whole));
+        } else {
+            out += "0.";
+            out.append(size_t(-whole), '0');
+            out += digits;
+        }
+        // Canonical values carry no trailing zeros, except at the exponent ceiling.
+        while (!out.empty() && out.back() == '0' && out.find('.') != std::string::npos) out.pop_back();
+        if (!out.empty() && out.back() == '.') out.pop_back();
+    }
+    return out;
+}
+
+std::string Decimal::fixedText(int fractionDigits) const {
+    if (nan_) return "NaN";
+    Decimal r = rounded(fractionDigits);
+    std::string s = r.text();
+    if (fractionDigits <= 0) return s;
+    size_t point = s.find('.');
+    size_t have = point == std::string::npos ? 0 : s.size() - point - 1;
+    if (point == std::string::npos) s.push_back('.');
+    s.append(size_t(fractionDigits) - have, '0');
+    return s;
+}
+
+Decimal Decimal::negated() const {
+    if (nan_ || coefficient_ == 0) return *this;
+    Decimal d = *this;
+    d.negative_ = !negative_;
+    return d;
+}
+
+Decimal Decimal::abs() const { return negative_ ? negated() : *this; }
+
+Decimal::Result Decimal::roundedChecked(int scale) const {
+    if (nan_) return {notANumber(), DecimalError::NotANumber};
+    if (exponent_ >= -scale) return {*this, DecimalError::None};
+    int k = -scale - exponent_;
+    U256 mag = roundDivPow10(U256(coefficient_), k);
+    return DecimalArithmetic::normalize(negative_, mag, int64_t(exponent_) + k);
+}
+
+Decimal Decimal::rounded(int scale) const { return roundedChecked(scale).value; }
+
+std::optional<int64_t> Decimal::toInt64() const {
+    if (nan_) return std::nullopt;
+    U256 mag = coefficient_;
+    if (exponent_ > 0) {
+        if (exponent_ > 20) return std::nullopt;
+        mag *= pow10Table()[exponent_];
+    } else if (exponent_ < 0) {
+        if (-exponent_ > 40) return 0;
+        mag /= pow10Table()[-exponent_];
+    }
+    if (mag > U256(std::numeric_limits<int64_t>::max()) + (negative_ ? 1 : 0)) return std::nullopt;
+    U128 m = static_cast<U128>(mag);
+    return negative_ ? int64_t(-(m - 1)) - 1 : int64_t(m);
+}
+
+double Decimal::toDouble() const {
+    if (nan_) return std::numeric_limits<double>::quiet_NaN();
+    std::string s = text();
+    double d = 0;
+    std::from_chars(s.data(), s.data() + s.size(), d);
+    return d;
+}
+
+Decimal::Result Decimal::add(const Decimal& a, const Decimal& b) { return DecimalArithmetic::add(a, b, false); }
+Decimal::Result Decimal::subtract(const Decimal& a, const Decimal& b) { return DecimalArithmetic::add(a, b, true); }
+Decimal::Result Decimal::multiply(const Decimal& a, const Decimal& b) { return DecimalArithmetic::multiply(a, b); }
+Decimal::Result Decimal::divide(const Decimal& a, const Decimal& b) { return DecimalArithmetic::divide(a, b); }
+
+Decimal operator+(const Decimal& a, const Decimal& b) { return Decimal::add(a, b).value; }
+Decimal operator-(const Decimal& a, const Decimal& b) { return Decimal::subtract(a, b).value; }
+Decimal operator*(const Decimal& a, const Decimal& b) { return Decimal::multiply(a, b).value; }
+Decimal operator/(const Decimal& a, const Decimal& b) { return Decimal::divide(a, b).value; }
+
+int Decimal::compare(const Decimal& a, const Decimal& b) {
+    if (a.nan_ || b.nan_) return a.nan_ == b.nan_ ? 0 : (a.nan_ ? -1 : 1);
+    if (a.negative_ != b.negative_) return a.negative_ ? -1 : 1;
+    if (a.coefficient_ == 0 || b.coefficient_ == 0) {
+        if (a.coefficient_ == b.coefficient_) return 0;
+        int sign = a.coefficient_ == 0 ? -1 : 1;  // the non-zero one's sign decides
+        bool nonZeroNegative = a.coefficient_ == 0 ? b.negative_ : a.negative_;
+        return nonZeroNegative ? -sign : sign;
+    }
+    // Same sign, both non-zero: compare magnitudes by adjusted exponent, then digits.
+    int da = digitCount(U256(a.coefficient_)) + a.exponent_;
+    int db = digitCount(U256(b.coefficient_)) + b.exponent_;
+    int mag = 0;
+    if (da != db) {
+        mag = da < db ? -1 : 1;
+    } else {
+        int e = std::min(a.exponent_, b.exponent_);
+        U256 x = U256(a.coefficient_) * pow10Table()[a.exponent_ - e];
+        U256 y = U256(b.coefficient_) * pow10Table()[b.exponent_ - e];
+        mag = x < y ? -1 : (x > y ? 1 : 0);
+    }
+    return a.negative_ ? -mag : mag;
+}
+
+}  // namespace vantalo

@@ -1,0 +1,125 @@
+#include "formats/Decimal.h"
+
+#include <gtest/gtest.h>
+
+using vantalo::Decimal;
+using vantalo::DecimalError;
+
+namespace {
+
+Decimal D(const char* text) {
+    auto d = Decimal::parse(text);
+    EXPECT_TRUE(d.has_value()) << text;
+    return d.value_or(Decimal::notANumber());
+}
+
+struct TextCase {
+    const char* input;
+    const char* canonical;
+};
+
+TEST(DecimalTest, ParsesToCanonicalText) {
+    const TextCase cases[] = {
+        {"12.50", "12.5"},      {"0", "0"},         {"-0", "0"},
+        {"0.000", "0"},         {"1", "1"},         {"-1.010", "-1.01"},
+        {"+3", "3"},            {".5", "0.5"},      {"1e3", "1000"},
+        {"1.5E-2", "0.015"},    {"-0.005", "-0.005"}, {"  7.25 ", "7.25"},
+        {"100", "100"},         {"00012.3400", "12.34"},
+        {"12345678901234567890.123456789012345678", "12345678901234567890.123456789012345678"},
+        // 39 significant digits round half away from zero to 38.
+        {"1.23456789012345678901234567890123456785", "1.2345678901234567890123456789012345679"},
+        {"-99999999999999999999999999999999999999.5", "-100000000000000000000000000000000000000"},
+        {"NaN", "NaN"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(D(c.input).text(), c.canonical) << c.input;
+}
+
+TEST(DecimalTest, RejectsMalformedText) {
+    for (const char* bad : {"", " ", "abc", "1.2.3", "1e", "--1", "1,5", "12a", "e5", "."})
+        EXPECT_FALSE(Decimal::parse(bad).has_value()) << bad;
+    EXPECT_TRUE(Decimal::fromText("abc").isNaN());
+}
+
+struct ArithmeticCase {
+    const char* a;
+    char op;
+    const char* b;
+    const char* expected;
+};
+
+TEST(DecimalTest, ArithmeticIsExact) {
+    const ArithmeticCase cases[] = {
+        {"0.1", '+', "0.2", "0.3"},
+        {"150.00", '+', "7.50", "157.5"},
+        {"1", '-', "1.01", "-0.01"},
+        {"3", '*', "1.333", "3.999"},
+        {"99.99", '*', "0.0825", "8.249175"},
+        {"1", '/', "3", "0.33333333333333333333333333333333333333"},
+        {"2", '/', "3", "0.66666666666666666666666666666666666667"},
+        {"-2", '/', "3", "-0.66666666666666666666666666666666666667"},
+        {"10", '/', "4", "2.5"},
+        {"1e100", '+', "1e-100", "10000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"},
+        {"1", '+', "1e-40", "1"},
+        {"1", '-', "0.000000000000000000000000000000000000005", "1"},
+        {"12345678901234567890", '*', "12345678901234567890", "152415787532388367501905199875019052100"},
+    };
+    for (const auto& c : cases) {
+        Decimal a = D(c.a), b = D(c.b), r;
+        switch (c.op) {
+            case '+': r = a + b; break;
+            case '-': r = a - b; break;
+            case '*': r = a * b; break;
+            default: r = a / b; break;
+        }
+        EXPECT_EQ(r.text(), c.expected) << c.a << ' ' << c.op << ' ' << c.b;
+    }
+}
+
+TEST(DecimalTest, RoundsHalvesAwayFromZero) {
+    const struct {
+        const char* value;
+        int scale;
+        const char* expected;
+    } cases[] = {
+        {"1.005", 2, "1.01"},   {"-1.005", 2, "-1.01"}, {"1.004", 2, "1"},     {"9.715", 2, "9.72"},
+        {"0.004", 2, "0"},      {"0.005", 2, "0.01"},   {"-0.005", 2, "-0.01"}, {"8.249175", 2, "8.25"},
+        {"59.995", 2, "60"},    {"7.525", 2, "7.53"},   {"2.5", 0, "3"},        {"-2.5", 0, "-3"},
+        {"1234.5", -2, "1200"}, {"12", 2, "12"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(D(c.value).rounded(c.scale).text(), c.expected) << c.value;
+    EXPECT_EQ(D("12.5").fixedText(2), "12.50");
+    EXPECT_EQ(D("-0.004").fixedText(2), "0.00");
+}
+
+TEST(DecimalTest, ErrorsAreVisible) {
+    auto divByZero = Decimal::divide(D("1"), D("0"));
+    EXPECT_EQ(divByZero.error, DecimalError::DivideByZero);
+    EXPECT_TRUE(divByZero.value.isNaN());
+    EXPECT_TRUE((D("1") / D("0")).isNaN());
+
+    auto overflow = Decimal::multiply(D("1e127"), D("1e100"));
+    EXPECT_EQ(overflow.error, DecimalError::Overflow);
+    auto underflow = Decimal::multiply(D("1e-100"), D("1e-100"));
+    EXPECT_EQ(underflow.error, DecimalError::Underflow);
+    EXPECT_EQ(Decimal::add(Decimal::notANumber(), D("1")).error, DecimalError::NotANumber);
+}
+
+TEST(DecimalTest, ComparesByValue) {
+    EXPECT_EQ(D("1.50"), D("1.5"));
+    EXPECT_LT(D("-2"), D("-1.5"));
+    EXPECT_LT(D("0"), D("0.0001"));
+    EXPECT_GT(D("100"), D("99.999"));
+    EXPECT_LT(D("-0.01"), D("0"));
+    EXPECT_LT(Decimal::notANumber(), D("-1e100"));
+    EXPECT_EQ(Decimal::notANumber(), Decimal::notANumber());
+}
+
+TEST(DecimalTest, IntegerConversions) {
+    EXPECT_EQ(Decimal(int64_t(-9223372036854775807LL - 1)).text(), "-9223372036854775808");
+    EXPECT_EQ(D("12.9").toInt64(), 12);
+    EXPECT_EQ(D("-12.9").toInt64(), -12);
+    EXPECT_FALSE(D("1e30").toInt64().has_value());
+    EXPECT_EQ(Decimal::fromDouble(0.1).text(), "0.1");
+}
+
+}  // namespace
