@@ -116,12 +116,6 @@ struct IsOptional : std::false_type {};
 template <typename V>
 struct IsOptional<std::optional<V>> : std::true_type {};
 
-template <typename M>
-struct SetterArgument;
-template <typename C, typename A>
-struct SetterArgument<void (C::*)(A)> {
-    using type = std::remove_cvref_t<A>;
-};
 }  // namespace detail
 
 // One table per record class: property name -> getter and (for stored
@@ -137,10 +131,11 @@ public:
         std::function<SetValueResult(KeyValueObject&, const Value&)> set;  // empty: read-only
     };
 
-    // A stored property with a getter and a setter (member functions of T or a base).
+    // A stored property with a getter and a setter (member functions of T or a
+    // base, or callables); the getter's type is the property's type.
     template <typename T, typename Getter, typename Setter>
     PropertyTable& property(std::string name, Getter getter, Setter setter) {
-        using Field = typename detail::SetterArgument<Setter>::type;
+        using Field = std::remove_cvref_t<std::invoke_result_t<Getter, const T&>>;
         Property p;
         p.name = name;
         p.kind = ValueTraits<Field>::kind;
