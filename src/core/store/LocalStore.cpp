@@ -7,12 +7,18 @@
 #include <filesystem>
 
 #include "platform/Logger.h"
+#include "platform/Paths.h"
 #include "store/Schema.h"
 #include "store/SqlResultSet.h"
 
 namespace vantalo {
 
 namespace fs = std::filesystem;
+
+std::string storePath(const Paths& paths) { return paths.applicationSupportFolder() + "/" + kStoreFileName; }
+std::string backupFolder(const Paths& paths) { return paths.applicationSupportFolder() + "/Backup"; }
+std::string invoiceTemplatesFolder(const Paths& paths) { return paths.applicationSupportFolder() + "/InvoiceTemplates"; }
+std::string reportTemplatesFolder(const Paths& paths) { return paths.applicationSupportFolder() + "/ReportTemplates"; }
 
 void createRemainingCurrentSchema(DXDatabase& db) {
     for (const TableSpec* table : schema::recordTables()) {

@@ -20,6 +20,14 @@ inline constexpr const char* moreThanOneSchemaInfo = "Found more than one schema
 
 inline constexpr const char* kStoreFileName = "Vantalo.sqlite";
 
+class Paths;
+
+// The store and the folders beside it.
+std::string storePath(const Paths& paths);
+std::string backupFolder(const Paths& paths);
+std::string invoiceTemplatesFolder(const Paths& paths);
+std::string reportTemplatesFolder(const Paths& paths);
+
 // What opening the store found.
 struct StoreOpenResult {
     enum class Status {

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "platform/Logger.h"
+#include "platform/Paths.h"
 #include "store/Schema.h"
 #include "store/SqlResultSet.h"
 #include "support/TempDir.h"
@@ -150,6 +151,24 @@ TEST(LocalStoreTest, GeneratedBackupNameUsesLocalTime) {
     setenv("TZ", "UTC", 1);
     tzset();
     EXPECT_EQ(generatedBackupName(Date{1700000000}), "Vantalo_11-14-2023 22-13-20 +0000.sqlite");
+}
+
+}  // namespace
+}  // namespace vantalo
+
+namespace vantalo {
+namespace {
+
+TEST(StoreLocationTest, DataFolderFollowsOverrideThenEnvironment) {
+    setenv("XDG_DATA_HOME", "/x/data", 1);
+    unsetenv("VANTALO_HOME");
+    EXPECT_EQ(storePath(EnvironmentPaths()), "/x/data/Vantalo/Vantalo.sqlite");
+    setenv("VANTALO_HOME", "/v/home", 1);
+    EXPECT_EQ(backupFolder(EnvironmentPaths()), "/v/home/Backup");
+    EXPECT_EQ(invoiceTemplatesFolder(EnvironmentPaths("/given")), "/given/InvoiceTemplates");
+    EXPECT_EQ(reportTemplatesFolder(EnvironmentPaths("/given")), "/given/ReportTemplates");
+    unsetenv("VANTALO_HOME");
+    unsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace
