@@ -66,6 +66,8 @@ TEST_F(DXDateFormatterTest, ParsesShortDatesLeniently) {
         {kDeDE, "15.3.2009", 2009, 3, 15},
         {kDeDE, "15.3", 2024, 3, 15},
         {kDeDE, "15/3", 2024, 3, 15},
+        {kDeDE, "15.3.", 2024, 3, 15},
+        {kDeDE, "15..", 0, 0, 0},
         {kFrCH, "15.03.09", 2009, 3, 15},
         {kFrCH, "1.2", 2024, 2, 1},
         {kJaJP, "2009/03/15", 2009, 3, 15},

@@ -35,6 +35,10 @@ TEST(DXTimeLengthFormatterTest, Parses) {
         {"-5m", true, 300},     // the sign is skipped
         {"2 hours 15 mins", true, 8100},
         {"0h", true, 0},
+        {"1.5h", true, 5400},  // not 5 hours
+        {"2.25h 10m", true, 8700},
+        {"1.5m", true, 90},
+        {"0.3333333333333h", true, 1199},  // whole seconds, truncated
         {"596523h", true, 596523 * 3600},
         {"abc", false, std::nullopt},  // junk is not 0
         {"h", false, std::nullopt},
