@@ -31,6 +31,9 @@ TEST(DXCurrencyNumberFormatterTest, DisplaysInTheLocalesCurrencyStyle) {
         {"ja_JP", "1234.5", "￥1,235"},  // the yen has no minor unit
         {"ja_JP", "0", "￥0"},
         {"ja_JP", "-0.01", "￥0"},
+        // Zero turns the locale's own digit one into its digit zero, not only "1".
+        {"hi_IN@numbers=deva", "0", "₹०.००"},
+        {"hi_IN@numbers=deva", "1", "₹१.००"},
     };
     for (const auto& c : cases) {
         DXCurrencyNumberFormatter formatter(FormatterLocale::of(c.locale));
