@@ -37,7 +37,9 @@ ParseResult<Decimal> DXCurrencyNumberFormatter::parse(std::string_view text) con
 }
 
 std::string DXCurrencyNumberFormatter::stringFromDecimal(const Decimal& value) const {
-    if (!value.isZero()) return toUtf8(format(*impl_->currency, value));
+    // An amount that rounds to nothing shows as zero too, never as "-$0.00".
+    if (value.isNaN() || !value.rounded(impl_->currency->getMaximumFractionDigits()).isZero())
+        return toUtf8(format(*impl_->currency, value));
     // The full zero amount with all its decimals, whatever the locale does with 0.
     const auto* symbols = impl_->currency->getDecimalFormatSymbols();
     icu::UnicodeString zero = format(*impl_->currency, Decimal::one());

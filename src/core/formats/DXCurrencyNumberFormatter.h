@@ -31,7 +31,8 @@ public:
     ParseResult<Decimal> parse(std::string_view text) const;
 
     // The currency style, rounded to the currency's digits halves away from zero.
-    // Zero shows as the currency form of 1 with every 1 turned into 0 ("$0.00").
+    // Zero, and any amount that rounds to zero, shows as the currency form of 1
+    // with every 1 turned into 0 ("$0.00", never "-$0.00").
     // NaN shows as the locale's NaN symbol.
     std::string stringFromDecimal(const Decimal& value) const;
 

@@ -128,6 +128,10 @@ ParseResult<std::optional<Date>> DXDateFormatter::parse(std::string_view text) c
         else candidate.append(input).append(separator).append(year);
         if (auto date = impl_->parseShort(candidate)) return Result::accepted(*date);
     }
+    // "15.3." already ends with its separator.
+    char16_t last = input.charAt(input.length() - 1);
+    if (!impl_->yearFirst && (last == u'/' || last == u'.'))
+        if (auto date = impl_->parseShort(icu::UnicodeString(input).append(year))) return Result::accepted(*date);
     return Result::rejected();
 }
 

@@ -44,7 +44,8 @@ public:
     //  - else the short date style, leniently; a two-digit year is 2000-2099 and
     //    a year of 999 or less gets 2000 added ("3/15/9" is 2009);
     //  - else the text with the current year added ("/" then "." as separator;
-    //    after the text, or before it where the locale writes the year first);
+    //    after the text, or before it where the locale writes the year first;
+    //    text that ends in "/" or "." takes the year as it is: "15.3.");
     //  - else rejected. Text left over after a date rejects it too.
     ParseResult<std::optional<Date>> parse(std::string_view text) const;
 

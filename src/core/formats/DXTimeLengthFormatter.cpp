@@ -40,10 +40,10 @@ int64_t unitSeconds(char unit) {
 int64_t clockSeconds(const std::string& text) {
     int64_t parts[3] = {0, 0, 0};
     size_t i = 0;
-    for (int part = 0; part < 3 && i <= text.size(); ++part) {
+    for (int part = 0; part < 3; ++part) {
         parts[part] = readNumber(text, i);
-        if (i >= text.size() || !isSeparator(text[i])) break;
-        ++i;
+        if (i >= text.size()) break;
+        ++i;  // only digits and separators are left, so this is a separator
     }
     return saturatingAdd(saturatingAdd(std::min(parts[0] * 3600, kCeiling), std::min(parts[1] * 60, kCeiling)),
                          parts[2]);
@@ -58,10 +58,21 @@ int64_t unitSeconds(const std::string& text) {
             continue;
         }
         int64_t number = readNumber(text, i);
+        // "1.5h" is an hour and a half, not the 5 hours the digits after the point would give.
+        int64_t fraction = 0, scale = 1;
+        if (i + 1 < text.size() && text[i] == '.' && isDigit(text[i + 1])) {
+            for (++i; i < text.size() && isDigit(text[i]); ++i) {
+                if (scale >= 1000000000) continue;  // finer than a second is moot
+                fraction = fraction * 10 + (text[i] - '0');
+                scale *= 10;
+            }
+        }
         if (i >= text.size() || !isUnit(text[i])) continue;
         char unit = text[i];
         while (i < text.size() && isUnit(text[i])) ++i;
-        if (number > 0) total = saturatingAdd(total, std::min(number * unitSeconds(unit), kCeiling));
+        int64_t seconds = saturatingAdd(std::min(number * unitSeconds(unit), kCeiling),
+                                        fraction * unitSeconds(unit) / scale);
+        if (seconds > 0) total = saturatingAdd(total, seconds);
     }
     return total;
 }

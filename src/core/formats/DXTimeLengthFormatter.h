@@ -22,7 +22,8 @@ public:
     //    point separates, it is not a decimal point);
     //  - with unit letters: number-unit pairs, the first letter of each run of
     //    letters naming the unit ("1h 30m" = 5400, "90m" = 5400); a number with
-    //    no unit after it adds nothing ("1h 30" = 3600).
+    //    no unit after it adds nothing ("1h 30" = 3600); here a point before a
+    //    unit is a decimal point ("1.5h" = 5400), whole seconds kept.
     // Rejected: text with no digit in it at all, and totals beyond the 32-bit range.
     ParseResult<std::optional<int32_t>> parse(std::string_view text) const;
 

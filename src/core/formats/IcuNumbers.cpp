@@ -29,13 +29,44 @@ UChar32 affixSpace(const icu::DecimalFormat& format) {
     return 0;
 }
 
+// The text with each space turned into `space`, or dropped when `space` is 0.
 icu::UnicodeString withSpacesAs(const icu::UnicodeString& text, UChar32 space) {
     icu::UnicodeString result;
     for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
         UChar32 c = text.char32At(i);
-        result.append(isSpace(c) ? space : c);
+        if (!isSpace(c)) result.append(c);
+        else if (space) result.append(space);
     }
     return result;
+}
+
+// The text without the spaces that don't stand between two digits, so what
+// may be grouping stays as typed.
+icu::UnicodeString withoutSpacesBesideAffixes(const icu::UnicodeString& text) {
+    icu::UnicodeString result;
+    for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
+        UChar32 c = text.char32At(i);
+        if (isSpace(c)) {
+            int32_t next = text.moveIndex32(i, 1);
+            bool betweenDigits = i > 0 && next < text.length() && u_isdigit(text.char32At(text.moveIndex32(i, -1))) &&
+                                 u_isdigit(text.char32At(next));
+            if (!betweenDigits) continue;
+        }
+        result.append(c);
+    }
+    return result;
+}
+
+// A copy of the format whose prefixes and suffixes have no spaces ("8%" for
+// de_DE's "8 %").
+std::unique_ptr<icu::DecimalFormat> withoutAffixSpaces(const icu::DecimalFormat& format) {
+    std::unique_ptr<icu::DecimalFormat> copy(format.clone());
+    icu::UnicodeString part;
+    copy->setPositivePrefix(withSpacesAs(format.getPositivePrefix(part), 0));
+    copy->setPositiveSuffix(withSpacesAs(format.getPositiveSuffix(part), 0));
+    copy->setNegativePrefix(withSpacesAs(format.getNegativePrefix(part), 0));
+    copy->setNegativeSuffix(withSpacesAs(format.getNegativeSuffix(part), 0));
+    return copy;
 }
 
 std::optional<Decimal> parseExactly(const icu::DecimalFormat& format, const icu::UnicodeString& text) {
@@ -101,12 +132,14 @@ std::unique_ptr<icu::DecimalFormat> makeFormat(Style style, const icu::Locale& l
 std::optional<Decimal> parseWhole(const icu::DecimalFormat& format, const icu::UnicodeString& text) {
     icu::UnicodeString input = trimmed(text);
     if (auto value = parseExactly(format, input)) return value;
-    // People type ordinary spaces where the locale shows a no-break one.
-    if (UChar32 space = affixSpace(format)) {
-        icu::UnicodeString respaced = withSpacesAs(input, space);
-        if (respaced != input) return parseExactly(format, respaced);
-    }
-    return std::nullopt;
+    // People type ordinary spaces where the locale shows a no-break one, or
+    // leave the space out ("8%" where de_DE shows "8 %").
+    UChar32 space = affixSpace(format);
+    if (!space) return std::nullopt;
+    icu::UnicodeString respaced = withSpacesAs(input, space);
+    if (respaced != input)
+        if (auto value = parseExactly(format, respaced)) return value;
+    return parseExactly(*withoutAffixSpaces(format), withoutSpacesBesideAffixes(input));
 }
 
 std::optional<Decimal> parseCascade(std::initializer_list<const icu::DecimalFormat*> formats,
