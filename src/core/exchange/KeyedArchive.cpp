@@ -43,12 +43,6 @@ struct PlistDeleter {
 };
 using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 
-// A key handed out by plist_dict_next_item, freed with the C allocator.
-struct CFree {
-    void operator()(char* p) const { std::free(p); }
-};
-using CString = std::unique_ptr<char, CFree>;
-
 std::string_view stringOf(plist_t node) {
     uint64_t length = 0;
     const char* p = plist_get_string_ptr(node, &length);
@@ -64,19 +58,17 @@ Bytes bytesOf(plist_t node) {
 
 bool isType(plist_t node, plist_type type) { return node && plist_get_node_type(node) == type; }
 
-// Iterates a dictionary's entries in their stored order.
+// Iterates a dictionary's values in their stored order. Keys are not asked for:
+// the library asserts on a key holding a NUL, which damaged input can contain.
 template <typename F>
-void forEachEntry(plist_t dict, F&& visit) {
+void forEachValue(plist_t dict, F&& visit) {
     plist_dict_iter iter = nullptr;
     plist_dict_new_iter(dict, &iter);
     if (!iter) return;
     for (;;) {
-        char* rawKey = nullptr;
         plist_t value = nullptr;
-        plist_dict_next_item(dict, iter, &rawKey, &value);
-        CString key(rawKey);
-        if (!value) break;
-        if (!visit(std::string_view(key ? key.get() : ""), value)) break;
+        plist_dict_next_item(dict, iter, nullptr, &value);
+        if (!value || !visit(value)) break;
     }
     std::free(iter);
 }
@@ -323,8 +315,8 @@ private:
             }
             case PLIST_DICT: {
                 std::optional<Bytes> found;
-                forEachEntry(n, [&](std::string_view key, plist_t value) {
-                    if (key == kClassKey) return true;
+                // Class entries hold only texts, so following `$class` finds nothing.
+                forEachValue(n, [&](plist_t value) {
                     found = node(value, depth + 1);
                     return !found;
                 });
