@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "formats/strings.h"
 #include "platform/Logger.h"
 #include "store/LocalStore.h"
 #include "store/RecordMapping.h"
@@ -125,7 +126,7 @@ void BM_RawInsert(benchmark::State& state) {
     std::vector<RawItem> items(kRecords);
     for (int i = 0; i < kRecords; ++i) {
         auto& r = items[size_t(i)];
-        r.uuid = DXBaseObject::newUuid();  // random, as records' are: the uuid index sees the same inserts
+        r.uuid = vantalo::uuid();  // random, as records' are: the uuid index sees the same inserts
         r.invoice = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
         r.description = "Design work, item " + std::to_string(i);
         r.fixedCost = "125.5";

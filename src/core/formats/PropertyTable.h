@@ -91,6 +91,28 @@ struct ValueTraits<Bytes> {
 };
 
 template <>
+struct ValueTraits<ValueList> {
+    static constexpr Value::Kind kind = Value::Kind::List;
+    static Value toValue(const ValueList& v) { return Value(v); }
+    static std::optional<ValueList> fromValue(const Value& v) {
+        if (auto l = v.listValue()) return *l;
+        if (v.isNone()) return ValueList();
+        return std::nullopt;
+    }
+};
+
+template <>
+struct ValueTraits<ValueDictionary> {
+    static constexpr Value::Kind kind = Value::Kind::Dictionary;
+    static Value toValue(const ValueDictionary& v) { return Value(v); }
+    static std::optional<ValueDictionary> fromValue(const Value& v) {
+        if (auto d = v.dictionaryValue()) return *d;
+        if (v.isNone()) return ValueDictionary();
+        return std::nullopt;
+    }
+};
+
+template <>
 struct ValueTraits<Value> {
     static constexpr Value::Kind kind = Value::Kind::None;
     static Value toValue(const Value& v) { return v; }

@@ -62,8 +62,6 @@ public:
     // The properties every record has, for subclasses' tables to inherit.
     static const PropertyTable& basePropertyTable();
 
-    static std::string newUuid();
-
 protected:
     // Every observed setter goes through here: store the value, then tell the
     // owner the key and the old value. An unchanged value is no change.

@@ -1,4 +1,4 @@
-#include "exchange/KeyedArchive.h"
+#include "store/KeyedArchive.h"
 
 #include <plist/plist.h>
 

@@ -1,4 +1,4 @@
-#include "exchange/KeyedArchive.h"
+#include "store/KeyedArchive.h"
 
 #include <gtest/gtest.h>
 #include <plist/plist.h>
