@@ -374,8 +374,11 @@ std::vector<AddressBookCard> VCardAddressBook::parse(std::string_view text, std:
         if (trim(raw).empty()) continue;
         auto line = parseLine(raw);
         if (!line) {
-            if (depth > 0 && problems && !reportedBadLine) problems->push_back(kLineWithoutValue + std::string(sourceName));
-            reportedBadLine = true;
+            // One note per file is enough; text outside cards is not ours to judge.
+            if (depth > 0 && problems && !reportedBadLine) {
+                problems->push_back(kLineWithoutValue + std::string(sourceName));
+                reportedBadLine = true;
+            }
             continue;
         }
         std::string value = upper(trim(line->value));
