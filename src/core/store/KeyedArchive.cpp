@@ -1,5 +1,7 @@
 #include "store/KeyedArchive.h"
 
+#include "formats/ImageInfo.h"
+
 #include <plist/plist.h>
 
 #include <cstdlib>
@@ -304,7 +306,7 @@ private:
             }
             case PLIST_DATA: {
                 Bytes bytes = bytesOf(n);
-                if (KeyedArchive::imageFormatOf(bytes) != KeyedArchive::ImageFormat::Unknown) return bytes;
+                if (imageKindOf(bytes) != ImageKind::Unknown) return bytes;
                 return std::nullopt;
             }
             case PLIST_ARRAY: {
@@ -457,10 +459,6 @@ private:
     std::map<std::string, uint64_t> classes_;
 };
 
-bool startsWith(std::span<const uint8_t> bytes, std::initializer_list<uint8_t> magic) {
-    if (bytes.size() < magic.size()) return false;
-    return std::equal(magic.begin(), magic.end(), bytes.begin());
-}
 
 }  // namespace
 
@@ -492,7 +490,7 @@ std::optional<Value> KeyedArchive::unarchiveImageData(std::span<const uint8_t> a
 }
 
 Bytes KeyedArchive::archiveImageData(const Bytes& imageFile) {
-    const bool pdf = imageFormatOf(imageFile) == ImageFormat::PDF;
+    const bool pdf = imageKindOf(imageFile) == ImageKind::PDF;
     Encoder encoder;
     uint64_t image = encoder.reserve();
     uint64_t reps = encoder.reserve();
@@ -533,13 +531,5 @@ Bytes KeyedArchive::archiveImageData(const Bytes& imageFile) {
     return encoder.finish(image);
 }
 
-KeyedArchive::ImageFormat KeyedArchive::imageFormatOf(std::span<const uint8_t> bytes) {
-    if (startsWith(bytes, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) return ImageFormat::PNG;
-    if (startsWith(bytes, {'I', 'I', 0x2A, 0x00}) || startsWith(bytes, {'M', 'M', 0x00, 0x2A}))
-        return ImageFormat::TIFF;
-    if (startsWith(bytes, {'%', 'P', 'D', 'F', '-'})) return ImageFormat::PDF;
-    if (startsWith(bytes, {0xFF, 0xD8, 0xFF})) return ImageFormat::JPEG;
-    return ImageFormat::Unknown;
-}
 
 }  // namespace vantalo

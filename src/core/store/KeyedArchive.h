@@ -76,9 +76,6 @@ public:
     // long as the bytes are an image file; to store "no logo" archive a none Value.
     static Bytes archiveImageData(const Bytes& imageFile);
 
-    enum class ImageFormat { Unknown, PNG, TIFF, PDF, JPEG };
-    // The format an image file's first bytes announce.
-    static ImageFormat imageFormatOf(std::span<const uint8_t> bytes);
 };
 
 }  // namespace vantalo

@@ -11,6 +11,7 @@
 #include "platform/Paths.h"
 #include "platform/Settings.h"
 #include "store/LocalStore.h"
+#include "support/EarlierReleaseArchives.h"
 #include "support/ScriptedUserInterface.h"
 #include "support/TempDir.h"
 
@@ -360,6 +361,63 @@ TEST_F(AppControllerTest, StoresOfOtherVersionsAreRefused) {
         Launch l(other, settings, clock);
         EXPECT_EQ(l.app.launch().status, c.status) << c.version;
     }
+}
+
+}  // namespace
+}  // namespace vantalo
+
+namespace vantalo {
+namespace {
+
+// A store whose company row holds the scheme and the logo as an earlier release
+// archived them.
+TEST_F(AppControllerTest, StoreOfAnEarlierReleaseLoadsSchemeAndLogo) {
+    launch().reset();
+    Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 120, 0, 0, 0,
+                 40, 8, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    Bytes scheme = test::earlierReleaseScheme();
+    Bytes logo = test::earlierReleaseImage(png, "NSBitmapImageRep", "NSTIFFRepresentation");
+    sqlite3* db = nullptr;
+    sqlite3_open(storePath(EnvironmentPaths(dir.path().string())).c_str(), &db);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "update companies set invoiceNumberSchemeData = ?, logoData = ?", -1, &stmt, nullptr);
+    sqlite3_bind_blob(stmt, 1, scheme.data(), int(scheme.size()), SQLITE_STATIC);
+    sqlite3_bind_blob(stmt, 2, logo.data(), int(logo.size()), SQLITE_STATIC);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_DONE);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+
+    auto l = launch();
+    auto business = l->app.activeBusiness();
+    const ValueList& loaded = business->invoiceNumberSchemeMutableArray();
+    ASSERT_EQ(loaded.size(), 3u);
+    EXPECT_EQ(loaded[0], Value("INV-"));
+    ASSERT_TRUE(loaded[1].dictionaryValue());
+    EXPECT_EQ(loaded[1].dictionaryValue()->at("tokenValue"), Value("{{nextBusinessInvoiceNumber3}}"));
+    EXPECT_EQ(loaded[2], Value("/"));
+    ASSERT_TRUE(business->businessLogo());
+    EXPECT_EQ(*business->businessLogo(), png);
+    EXPECT_EQ(business->businessLogoWidth(), 120);
+    // The logo cache file the invoice HTML points at.
+    EXPECT_TRUE(fs::exists(dir.path() / (business->uuid() + ".png")));
+
+    // Written back in our form, it reads the same.
+    business->setPhoneNumber(std::string("1"));
+    ASSERT_TRUE(l->app.applicationShouldTerminate());
+    l.reset();
+    auto again = launch();
+    EXPECT_EQ(again->app.activeBusiness()->invoiceNumberSchemeMutableArray(), loaded);
+    EXPECT_EQ(*again->app.activeBusiness()->businessLogo(), png);
+}
+
+TEST_F(AppControllerTest, DamagedBlobsLeaveTheFieldEmptyAndLoadingGoesOn) {
+    launch().reset();
+    exec("update companies set invoiceNumberSchemeData = x'00010203', logoData = x'62706c697374'");
+    auto l = launch();
+    EXPECT_TRUE(l->app.activeBusiness()->invoiceNumberSchemeMutableArray().empty());
+    EXPECT_FALSE(l->app.activeBusiness()->businessLogo());
+    EXPECT_TRUE(l->log.contains("Could not read an invoice number scheme"));
+    EXPECT_TRUE(l->log.contains("Could not read a business logo"));
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include "store/KeyedArchive.h"
 
+#include "formats/ImageInfo.h"
+
 #include <gtest/gtest.h>
+
+#include "support/EarlierReleaseArchives.h"
 #include <plist/plist.h>
 
 #include <cstring>
@@ -14,75 +18,9 @@
 namespace vantalo {
 namespace {
 
-// Builds archives node by node, the way the platform's archiver lays them out, so
-// the tests hold stores written by earlier releases without binary files.
-class ArchiveBuilder {
-public:
-    ArchiveBuilder() : objects_(plist_new_array()) { add(plist_new_string("$null")); }
-    ~ArchiveBuilder() {
-        if (objects_) plist_free(objects_);
-    }
-    ArchiveBuilder(const ArchiveBuilder&) = delete;
-    ArchiveBuilder& operator=(const ArchiveBuilder&) = delete;
-
-    uint64_t add(plist_t node) {
-        plist_array_append_item(objects_, node);
-        return count_++;
-    }
-    uint64_t reserve() { return add(plist_new_string("$null")); }
-    void set(uint64_t uid, plist_t node) { plist_array_set_item(objects_, node, uint32_t(uid)); }
-    uint64_t text(const char* s) { return add(plist_new_string(s)); }
-    uint64_t cls(const char* name, std::vector<const char*> chain) {
-        plist_t d = plist_new_dict();
-        plist_dict_set_item(d, "$classname", plist_new_string(name));
-        plist_t a = plist_new_array();
-        for (auto c : chain) plist_array_append_item(a, plist_new_string(c));
-        plist_dict_set_item(d, "$classes", a);
-        return add(d);
-    }
-    static plist_t uids(std::vector<uint64_t> list) {
-        plist_t a = plist_new_array();
-        for (auto u : list) plist_array_append_item(a, plist_new_uid(u));
-        return a;
-    }
-    static plist_t object(uint64_t classUid, std::vector<std::pair<const char*, plist_t>> fields) {
-        plist_t d = plist_new_dict();
-        for (auto& [k, v] : fields) plist_dict_set_item(d, k, v);
-        plist_dict_set_item(d, "$class", plist_new_uid(classUid));
-        return d;
-    }
-    uint64_t array(std::vector<uint64_t> items, const char* name = "NSArray") {
-        uint64_t c = cls(name, {name, "NSObject"});
-        return add(object(c, {{"NS.objects", uids(items)}}));
-    }
-
-    // The whole archive; `top` replaces the usual top dictionary entries when given.
-    Bytes finish(uint64_t root, const char* archiver = "NSKeyedArchiver") {
-        plist_t top = plist_new_dict();
-        plist_dict_set_item(top, "$version", plist_new_uint(100000));
-        if (archiver) plist_dict_set_item(top, "$archiver", plist_new_string(archiver));
-        plist_t t = plist_new_dict();
-        plist_dict_set_item(t, "root", plist_new_uid(root));
-        plist_dict_set_item(top, "$top", t);
-        plist_dict_set_item(top, "$objects", objects_);
-        objects_ = nullptr;
-        return toBinary(top);
-    }
-
-    static Bytes toBinary(plist_t top) {
-        char* raw = nullptr;
-        uint32_t length = 0;
-        plist_to_bin(top, &raw, &length);
-        Bytes out(reinterpret_cast<uint8_t*>(raw), reinterpret_cast<uint8_t*>(raw) + length);
-        plist_to_bin_free(raw);
-        plist_free(top);
-        return out;
-    }
-
-private:
-    plist_t objects_;
-    uint64_t count_ = 0;
-};
+using test::ArchiveBuilder;
+using test::earlierReleaseImage;
+using test::earlierReleaseScheme;
 
 const Bytes kPNG = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 1, 2, 3};
 const Bytes kPDF = {'%', 'P', 'D', 'F', '-', '1', '.', '4', '\n', '%', '%', 'E', 'O', 'F'};
@@ -91,51 +29,6 @@ const Bytes kTIFF = {'M', 'M', 0x00, 0x2A, 0, 0, 0, 8, 9, 9};
 
 Value token(const char* type, const char* value, const char* display) {
     return ValueDictionary{{"tokenType", type}, {"tokenValue", value}, {"displayName", display}, {"hasMenu", true}};
-}
-
-// A scheme as an earlier release stored it: a mutable array holding a mutable
-// string (NS.string form), a token dictionary with a boolean number, and a plain
-// string shared with a dictionary value.
-Bytes earlierReleaseScheme() {
-    ArchiveBuilder b;
-    uint64_t root = b.reserve();
-    uint64_t mstrClass = b.cls("NSMutableString", {"NSMutableString", "NSString", "NSObject"});
-    uint64_t prefix = b.add(ArchiveBuilder::object(mstrClass, {{"NS.string", plist_new_string("INV-")}}));
-    uint64_t dict = b.reserve();
-    uint64_t kType = b.text("tokenType"), kValue = b.text("tokenValue"), kDisplay = b.text("displayName"),
-             kMenu = b.text("hasMenu");
-    uint64_t vType = b.text("businessNumberToken"), vValue = b.text("{{nextBusinessInvoiceNumber3}}"),
-             vDisplay = b.text("(Business) 0001"), vMenu = b.add(plist_new_bool(1));
-    uint64_t dictClass = b.cls("NSMutableDictionary", {"NSMutableDictionary", "NSDictionary", "NSObject"});
-    b.set(dict, ArchiveBuilder::object(dictClass, {{"NS.keys", ArchiveBuilder::uids({kType, kValue, kDisplay, kMenu})},
-                                                   {"NS.objects", ArchiveBuilder::uids({vType, vValue, vDisplay, vMenu})}}));
-    uint64_t slash = b.text("/");
-    uint64_t arrayClass = b.cls("NSMutableArray", {"NSMutableArray", "NSArray", "NSObject"});
-    b.set(root, ArchiveBuilder::object(arrayClass, {{"NS.objects", ArchiveBuilder::uids({prefix, dict, slash})}}));
-    return b.finish(root);
-}
-
-// An image as the platform's archiver writes it: size, colour and a colour profile
-// (data that is no image) before the representations.
-Bytes earlierReleaseImage(const Bytes& file, const char* repClass, const char* repKey) {
-    ArchiveBuilder b;
-    uint64_t image = b.reserve();
-    uint64_t color = b.add(ArchiveBuilder::object(b.cls("NSColor", {"NSColor", "NSObject"}),
-                                                  {{"NSColorSpace", plist_new_uint(3)},
-                                                   {"NSWhite", plist_new_data("0\0", 2)}}));
-    uint64_t profile = b.add(plist_new_data("ICCPROFILE", 10));
-    uint64_t data = b.add(plist_new_data(reinterpret_cast<const char*>(file.data()), file.size()));
-    uint64_t rep = b.add(ArchiveBuilder::object(b.cls(repClass, {repClass, "NSImageRep", "NSObject"}),
-                                                {{"NSColorProfile", plist_new_uid(profile)}, {repKey, plist_new_uid(data)}}));
-    uint64_t zero = b.add(plist_new_uint(0));
-    uint64_t entry = b.array({zero, rep});
-    uint64_t reps = b.array({entry}, "NSMutableArray");
-    b.set(image, ArchiveBuilder::object(b.cls("NSImage", {"NSImage", "NSObject"}),
-                                        {{"NSColor", plist_new_uid(color)},
-                                         {"NSImageFlags", plist_new_uint(0x20c00000)},
-                                         {"NSSize", plist_new_string("{120, 40}")},
-                                         {"NSReps", plist_new_uid(reps)}}));
-    return b.finish(image);
 }
 
 TEST(KeyedArchive, ReadsSchemeOfEarlierRelease) {
@@ -339,13 +232,13 @@ TEST(KeyedArchive, ImageReaderFindsNoImageInOtherArchives) {
 }
 
 TEST(KeyedArchive, ImageFormatFromMagicNumbers) {
-    EXPECT_EQ(KeyedArchive::imageFormatOf(kPNG), KeyedArchive::ImageFormat::PNG);
-    EXPECT_EQ(KeyedArchive::imageFormatOf(kPDF), KeyedArchive::ImageFormat::PDF);
-    EXPECT_EQ(KeyedArchive::imageFormatOf(kJPEG), KeyedArchive::ImageFormat::JPEG);
-    EXPECT_EQ(KeyedArchive::imageFormatOf(kTIFF), KeyedArchive::ImageFormat::TIFF);
-    EXPECT_EQ(KeyedArchive::imageFormatOf(Bytes{'I', 'I', 0x2A, 0}), KeyedArchive::ImageFormat::TIFF);
-    EXPECT_EQ(KeyedArchive::imageFormatOf(Bytes{0x89, 'P', 'N'}), KeyedArchive::ImageFormat::Unknown);
-    EXPECT_EQ(KeyedArchive::imageFormatOf(Bytes{}), KeyedArchive::ImageFormat::Unknown);
+    EXPECT_EQ(imageKindOf(kPNG), ImageKind::PNG);
+    EXPECT_EQ(imageKindOf(kPDF), ImageKind::PDF);
+    EXPECT_EQ(imageKindOf(kJPEG), ImageKind::JPEG);
+    EXPECT_EQ(imageKindOf(kTIFF), ImageKind::TIFF);
+    EXPECT_EQ(imageKindOf(Bytes{'I', 'I', 0x2A, 0}), ImageKind::TIFF);
+    EXPECT_EQ(imageKindOf(Bytes{0x89, 'P', 'N'}), ImageKind::Unknown);
+    EXPECT_EQ(imageKindOf(Bytes{}), ImageKind::Unknown);
 }
 
 // Archives built to break a reader: each must come back as the named error.
