@@ -13,6 +13,7 @@
 #include "formats/strings.h"
 #include "model/DXWordPair.h"
 #include "numbering/SchemeTokens.h"
+#include "platform/AddressBook.h"
 #include "platform/Clock.h"
 #include "platform/Logger.h"
 #include "platform/Paths.h"
@@ -69,6 +70,7 @@ AppController::AppController(AppServices services)
     context_.logger = &services_.logger;
     context_.companies = this;
     context_.wordPairObserver = &wordPairTracker_;
+    context_.addressBook = services_.addressBook;
     context_.applicationSupportFolder = services_.paths.applicationSupportFolder();
     companyTracker_.setFollowUp(
         [this](DXBaseObject& r, std::string_view key, const Value& old) { companyDidChange(r, key, old); });
@@ -141,6 +143,7 @@ void AppController::releaseWriterLock() {
 
 LaunchResult AppController::launch(LaunchMode mode) {
     mode_ = mode;
+    context_.addressBook = services_.addressBook;
     services_.settings.registerDefaults(defaultSettings());
 
     std::error_code ec;
@@ -168,6 +171,12 @@ std::shared_ptr<DXCompany> AppController::createFirstBusiness() {
     auto business = std::make_shared<DXCompany>(std::nullopt, services_.clock.now());
     business->setContext(&context_);
     business->setIsBusiness(true);
+    if (services_.addressBook)
+        if (auto me = services_.addressBook->meCard()) {
+            business->setAddressBookID(me->uniqueId);
+            business->setShouldSyncWithAddressBook(true);
+            business->copyContactInfoFromCard(*me);
+        }
     prepareNewBusiness(*business);
     insertObjectInCompaniesAtIndex(business, companies_.size());
     setActiveBusiness(business);
@@ -610,8 +619,22 @@ void AppController::deletedCurrentlySelectedClientsInSourceList() {
 }
 
 void AppController::updateAllCompanyAddressBookInfo() {
-    // Linked cards are read once an address book is wired in; without one a
-    // company keeps its stored contact fields.
+    // Without an address book on this desktop, companies keep their stored contact data.
+    if (!services_.addressBook) return;
+    for (const auto& company : std::vector(companies_)) {
+        if (!company->shouldSyncWithAddressBook()) continue;
+        auto card = company->addressBookID() ? services_.addressBook->cardWithUniqueId(*company->addressBookID())
+                                             : std::nullopt;
+        if (!card) {
+            company->setShouldSyncWithAddressBook(false);
+            company->setAddressBookID(std::string());
+            std::string name = company->sourceListDescription().value_or("");
+            services_.ui.runAlert({apptext::cardMissing, formatWithObjects(apptext::cardMissingInformative, {name}),
+                                   {apptext::ok}});
+            continue;
+        }
+        company->copyContactInfoFromCard(*card);
+    }
 }
 
 // ---- word pairs -------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "formats/ImageInfo.h"
 #include "formats/strings.h"
 #include "model/CompanyArchives.h"
+#include "platform/AddressBook.h"
 #include "model/DXWordPair.h"
 #include "model/RecordContext.h"
 #include "platform/Logger.h"
@@ -21,8 +22,35 @@ DXCompany::DXCompany(std::optional<std::string> uuid, Date now) : DXBaseObject(s
 
 void DXCompany::setShouldSyncWithAddressBook(bool v) {
     setObserved(shouldSyncWithAddressBook_, v, "shouldSyncWithAddressBook");
-    // Reading the linked card when syncing is switched on is the address book's
-    // refresh, run by the application controller (loading never reads the book).
+    if (v) updateContactInfoFromAddressBookCard();
+}
+
+void DXCompany::updateContactInfoFromAddressBookCard() {
+    if (!addressBookID_ || !context_ || !context_->addressBook) return;
+    auto card = context_->addressBook->cardWithUniqueId(*addressBookID_);
+    if (card) copyContactInfoFromCard(*card);
+}
+
+void DXCompany::copyContactInfoFromCard(const AddressBookCard& card) {
+    auto chosen = [](const auto& list) -> std::optional<std::string> {
+        const auto* entry = list.preferring("work");
+        return entry ? std::optional<std::string>(entry->value) : std::nullopt;
+    };
+    setCompanyName(card.organization);
+    setAbbreviation(card.nickname);
+    setFirstName(card.firstName);
+    setLastName(card.lastName);
+    setEmailAddress(chosen(card.emails));
+    setWebsiteURL(chosen(card.urls));
+    setPhoneNumber(chosen(card.phones));
+    const AddressBookAddress* address = card.addresses.preferring("work");
+    setAddressStreet(address ? address->street : std::nullopt);
+    setAddressCity(address ? address->city : std::nullopt);
+    setAddressState(address ? address->state : std::nullopt);
+    setAddressZipcode(address ? address->postalCode : std::nullopt);
+    setAddressCountryKey(address ? address->country : std::nullopt);
+    setAddressCountryCode(address ? address->countryCode : std::nullopt);
+    setIsCompany(card.showsAsCompany);
 }
 
 void DXCompany::setInvoiceNumberSchemeMutableArray(ValueList scheme) {

@@ -13,6 +13,7 @@
 namespace vantalo {
 
 class DXWordPair;
+struct AddressBookCard;
 struct RecordContext;
 
 namespace companytext {
@@ -121,6 +122,11 @@ public:
     // The logo: an image file's bytes (PNG, JPEG, TIFF or PDF), or none.
     const std::optional<Bytes>& businessLogo() const { return businessLogo_; }
     void setBusinessLogo(std::optional<Bytes> logo);
+
+    // Copies the linked card's contact data (the "work" entry of each list, else
+    // the primary one); an absent card value clears its field.
+    void updateContactInfoFromAddressBookCard();
+    void copyContactInfoFromCard(const AddressBookCard& card);
 
     // Relations, found through the context.
     bool isClient() const { return !isBusiness_; }

@@ -8,6 +8,7 @@
 
 namespace vantalo {
 
+class AddressBook;
 class Clock;
 class DXCompany;
 class Logger;
@@ -33,6 +34,7 @@ struct RecordContext {
     Logger* logger = nullptr;
     const CompanyLookup* companies = nullptr;
     RecordObserver* wordPairObserver = nullptr;  // a business observes its word pairs
+    const AddressBook* addressBook = nullptr;    // none: no address book on this desktop
     std::string applicationSupportFolder;        // where logo cache files are written
 
     // Filled once invoices exist: a client's invoices get their rendered form

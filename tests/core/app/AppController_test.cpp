@@ -4,12 +4,14 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "model/DXWordPair.h"
 #include "platform/Clock.h"
 #include "platform/Logger.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
+#include "platform/VCardAddressBook.h"
 #include "store/LocalStore.h"
 #include "support/EarlierReleaseArchives.h"
 #include "support/ScriptedUserInterface.h"
@@ -26,6 +28,7 @@ struct Launch {
     Launch(const test::TempDir& dir, MemorySettings& settings, FixedClock& clock)
         : paths(dir.path().string()),
           app(AppServices{settings, ui, paths, clock, log}) {}
+    AppServices& services() { return app.services(); }
     test::ScriptedUserInterface ui;
     EnvironmentPaths paths;
     MemoryLogger log;
@@ -418,6 +421,51 @@ TEST_F(AppControllerTest, DamagedBlobsLeaveTheFieldEmptyAndLoadingGoesOn) {
     EXPECT_FALSE(l->app.activeBusiness()->businessLogo());
     EXPECT_TRUE(l->log.contains("Could not read an invoice number scheme"));
     EXPECT_TRUE(l->log.contains("Could not read a business logo"));
+}
+
+}  // namespace
+}  // namespace vantalo
+
+namespace vantalo {
+namespace {
+
+TEST_F(AppControllerTest, FirstBusinessComesFromTheMeCardAndMissingCardsStopSyncing) {
+    test::TempDir cards;
+    auto write = [&](const std::string& text) {
+        std::ofstream out(cards.file("people.vcf"));
+        out << text;
+    };
+    write("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:ME-1\r\nN:Lee;Ann;;;\r\nORG:Lee Design\r\n"
+          "EMAIL;TYPE=home:ann@home.example\r\nEMAIL;TYPE=work:ann@lee.example\r\n"
+          "ADR;TYPE=work:;;1 Main St;Springfield;IL;62701;USA\r\nX-ABShowAs:COMPANY\r\nEND:VCARD\r\n");
+    VCardAddressBook book(cards.path().string(), "ann@lee.example");
+    {
+        Launch l(dir, settings, clock);
+        l.services().addressBook = &book;
+        ASSERT_TRUE(l.app.launch().ok());
+        auto business = l.app.activeBusiness();
+        EXPECT_EQ(business->addressBookID(), "ME-1");
+        EXPECT_TRUE(business->shouldSyncWithAddressBook());
+        EXPECT_EQ(business->companyName(), "Lee Design");
+        EXPECT_EQ(business->emailAddress(), "ann@lee.example");  // the work entry wins
+        EXPECT_EQ(business->addressCity(), "Springfield");
+        EXPECT_TRUE(business->isCompany());
+        ASSERT_TRUE(l.app.applicationShouldTerminate());
+    }
+    write("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:SOMEONE-ELSE\r\nFN:X\r\nEND:VCARD\r\n");
+    book.reload();
+    Launch l(dir, settings, clock);
+    l.services().addressBook = &book;
+    ASSERT_TRUE(l.app.launch().ok());
+    auto business = l.app.activeBusiness();
+    EXPECT_FALSE(business->shouldSyncWithAddressBook());
+    EXPECT_EQ(business->addressBookID(), "");
+    EXPECT_EQ(business->companyName(), "Lee Design");  // the stored contact data stays
+    ASSERT_EQ(l.ui.alerts.size(), 1u);
+    EXPECT_EQ(l.ui.alerts[0].messageText, "Client Address Book card is missing.");
+    EXPECT_EQ(l.ui.alerts[0].informativeText,
+              "The Address Book card for client 'Lee Design' can not be found. This client will no longer try to "
+              "update its contact info from the address book.");
 }
 
 }  // namespace
