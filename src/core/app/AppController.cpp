@@ -242,12 +242,16 @@ void AppController::loadRecordKinds(DXDatabase& db) {
     // expense categories, expenses
     setCompanies(DXCompany::loadCompaniesFromDB(db, now, &context_));
     // to-dos, invoices, line items, transactions, reports
+    std::map<DXCompany*, std::vector<std::shared_ptr<DXWordPair>>> pairsByBusiness;
     for (auto& pair : DXWordPair::mapping().loadFromDB(db, now)) {
         auto business = pair->wordPairOfBusinessUUID() ? companyWithUUID(*pair->wordPairOfBusinessUUID()) : nullptr;
         if (!business) continue;  // its business is gone: the pair is dropped
-        auto pairs = business->wordPairArray();
-        pairs.push_back(pair);
-        business->setWordPairArray(std::move(pairs));
+        pairsByBusiness[business.get()].push_back(std::move(pair));
+    }
+    for (auto& [business, pairs] : pairsByBusiness) {
+        auto all = business->wordPairArray();
+        all.insert(all.end(), pairs.begin(), pairs.end());
+        business->setWordPairArray(std::move(all));
     }
 }
 
@@ -289,10 +293,22 @@ bool AppController::saveDataToLocalStore() {
     const Date now = services_.clock.now();
     SaveJournal journal;
     db.beginTransaction();
+    // The trackers count the records needing a save, so a scan stops at the last
+    // one instead of visiting every record of a large data set.
+    size_t companiesLeft = companyTracker_.recordsNeedingSave();
+    size_t pairsLeft = wordPairTracker_.recordsNeedingSave();
     for (const auto& company : companies_) {
-        if (company->hasChangedSinceSave()) journal.save(company, DXCompany::mapping(), db, now);
-        for (const auto& pair : company->wordPairArray())
-            if (pair->hasChangedSinceSave()) journal.save(pair, DXWordPair::mapping(), db, now);
+        if (companiesLeft == 0 && pairsLeft == 0) break;
+        if (company->hasChangedSinceSave()) {
+            --companiesLeft;
+            journal.save(company, DXCompany::mapping(), db, now);
+        }
+        for (const auto& pair : company->wordPairArray()) {
+            if (pairsLeft == 0) break;
+            if (!pair->hasChangedSinceSave()) continue;
+            --pairsLeft;
+            journal.save(pair, DXWordPair::mapping(), db, now);
+        }
     }
     // to-dos; invoices with their line items; transactions; expense categories;
     // expenses; reports; line item blueprints: in this order as they are built.

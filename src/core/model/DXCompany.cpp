@@ -55,25 +55,25 @@ void DXCompany::copyContactInfoFromCard(const AddressBookCard& card) {
 
 void DXCompany::setInvoiceNumberSchemeMutableArray(ValueList scheme) {
     invoiceNumberScheme_ = std::move(scheme);
-    hasChangedSinceSave_ = true;
+    setHasChangedSinceSave(true);
 }
 
 void DXCompany::insertObjectInInvoiceNumberSchemeAtIndex(Value element, size_t index) {
     index = std::min(index, invoiceNumberScheme_.size());
     invoiceNumberScheme_.insert(invoiceNumberScheme_.begin() + long(index), std::move(element));
-    hasChangedSinceSave_ = true;
+    setHasChangedSinceSave(true);
 }
 
 void DXCompany::removeObjectFromInvoiceNumberSchemeAtIndex(size_t index) {
     if (index >= invoiceNumberScheme_.size()) return;
     invoiceNumberScheme_.erase(invoiceNumberScheme_.begin() + long(index));
-    hasChangedSinceSave_ = true;
+    setHasChangedSinceSave(true);
 }
 
 void DXCompany::replaceObjectInInvoiceNumberSchemeAtIndex(size_t index, Value element) {
     if (index >= invoiceNumberScheme_.size()) return;
     invoiceNumberScheme_[index] = std::move(element);
-    hasChangedSinceSave_ = true;
+    setHasChangedSinceSave(true);
 }
 
 void DXCompany::setBusinessLogo(std::optional<Bytes> logo) {

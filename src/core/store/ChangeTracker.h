@@ -29,6 +29,11 @@ public:
 
     void setFollowUp(FollowUp followUp) { followUp_ = std::move(followUp); }
     void recordDidChange(DXBaseObject& record, std::string_view key, const Value& oldValue) override;
+    void recordNeedsSaveChanged(DXBaseObject&, bool needsSave) override {
+        recordsNeedingSave_ += needsSave ? 1 : -1;
+    }
+    // How many observed records the next save must write.
+    size_t recordsNeedingSave() const { return recordsNeedingSave_; }
 
     // What the undo manager replays.
     static void changeKeyPath(std::string_view keyPath, KeyValueObject& object, const Value& value);
@@ -39,6 +44,7 @@ private:
     UndoManager& undoManager_;
     const bool& finishedLoading_;
     FollowUp followUp_;
+    size_t recordsNeedingSave_ = 0;
 };
 
 }  // namespace vantalo

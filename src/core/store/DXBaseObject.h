@@ -19,6 +19,9 @@ class RecordObserver {
 public:
     virtual ~RecordObserver() = default;
     virtual void recordDidChange(DXBaseObject& record, std::string_view key, const Value& oldValue) = 0;
+    // The record starts or stops needing a save; lets an owner count what the
+    // next save must write without visiting every record.
+    virtual void recordNeedsSaveChanged(DXBaseObject& record, bool needsSave) {}
 };
 
 // The base of every stored record: identity, time stamps, the soft-deletion mark
@@ -32,7 +35,11 @@ public:
     bool hasBeenInsertedIntoDB() const { return hasBeenInsertedIntoDB_; }
     void setHasBeenInsertedIntoDB(bool value) { hasBeenInsertedIntoDB_ = value; }
     bool hasChangedSinceSave() const { return hasChangedSinceSave_; }
-    void setHasChangedSinceSave(bool value) { hasChangedSinceSave_ = value; }
+    void setHasChangedSinceSave(bool value) {
+        if (value == hasChangedSinceSave_) return;
+        hasChangedSinceSave_ = value;
+        if (observer_) observer_->recordNeedsSaveChanged(*this, value);
+    }
     bool hasChangedSinceSync() const { return hasChangedSinceSync_; }
     void setHasChangedSinceSync(bool value) { hasChangedSinceSync_ = value; }
     const std::optional<Date>& deletedOn() const { return deletedOn_; }
@@ -45,7 +52,12 @@ public:
     // Deleted by its own mark; kinds that hang off a parent widen this by lookup.
     virtual bool isDeleted() const { return deletedOn_.has_value(); }
 
-    void setObserver(RecordObserver* observer) { observer_ = observer; }
+    void setObserver(RecordObserver* observer) {
+        if (observer == observer_) return;
+        if (observer_ && hasChangedSinceSave_) observer_->recordNeedsSaveChanged(*this, false);
+        observer_ = observer;
+        if (observer_ && hasChangedSinceSave_) observer_->recordNeedsSaveChanged(*this, true);
+    }
     RecordObserver* observer() const { return observer_; }
 
     // Key-value access through the class's property table.
