@@ -1,0 +1,296 @@
+#include "templates/StandardMarkers.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+
+#include "templates/TemplateEngine.h"
+#include "templates/TemplateValueText.h"
+
+namespace vantalo {
+
+namespace {
+
+// Reads an integer the way the template language always has: leading white
+// space skipped, an optional sign, the digits that follow, the rest ignored;
+// beyond the 32-bit range it sticks at the limit.
+int32_t leadingInteger(std::string_view word) {
+    size_t i = 0;
+    while (i < word.size() && std::isspace(static_cast<unsigned char>(word[i]))) ++i;
+    bool negative = false;
+    if (i < word.size() && (word[i] == '+' || word[i] == '-')) negative = word[i++] == '-';
+    int64_t value = 0;
+    while (i < word.size() && word[i] >= '0' && word[i] <= '9') {
+        value = value * 10 + (word[i++] - '0');
+        if (value > int64_t(INT32_MAX) + 1) break;
+    }
+    if (negative) value = -value;
+    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+// A word that is numeric by itself: it starts with "0", or reads as non-zero.
+std::optional<int32_t> literalInteger(std::string_view word) {
+    if (word.empty()) return std::nullopt;
+    int32_t value = leadingInteger(word);
+    if (word.front() == '0' || value != 0) return value;
+    return std::nullopt;
+}
+
+std::string lowercased(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+const std::vector<std::string>& markerNames() {
+    static const std::vector<std::string> names = {"for",     "/for",     "section", "/section", "if",
+                                                   "else",    "/if",      "now",     "comment",  "/comment",
+                                                   "load",    "cycle",    "set"};
+    return names;
+}
+
+int64_t integerEntry(const ValueDictionary& info, std::string_view key) {
+    auto it = info.find(key);
+    if (it == info.end()) return 0;
+    return it->second.toInteger().value_or(0);
+}
+
+}  // namespace
+
+bool StandardMarkers::truthOfArgument(TemplateEngine& engine, const std::string& word) {
+    Value scratch;
+    const Value* value = engine.findVariable(word, scratch);
+    if (!value) return false;
+    switch (value->kind()) {
+        case Value::Kind::Bool: return *value->boolValue();
+        case Value::Kind::Integer: return *value->integerValue() != 0;
+        case Value::Kind::Double: return *value->doubleValue() != 0;
+        case Value::Kind::Decimal: return !value->decimalValue()->isZero();
+        default: return true;
+    }
+}
+
+std::optional<int32_t> StandardMarkers::integerOfArgument(TemplateEngine& engine, const std::string& word) {
+    if (auto literal = literalInteger(word)) return literal;
+    if (word.empty()) return std::nullopt;
+    Value scratch;
+    const Value* value = engine.findVariable(word, scratch);
+    if (!value || !(value->isNumber() || value->textValue())) return std::nullopt;
+    return literalInteger(templateText(*value));
+}
+
+std::vector<std::string> StandardMarkers::markers() { return markerNames(); }
+
+std::optional<std::vector<std::string>> StandardMarkers::endMarkersForMarker(const std::string& marker) {
+    if (marker == "for") return std::vector<std::string>{"/for"};
+    if (marker == "section") return std::vector<std::string>{"/section"};
+    if (marker == "if") return std::vector<std::string>{"/if", "else"};
+    if (marker == "comment") return std::vector<std::string>{"/comment"};
+    return std::nullopt;
+}
+
+void StandardMarkers::engineFinishedProcessingTemplate() {
+    forStack_.clear();
+    sectionStack_.clear();
+    ifStack_.clear();
+    commentStack_.clear();
+    cycles_.clear();
+}
+
+Value StandardMarkers::markerEncountered(const std::string& marker, const std::vector<std::string>& args,
+                                         TemplateRange range, TemplateMarkerCall& call, const BlockFrame* current) {
+    if (marker == "for") {
+        openFor(args, range, call, current);
+    } else if (marker == "/for") {
+        closeFor(call, current);
+    } else if (marker == "if") {
+        openIf(args, range, call);
+    } else if (marker == "else") {
+        if (!topMatches(ifStack_, current) || ifStack_.back().elseEncountered) return Value();
+        IfFrame& frame = ifStack_.back();
+        if (frame.shouldDisableOutput) call.outputEnabled = !frame.argumentTrue;
+        frame.elseEncountered = true;
+    } else if (marker == "/if") {
+        if (topMatches(ifStack_, current)) {
+            if (ifStack_.back().shouldDisableOutput) call.outputEnabled = true;
+            ifStack_.pop_back();
+        }
+        call.blockEnded = true;
+    } else if (marker == "section") {
+        if (args.size() == 1) {
+            call.blockStarted = true;
+            sectionStack_.push_back({range});
+        }
+    } else if (marker == "/section") {
+        if (topMatches(sectionStack_, current)) sectionStack_.pop_back();
+        call.blockEnded = true;
+    } else if (marker == "comment") {
+        if (!args.empty()) return Value();
+        call.blockStarted = true;
+        bool enabled = call.outputEnabled;
+        if (enabled) call.outputEnabled = false;
+        commentStack_.push_back({range, enabled});
+    } else if (marker == "/comment") {
+        if (topMatches(commentStack_, current)) {
+            if (commentStack_.back().shouldDisableOutput) call.outputEnabled = true;
+            commentStack_.pop_back();
+        }
+        call.blockEnded = true;
+    } else if (marker == "now") {
+        return Value(engine_.clock().now());
+    } else if (marker == "load") {
+        for (const auto& typeName : args) engine_.loadTypeNamed(typeName);  // unknown names are skipped
+    } else if (marker == "cycle") {
+        if (args.empty()) return Value();
+        auto [it, first] = cycles_.try_emplace({range.location, range.length}, CycleState{args, 0});
+        CycleState& state = it->second;
+        if (!first) state.lastIndex = state.lastIndex + 1 >= state.value.size() ? 0 : state.lastIndex + 1;
+        return Value(state.value[state.lastIndex]);
+    } else if (marker == "set") {
+        if (args.size() != 2 || !call.outputEnabled) return Value();
+        Value value = engine_.resolveVariable(args[1]);
+        if (!value.isNone()) call.newVariables[args[0]] = std::move(value);
+    }
+    return Value();
+}
+
+void StandardMarkers::openFor(const std::vector<std::string>& args, TemplateRange range, TemplateMarkerCall& call,
+                              const BlockFrame* current) {
+    if (args.size() < 3) return;
+    const bool collectionForm = args[1] == "in";
+    const bool reversed = args.size() == 4 && args[3] == "reversed";
+
+    LoopFrame frame;
+    frame.markerRange = range;
+    frame.remainingRange = call.nextRange;
+    bool runs = false;
+    int64_t start = 0, end = 0;
+    if (collectionForm) {
+        Value scratch;
+        if (const Value* collection = engine_.findVariable(args[2], scratch)) {
+            if (auto list = collection->listValue()) {
+                frame.elements = *list;
+                if (reversed) std::reverse(frame.elements.begin(), frame.elements.end());
+            } else if (auto dictionary = collection->dictionaryValue()) {
+                for (const auto& [key, element] : *dictionary) frame.elements.push_back(element);
+            }
+        }
+        runs = !frame.elements.empty();
+        end = static_cast<int64_t>(frame.elements.size());
+    } else {
+        auto first = integerOfArgument(engine_, args[0]);
+        auto last = integerOfArgument(engine_, args[2]);
+        runs = first && last && *first <= *last;
+        if (runs) start = *first, end = *last;
+    }
+
+    call.blockStarted = true;
+    if (!runs) {
+        frame.disabledOutput = true;
+        frame.enabledOutputOnEntry = call.outputEnabled;
+        frame.elements.clear();
+        forStack_.push_back(std::move(frame));
+        call.outputEnabled = false;
+        return;
+    }
+
+    ValueDictionary info{{"startIndex", start},
+                         {"endIndex", end},
+                         {"currentIndex", reversed ? end : start},
+                         {"reversed", reversed}};
+    if (current) {
+        Value parent = engine_.resolveVariable("currentLoop");
+        if (!parent.isNone()) info["parentLoop"] = std::move(parent);
+    }
+    frame.loopInfo = info;
+    call.newVariables["currentLoop"] = std::move(info);
+    if (collectionForm) {
+        frame.hasEnumerator = true;
+        frame.enumeratorVariable = args[0];
+        call.newVariables[args[0]] = frame.elements[0];
+        frame.nextElement = 1;
+    }
+    forStack_.push_back(std::move(frame));
+}
+
+void StandardMarkers::closeFor(TemplateMarkerCall& call, const BlockFrame* current) {
+    if (!topMatches(forStack_, current)) {
+        call.blockEnded = true;  // the engine reports the mismatch
+        return;
+    }
+    LoopFrame& frame = forStack_.back();
+    bool ends = false;
+    if (frame.disabledOutput) {
+        // Only a loop that switched output off may switch it on: inside a false
+        // if, output must stay off.
+        if (frame.enabledOutputOnEntry) call.outputEnabled = true;
+        ends = true;
+    } else {
+        // The pass count lives in the frame rather than in the block's variables,
+        // so a template that assigns to currentLoop cannot make a loop endless.
+        ValueDictionary& info = frame.loopInfo;
+        const bool reversed = info["reversed"] == Value(true);
+        const int64_t currentIndex = integerEntry(info, "currentIndex");
+        if (frame.hasEnumerator) {
+            ends = frame.nextElement >= frame.elements.size();
+        } else {
+            ends = reversed ? currentIndex <= integerEntry(info, "startIndex")
+                            : currentIndex >= integerEntry(info, "endIndex");
+        }
+        if (!ends) {
+            call.nextRange = frame.remainingRange;
+            info["currentIndex"] = reversed ? currentIndex - 1 : currentIndex + 1;
+            call.newVariables["currentLoop"] = info;
+            if (frame.hasEnumerator) call.newVariables[frame.enumeratorVariable] = frame.elements[frame.nextElement++];
+            return;
+        }
+    }
+    call.blockEnded = true;
+    forStack_.pop_back();
+}
+
+bool StandardMarkers::condition(const std::vector<std::string>& args) {
+    if (args.size() == 1) return truthOfArgument(engine_, args[0]);
+    if (args.size() == 2) return lowercased(args[0]) == "not" && !truthOfArgument(engine_, args[1]);
+
+    const std::string& left = args[0];
+    const std::string& right = args[2];
+    const std::string op = lowercased(args[1]);
+    auto textOf = [&](const std::string& word) {
+        Value scratch;
+        const Value* value = engine_.findVariable(word, scratch);
+        return value && value->textValue() ? *value->textValue() : word;
+    };
+    if (op == "isequaltostring") return textOf(left) == textOf(right);
+    if (op == "isnotequaltostring") return textOf(left) != textOf(right);
+    if (op == "and" || op == "&&") return truthOfArgument(engine_, left) && truthOfArgument(engine_, right);
+    if (op == "or" || op == "||") return truthOfArgument(engine_, left) || truthOfArgument(engine_, right);
+
+    // A side that is not numeric counts 1 when it names a variable, else 0.
+    auto integer = [&](const std::string& word) -> int32_t {
+        if (auto value = integerOfArgument(engine_, word)) return *value;
+        return engine_.resolveVariable(word).isNone() ? 0 : 1;
+    };
+    static const char* const comparisons[] = {"=", "==", "!=", "<>", ">", "<", ">=", "<=", "%"};
+    if (std::find(std::begin(comparisons), std::end(comparisons), op) == std::end(comparisons)) return false;
+    const int32_t a = integer(left), b = integer(right);
+    if (op == "=" || op == "==") return a == b;
+    if (op == "!=" || op == "<>") return a != b;
+    if (op == ">") return a > b;
+    if (op == "<") return a < b;
+    if (op == ">=") return a >= b;
+    if (op == "<=") return a <= b;
+    // "%": no remainder by 0 (false rather than a crash); -1 divides everything.
+    if (b == 0 || b == -1) return false;
+    return a % b > 0;
+}
+
+void StandardMarkers::openIf(const std::vector<std::string>& args, TemplateRange range, TemplateMarkerCall& call) {
+    if (args.empty() || args.size() > 3) return;
+    call.blockStarted = true;
+    const bool argumentTrue = condition(args);
+    const bool enabled = call.outputEnabled;
+    if (enabled && !argumentTrue) call.outputEnabled = false;
+    ifStack_.push_back({range, argumentTrue, enabled, false});
+}
+
+}  // namespace vantalo
