@@ -199,7 +199,23 @@ void StandardMarkers::openFor(const std::vector<std::string>& args, TemplateRang
                          {"reversed", reversed}};
     if (current) {
         Value parent = engine_.resolveVariable("currentLoop");
-        if (!parent.isNone()) info["parentLoop"] = std::move(parent);
+        if (!parent.isNone()) {
+            // Each loop's information holds its parent's, which holds its parent's:
+            // copied whole, loops nested thousands deep would cost time and stack
+            // by the square of their depth. No template reads that far up.
+            Value* level = &parent;
+            for (int depth = 1; level && level->dictionaryValue(); ++depth) {
+                auto& levelInfo = *level->dictionaryValue();
+                auto it = levelInfo.find("parentLoop");
+                if (it == levelInfo.end()) break;
+                if (depth >= maxParentLoopDepth) {
+                    levelInfo.erase(it);
+                    break;
+                }
+                level = &it->second;
+            }
+            info["parentLoop"] = std::move(parent);
+        }
     }
     frame.loopInfo = info;
     call.newVariables["currentLoop"] = std::move(info);

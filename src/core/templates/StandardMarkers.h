@@ -19,6 +19,9 @@ class StandardMarkers : public TemplateMarker {
 public:
     explicit StandardMarkers(TemplateEngine& engine) : engine_(engine) {}
 
+    // How many enclosing loops currentLoop.parentLoop... reaches back.
+    static constexpr int maxParentLoopDepth = 10;
+
     void engineFinishedProcessingTemplate() override;
     Value markerEncountered(const std::string& marker, const std::vector<std::string>& arguments,
                             TemplateRange markerRange, TemplateMarkerCall& call,
