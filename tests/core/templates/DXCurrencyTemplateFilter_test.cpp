@@ -1,0 +1,63 @@
+#include "templates/DXCurrencyTemplateFilter.h"
+
+#include <gtest/gtest.h>
+
+#include "TemplateTestSupport.h"
+#include "templates/DXIncomeFromMonthYear.h"
+#include "templates/TemplateEngine.h"
+
+namespace vantalo {
+namespace {
+
+Decimal D(const char* text) { return *Decimal::parse(text); }
+
+TEST(DXCurrencyTemplateFilterTest, LocaleCurrencyDisplay) {
+    struct Case {
+        const char* locale;
+        const char* amount;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"en_US", "1234.5", "$1,234.50"},
+        {"en_US", "0", "$0.00"},
+        {"en_US", "-5", "-$5.00"},
+        {"en_US", "12345678901234567890.12", "$12,345,678,901,234,567,890.12"},
+        {"de_DE", "1234.5", "1.234,50\xC2\xA0\xE2\x82\xAC"},
+        {"de_DE", "0", "0,00\xC2\xA0\xE2\x82\xAC"},
+        {"ja_JP", "1234", "\xEF\xBF\xA5" "1,234"},
+        {"ja_JP", "0", "\xEF\xBF\xA5" "0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DXCurrencyTemplateFilter::localeCurrencyText(D(c.amount), c.locale), c.text) << c.locale << " " << c.amount;
+}
+
+TEST(DXCurrencyTemplateFilterTest, OnlyExactDecimalsAreFormatted) {
+    test::RecordingDelegate delegate;
+    auto engine = test::makeTestEngine(delegate);
+    auto filter = std::make_shared<DXCurrencyTemplateFilter>(*engine);
+    engine->loadFilter(filter);
+    ValueDictionary variables = test::sampleVariables();
+    const char* text = "{{ amount | currency_format }}|{{ five | currency_format }}|{{ name | currency_format }}";
+    EXPECT_EQ(engine->processTemplate(text, variables), "$12.50|5|Ada");
+    filter->setCurrencyDisplay([](const Decimal& d) { return "EUR " + d.fixedText(2); });
+    EXPECT_EQ(engine->processTemplate(text, variables), "EUR 12.50|5|Ada");
+}
+
+TEST(DXIncomeFromMonthYearTest, JoinsItsArgumentsForARecord) {
+    auto engine = TemplateEngine::create();
+    engine->loadFilter(std::make_shared<DXIncomeFromMonthYear>());
+    ValueDictionary variables = test::sampleVariables();
+    struct Case {
+        const char* input;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"{{ items.0 | income_from_month_year: 3 2024 }}", "3 2024"},
+        {"{{ items.0 | income_from_month_year 3 }}", "record"},
+        {"{{ name | income_from_month_year 3 2024 }}", "Ada"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(engine->processTemplate(c.input, variables), c.expected) << c.input;
+}
+
+}  // namespace
+}  // namespace vantalo
