@@ -56,29 +56,26 @@ std::vector<std::string> StandardFilters::filters() {
 
 // Case mapping is the same in every locale here, as for any text the user
 // types; ASCII text, the usual case, skips the conversion to UTF-16.
-std::string StandardFilters::uppercase(const std::string& text) {
+std::string StandardFilters::uppercase(std::string text) {
     if (isAscii(text)) {
-        std::string out = text;
-        for (char& c : out) c = asciiUpper(c);
-        return out;
+        for (char& c : text) c = asciiUpper(c);
+        return text;
     }
     return utf8(unicode(text).toUpper(icu::Locale::getRoot()));
 }
 
-std::string StandardFilters::lowercase(const std::string& text) {
+std::string StandardFilters::lowercase(std::string text) {
     if (isAscii(text)) {
-        std::string out = text;
-        for (char& c : out) c = asciiLower(c);
-        return out;
+        for (char& c : text) c = asciiLower(c);
+        return text;
     }
     return utf8(unicode(text).toLower(icu::Locale::getRoot()));
 }
 
-std::string StandardFilters::capitalized(const std::string& text) {
+std::string StandardFilters::capitalized(std::string text) {
     if (isAscii(text)) {
-        std::string out = text;
         bool wordStart = true;
-        for (char& c : out) {
+        for (char& c : text) {
             if (asciiSpace(c)) {
                 wordStart = true;
                 continue;
@@ -86,7 +83,7 @@ std::string StandardFilters::capitalized(const std::string& text) {
             c = wordStart ? asciiUpper(c) : asciiLower(c);
             wordStart = false;
         }
-        return out;
+        return text;
     }
     icu::UnicodeString in = unicode(text), out;
     bool wordStart = true;

@@ -23,11 +23,11 @@ public:
     std::vector<std::string> filters() override;
 
     // The case mappings on their own, for any text.
-    static std::string uppercase(const std::string& text);
-    static std::string lowercase(const std::string& text);
+    static std::string uppercase(std::string text);
+    static std::string lowercase(std::string text);
     // First letter of each word (a run between white space) in upper case, the
     // other letters in lower case.
-    static std::string capitalized(const std::string& text);
+    static std::string capitalized(std::string text);
 
 private:
     Value formatDate(const Value& value, const std::string& pattern);

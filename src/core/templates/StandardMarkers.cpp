@@ -96,59 +96,104 @@ void StandardMarkers::engineFinishedProcessingTemplate() {
     cycles_.clear();
 }
 
+namespace {
+
+enum class Kind { For, EndFor, Section, EndSection, If, Else, EndIf, Now, Comment, EndComment, Load, Cycle, Set, None };
+
+// Every tag of a loop body comes through here on every pass: sort by length
+// first so that a name costs one or two comparisons.
+Kind kindOf(const std::string& m) {
+    switch (m.size()) {
+        case 2: return m == "if" ? Kind::If : Kind::None;
+        case 3:
+            if (m == "for") return Kind::For;
+            if (m == "/if") return Kind::EndIf;
+            if (m == "set") return Kind::Set;
+            if (m == "now") return Kind::Now;
+            return Kind::None;
+        case 4:
+            if (m == "/for") return Kind::EndFor;
+            if (m == "else") return Kind::Else;
+            if (m == "load") return Kind::Load;
+            return Kind::None;
+        case 5: return m == "cycle" ? Kind::Cycle : Kind::None;
+        case 7:
+            if (m == "section") return Kind::Section;
+            if (m == "comment") return Kind::Comment;
+            return Kind::None;
+        case 8:
+            if (m == "/section") return Kind::EndSection;
+            if (m == "/comment") return Kind::EndComment;
+            return Kind::None;
+        default: return Kind::None;
+    }
+}
+
+}  // namespace
+
 Value StandardMarkers::markerEncountered(const std::string& marker, const std::vector<std::string>& args,
                                          TemplateRange range, TemplateMarkerCall& call, const BlockFrame* current) {
-    if (marker == "for") {
-        openFor(args, range, call, current);
-    } else if (marker == "/for") {
-        closeFor(call, current);
-    } else if (marker == "if") {
-        openIf(args, range, call);
-    } else if (marker == "else") {
-        if (!topMatches(ifStack_, current) || ifStack_.back().elseEncountered) return Value();
-        IfFrame& frame = ifStack_.back();
-        if (frame.shouldDisableOutput) call.outputEnabled = !frame.argumentTrue;
-        frame.elseEncountered = true;
-    } else if (marker == "/if") {
-        if (topMatches(ifStack_, current)) {
-            if (ifStack_.back().shouldDisableOutput) call.outputEnabled = true;
-            ifStack_.pop_back();
+    switch (kindOf(marker)) {
+        case Kind::For: openFor(args, range, call, current); break;
+        case Kind::EndFor: closeFor(call, current); break;
+        case Kind::If: openIf(args, range, call); break;
+        case Kind::Else: {
+            if (!topMatches(ifStack_, current) || ifStack_.back().elseEncountered) break;
+            IfFrame& frame = ifStack_.back();
+            if (frame.shouldDisableOutput) call.outputEnabled = !frame.argumentTrue;
+            frame.elseEncountered = true;
+            break;
         }
-        call.blockEnded = true;
-    } else if (marker == "section") {
-        if (args.size() == 1) {
+        case Kind::EndIf:
+            if (topMatches(ifStack_, current)) {
+                if (ifStack_.back().shouldDisableOutput) call.outputEnabled = true;
+                ifStack_.pop_back();
+            }
+            call.blockEnded = true;
+            break;
+        case Kind::Section:
+            if (args.size() == 1) {
+                call.blockStarted = true;
+                sectionStack_.push_back({range});
+            }
+            break;
+        case Kind::EndSection:
+            if (topMatches(sectionStack_, current)) sectionStack_.pop_back();
+            call.blockEnded = true;
+            break;
+        case Kind::Comment: {
+            if (!args.empty()) break;
             call.blockStarted = true;
-            sectionStack_.push_back({range});
+            const bool enabled = call.outputEnabled;
+            if (enabled) call.outputEnabled = false;
+            commentStack_.push_back({range, enabled});
+            break;
         }
-    } else if (marker == "/section") {
-        if (topMatches(sectionStack_, current)) sectionStack_.pop_back();
-        call.blockEnded = true;
-    } else if (marker == "comment") {
-        if (!args.empty()) return Value();
-        call.blockStarted = true;
-        bool enabled = call.outputEnabled;
-        if (enabled) call.outputEnabled = false;
-        commentStack_.push_back({range, enabled});
-    } else if (marker == "/comment") {
-        if (topMatches(commentStack_, current)) {
-            if (commentStack_.back().shouldDisableOutput) call.outputEnabled = true;
-            commentStack_.pop_back();
+        case Kind::EndComment:
+            if (topMatches(commentStack_, current)) {
+                if (commentStack_.back().shouldDisableOutput) call.outputEnabled = true;
+                commentStack_.pop_back();
+            }
+            call.blockEnded = true;
+            break;
+        case Kind::Now: return Value(engine_.clock().now());
+        case Kind::Load:
+            for (const auto& typeName : args) engine_.loadTypeNamed(typeName);  // unknown names are skipped
+            break;
+        case Kind::Cycle: {
+            if (args.empty()) break;
+            auto [it, first] = cycles_.try_emplace({range.location, range.length}, CycleState{args, 0});
+            CycleState& state = it->second;
+            if (!first) state.lastIndex = state.lastIndex + 1 >= state.value.size() ? 0 : state.lastIndex + 1;
+            return Value(state.value[state.lastIndex]);
         }
-        call.blockEnded = true;
-    } else if (marker == "now") {
-        return Value(engine_.clock().now());
-    } else if (marker == "load") {
-        for (const auto& typeName : args) engine_.loadTypeNamed(typeName);  // unknown names are skipped
-    } else if (marker == "cycle") {
-        if (args.empty()) return Value();
-        auto [it, first] = cycles_.try_emplace({range.location, range.length}, CycleState{args, 0});
-        CycleState& state = it->second;
-        if (!first) state.lastIndex = state.lastIndex + 1 >= state.value.size() ? 0 : state.lastIndex + 1;
-        return Value(state.value[state.lastIndex]);
-    } else if (marker == "set") {
-        if (args.size() != 2 || !call.outputEnabled) return Value();
-        Value value = engine_.resolveVariable(args[1]);
-        if (!value.isNone()) call.newVariables[args[0]] = std::move(value);
+        case Kind::Set: {
+            if (args.size() != 2 || !call.outputEnabled) break;
+            Value value = engine_.resolveVariable(args[1]);
+            if (!value.isNone()) call.newVariables[args[0]] = std::move(value);
+            break;
+        }
+        case Kind::None: break;
     }
     return Value();
 }

@@ -224,8 +224,8 @@ Value TemplateEngine::resolveVariable(std::string_view name) {
 void TemplateEngine::setValue(Value value, std::string_view name, bool forceCurrentStackFrame) {
     Walk w = walk(name);
     if (w.found && !forceCurrentStackFrame) {
-        // The same value again changes nothing, and a record is not told of it.
-        if (w.value() == value) return;
+        // A record is not told of a value it already has.
+        if (w.parentObject && w.value() == value) return;
         if (w.parentList) {
             if (auto index = leadingIndex(w.parentKey); index && *index < w.parentList->size())
                 (*w.parentList)[*index] = std::move(value);
@@ -243,6 +243,35 @@ void TemplateEngine::setValue(Value value, std::string_view name, bool forceCurr
     } else if (templateVariables_) {
         (*templateVariables_)[std::string(name)] = std::move(value);
     }
+}
+
+// Names are only ever added to the registries, never replaced or removed, so a
+// tag's marker or filter, once found, stays what it is for the whole run; a name
+// not found yet may still be loaded later and is looked up again.
+TemplateMarker* TemplateEngine::lookUpMarker(const TemplateMatch& match) {
+    if (!match.name) return nullptr;
+    const bool cached = match.index != TemplateMatch::noIndex;
+    if (cached && match.index < markerOfTag_.size() && markerOfTag_[match.index]) return markerOfTag_[match.index];
+    auto found = markers_.find(*match.name);
+    if (found == markers_.end()) return nullptr;
+    if (cached) {
+        if (markerOfTag_.size() <= match.index) markerOfTag_.resize(match.index + 1, nullptr);
+        markerOfTag_[match.index] = found->second.get();
+    }
+    return found->second.get();
+}
+
+TemplateFilter* TemplateEngine::lookUpFilter(const TemplateMatch& match) {
+    if (!match.filter) return nullptr;
+    const bool cached = match.index != TemplateMatch::noIndex;
+    if (cached && match.index < filterOfTag_.size() && filterOfTag_[match.index]) return filterOfTag_[match.index];
+    auto found = filters_.find(*match.filter);
+    if (found == filters_.end()) return nullptr;
+    if (cached) {
+        if (filterOfTag_.size() <= match.index) filterOfTag_.resize(match.index + 1, nullptr);
+        filterOfTag_[match.index] = found->second.get();
+    }
+    return found->second.get();
 }
 
 std::string TemplateEngine::localized(std::string_view text) const {
@@ -280,8 +309,12 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
         return std::nullopt;
     }
     matcher_->engineSettingsChanged();
+    markerOfTag_.clear();
+    filterOfTag_.clear();
+    // Runs of one engine tend to print alike (a theme rendered again): start at
+    // the size of the last output, so a large page is not copied while it grows.
     std::string output;
-    output.reserve(template_.utf8().size() + template_.utf8().size() / 2);
+    output.reserve(std::max(template_.utf8().size() + template_.utf8().size() / 2, lastOutputSize_));
     Value scratch;
 
     while (remainingRange_.location != TemplateRange::notFound) {
@@ -336,18 +369,17 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
                 continue;
             }
         } else {
-            auto found = match->name ? markers_.find(name) : markers_.end();
-            if (found == markers_.end()) {
+            TemplateMarker* handler = lookUpMarker(*match);
+            if (!handler) {
                 reportError(msg::fillMessage(msg::notValid, {name, msg::wordMarker}), int(Code::InvalidMarker), true);
                 continue;
             }
-            std::shared_ptr<TemplateMarker> handler = found->second;  // kept alive through the call
             const bool enabledBefore = isOutputEnabled();
             TemplateMarkerCall call;
             call.outputEnabled = enabledBefore;
             call.nextRange = remainingRange_;
             const BlockFrame* current =
-                !openBlocks_.empty() && openBlocks_.back().opener == handler.get() ? &openBlocks_.back() : nullptr;
+                !openBlocks_.empty() && openBlocks_.back().opener == handler ? &openBlocks_.back() : nullptr;
             markerResult = handler->markerEncountered(name, match->args, tag, call, current);
 
             if (call.outputEnabled != enabledBefore) outputDisabledCount_ += call.outputEnabled ? -1 : 1;
@@ -382,7 +414,7 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
                     reportError(msg::fillMessage(msg::noEndMarkers, {name}), int(Code::BlockWithoutEndMarkers), true);
                     continue;
                 }
-                openBlocks_.push_back(BlockFrame{name, std::move(*endNames), match->args, tag, {}, handler.get()});
+                openBlocks_.push_back(BlockFrame{name, std::move(*endNames), match->args, tag, {}, handler});
                 if (delegate_) delegate_->templateEngineBlockStarted(*this, openBlocks_.back());
                 pushed = true;
             }
@@ -394,8 +426,8 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
 
         if (!isOutputEnabled()) continue;
         if (match->filter) {
-            if (auto filter = filters_.find(*match->filter); filter != filters_.end()) {
-                Value filtered = filter->second->filterInvoked(*match->filter, match->filterArgs, *result);
+            if (TemplateFilter* filter = lookUpFilter(*match)) {
+                Value filtered = filter->filterInvoked(*match->filter, match->filterArgs, *result);
                 appendTemplateText(output, filtered);
                 continue;
             }
@@ -403,6 +435,7 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
         appendTemplateText(output, *result);
     }
     finishRun();
+    lastOutputSize_ = output.size();
     return output;
 }
 

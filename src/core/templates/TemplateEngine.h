@@ -140,6 +140,8 @@ private:
     struct Walk;
     Walk walk(std::string_view name);
     void presetGlobals();
+    TemplateMarker* lookUpMarker(const TemplateMatch& match);
+    TemplateFilter* lookUpFilter(const TemplateMatch& match);
     void finishRun();
     std::string localized(std::string_view text) const;
 
@@ -171,6 +173,11 @@ private:
     const Clock* clock_ = nullptr;
     SystemClock systemClock_;
     Localizer localizer_;
+    size_t lastOutputSize_ = 0;
+    // Per tag of the run (by the matcher's index): the marker and filter its
+    // names were found registered as. Not owned: the registries keep them.
+    std::vector<TemplateMarker*> markerOfTag_;
+    std::vector<TemplateFilter*> filterOfTag_;
 };
 
 }  // namespace vantalo

@@ -103,6 +103,7 @@ const TemplateMatch* TemplateMatcher::firstMarkerWithinRange(TemplateRange range
         auto match = d.search(range);
         if (!match) return nullptr;
         d.scratch = std::move(*match);
+        d.scratch.index = TemplateMatch::noIndex;
         return &d.scratch;
     }
     if (d.memo.empty()) d.memo.assign(static_cast<size_t>(length) + 1, unknown);
@@ -110,6 +111,7 @@ const TemplateMatch* TemplateMatcher::firstMarkerWithinRange(TemplateRange range
     if (slot == unknown) {
         auto match = d.search(range);
         if (match) {
+            match->index = d.found.size();
             d.found.push_back(std::move(*match));
             slot = static_cast<int32_t>(d.found.size() - 1);
         } else {
