@@ -37,6 +37,14 @@ std::optional<size_t> leadingIndex(std::string_view key) {
 
 }  // namespace
 
+uint64_t TemplateEngine::keyBit(std::string_view key) {
+    unsigned first = key.empty() ? 0u : static_cast<unsigned char>(key.front());
+    unsigned last = key.empty() ? 0u : static_cast<unsigned char>(key.back());
+    return uint64_t(1) << ((first * 7u + last * 3u + static_cast<unsigned>(key.size())) & 63u);
+}
+
+void TemplateEngine::noteGlobalKey(std::string_view key) { globalKeys_ |= keyBit(key); }
+
 // Where a variable was found: its value, and the container it lives in (so that
 // setValue can change it there).
 struct TemplateEngine::Walk {
@@ -47,7 +55,8 @@ struct TemplateEngine::Walk {
 
     ValueDictionary* parentDictionary = nullptr;  // a scope, or a dictionary in the variables
     ValueList* parentList = nullptr;
-    ObjectRef parentObject;
+    KeyValueObject* parentObject = nullptr;
+    ObjectRef parentHeld;  // keeps parentObject alive when only a temporary held it
     std::string_view parentKey;
 
     const Value& value() const { return inTemp ? temp : *ref; }
@@ -108,7 +117,10 @@ bool TemplateEngine::loadTypeNamed(std::string_view typeName) {
     return false;
 }
 
-void TemplateEngine::setObject(std::string key, Value value) { globals_[std::move(key)] = std::move(value); }
+void TemplateEngine::setObject(std::string key, Value value) {
+    noteGlobalKey(key);
+    globals_[std::move(key)] = std::move(value);
+}
 
 Value TemplateEngine::objectForKey(std::string_view key) const {
     auto it = globals_.find(key);
@@ -116,7 +128,10 @@ Value TemplateEngine::objectForKey(std::string_view key) const {
 }
 
 void TemplateEngine::addEntriesFromDictionary(const ValueDictionary& entries) {
-    for (const auto& [key, value] : entries) globals_[key] = value;
+    for (const auto& [key, value] : entries) {
+        noteGlobalKey(key);
+        globals_[key] = value;
+    }
 }
 
 void TemplateEngine::presetGlobals() {
@@ -129,6 +144,7 @@ void TemplateEngine::presetGlobals() {
                                                         }}};
     for (const char* name : {"true", "YES", "yes"}) globals_[name] = true;
     for (const char* name : {"false", "NO", "no"}) globals_[name] = false;
+    for (const char* name : {"engine", "true", "YES", "yes", "false", "NO", "no"}) noteGlobalKey(name);
 }
 
 TemplateEngine::Walk TemplateEngine::walk(std::string_view name) {
@@ -146,7 +162,11 @@ TemplateEngine::Walk TemplateEngine::walk(std::string_view name) {
         w.parentKey = first;
         return true;
     };
-    bool inScope = (templateVariables_ && take(*templateVariables_)) || take(globals_);
+    // Most names are block variables: a bit per key spares searching the scopes
+    // that cannot hold the name.
+    const uint64_t bit = keyBit(first);
+    bool inScope = (templateVariables_ && (templateKeys_ & bit) && take(*templateVariables_)) ||
+                   ((globalKeys_ & bit) && take(globals_));
     for (auto it = openBlocks_.rbegin(); !inScope && it != openBlocks_.rend(); ++it) inScope = take(it->vars);
     if (!inScope) return Walk{};
 
@@ -176,10 +196,12 @@ TemplateEngine::Walk TemplateEngine::walk(std::string_view name) {
         } else if (auto object = current->objectValue()) {
             Value next = (*object)->valueForKey(key);
             if (!next.isNone()) {
-                ObjectRef parent = *object;
+                // A record inside the variables outlives the walk; one read from
+                // another record lives only in the temporary about to be replaced.
+                if (w.inTemp) w.parentHeld = *object;
+                w.parentObject = object->get();
                 w.temp = std::move(next);
                 w.inTemp = true;
-                w.parentObject = std::move(parent);
                 w.parentDictionary = nullptr;
                 w.parentList = nullptr;
                 stepped = true;
@@ -241,6 +263,7 @@ void TemplateEngine::setValue(Value value, std::string_view name, bool forceCurr
     if (!openBlocks_.empty()) {
         openBlocks_.back().vars[std::string(name)] = std::move(value);
     } else if (templateVariables_) {
+        templateKeys_ |= keyBit(name.substr(0, name.find('.')));
         (*templateVariables_)[std::string(name)] = std::move(value);
     }
 }
@@ -301,6 +324,9 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
     const int64_t length = template_.length();
     // Value copies lists and dictionaries all the way down and shares records.
     templateVariables_ = variables ? std::optional<ValueDictionary>(*variables) : std::nullopt;
+    templateKeys_ = 0;
+    if (variables)
+        for (const auto& [key, value] : *variables) templateKeys_ |= keyBit(key);
     remainingRange_ = {0, length};
     literal_ = false;
 

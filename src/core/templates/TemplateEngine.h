@@ -140,6 +140,8 @@ private:
     struct Walk;
     Walk walk(std::string_view name);
     void presetGlobals();
+    static uint64_t keyBit(std::string_view key);
+    void noteGlobalKey(std::string_view key);
     TemplateMarker* lookUpMarker(const TemplateMatch& match);
     TemplateFilter* lookUpFilter(const TemplateMatch& match);
     void finishRun();
@@ -155,6 +157,10 @@ private:
 
     std::vector<BlockFrame> openBlocks_;
     ValueDictionary globals_;
+    // One bit per key (a hash of it) ever stored in the globals or the template
+    // variables: a clear bit proves the name is not there.
+    uint64_t globalKeys_ = 0;
+    uint64_t templateKeys_ = 0;
     int32_t outputDisabledCount_ = 0;
     std::map<std::string, std::shared_ptr<TemplateFilter>, std::less<>> filters_;
     std::map<std::string, std::shared_ptr<TemplateMarker>, std::less<>> markers_;
