@@ -340,7 +340,8 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
     // Runs of one engine tend to print alike (a theme rendered again): start at
     // the size of the last output, so a large page is not copied while it grows.
     std::string output;
-    output.reserve(std::max(template_.utf8().size() + template_.utf8().size() / 2, lastOutputSize_));
+    constexpr size_t largestHint = size_t(16) << 20;
+    output.reserve(std::max(template_.utf8().size() + template_.utf8().size() / 2, std::min(lastOutputSize_, largestHint)));
     Value scratch;
 
     while (remainingRange_.location != TemplateRange::notFound) {

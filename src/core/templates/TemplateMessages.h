@@ -26,6 +26,8 @@ inline constexpr std::string_view blocksWere = "blocks were";
 inline constexpr std::string_view noMatcher = "No matcher has been configured for the template engine";
 inline constexpr std::string_view fatalError = "Fatal Error";
 inline constexpr std::string_view fatalFormat = "%@: %@";
+// The application's log line for each template error.
+inline constexpr std::string_view templateErrorLog = "Template error: %@";
 
 // Replaces each "%@" or "%d" in turn by the next argument.
 std::string fillMessage(std::string_view format, std::initializer_list<std::string_view> arguments);
