@@ -48,12 +48,6 @@ const std::vector<std::string>& markerNames() {
     return names;
 }
 
-int64_t integerEntry(const ValueDictionary& info, std::string_view key) {
-    auto it = info.find(key);
-    if (it == info.end()) return 0;
-    return it->second.toInteger().value_or(0);
-}
-
 }  // namespace
 
 bool StandardMarkers::truthOfArgument(TemplateEngine& engine, const std::string& word) {
@@ -74,7 +68,12 @@ std::optional<int32_t> StandardMarkers::integerOfArgument(TemplateEngine& engine
     if (word.empty()) return std::nullopt;
     Value scratch;
     const Value* value = engine.findVariable(word, scratch);
-    if (!value || !(value->isNumber() || value->textValue())) return std::nullopt;
+    if (!value) return std::nullopt;
+    // Whole numbers read back from their text unchanged: skip the text.
+    if (auto integer = value->integerValue())
+        return static_cast<int32_t>(std::clamp<int64_t>(*integer, INT32_MIN, INT32_MAX));
+    if (auto boolean = value->boolValue()) return *boolean ? 1 : 0;
+    if (!(value->isNumber() || value->textValue())) return std::nullopt;
     return literalInteger(templateText(*value));
 }
 
@@ -262,6 +261,10 @@ void StandardMarkers::openFor(const std::vector<std::string>& args, TemplateRang
             info["parentLoop"] = std::move(parent);
         }
     }
+    frame.startIndex = start;
+    frame.endIndex = end;
+    frame.currentIndex = reversed ? end : start;
+    frame.reversed = reversed;
     frame.loopInfo = info;
     call.newVariables["currentLoop"] = std::move(info);
     if (collectionForm) {
@@ -288,19 +291,16 @@ void StandardMarkers::closeFor(TemplateMarkerCall& call, const BlockFrame* curre
     } else {
         // The pass count lives in the frame rather than in the block's variables,
         // so a template that assigns to currentLoop cannot make a loop endless.
-        ValueDictionary& info = frame.loopInfo;
-        const bool reversed = info["reversed"] == Value(true);
-        const int64_t currentIndex = integerEntry(info, "currentIndex");
         if (frame.hasEnumerator) {
             ends = frame.nextElement >= frame.elements.size();
         } else {
-            ends = reversed ? currentIndex <= integerEntry(info, "startIndex")
-                            : currentIndex >= integerEntry(info, "endIndex");
+            ends = frame.reversed ? frame.currentIndex <= frame.startIndex : frame.currentIndex >= frame.endIndex;
         }
         if (!ends) {
             call.nextRange = frame.remainingRange;
-            info["currentIndex"] = reversed ? currentIndex - 1 : currentIndex + 1;
-            call.newVariables["currentLoop"] = info;
+            frame.currentIndex += frame.reversed ? -1 : 1;
+            frame.loopInfo["currentIndex"] = frame.currentIndex;
+            call.newVariables["currentLoop"] = frame.loopInfo;
             if (frame.hasEnumerator) call.newVariables[frame.enumeratorVariable] = frame.elements[frame.nextElement++];
             return;
         }

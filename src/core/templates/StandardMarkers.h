@@ -46,6 +46,10 @@ private:
         ValueList elements;               // in visiting order
         size_t nextElement = 0;
         std::string enumeratorVariable;
+        int64_t startIndex = 0;
+        int64_t endIndex = 0;
+        int64_t currentIndex = 0;
+        bool reversed = false;
         ValueDictionary loopInfo;  // the currentLoop handed to the block
     };
     struct IfFrame {
