@@ -91,6 +91,28 @@ struct ValueTraits<Bytes> {
 };
 
 template <>
+struct ValueTraits<ValueList> {
+    static constexpr Value::Kind kind = Value::Kind::List;
+    static Value toValue(const ValueList& v) { return Value(v); }
+    static std::optional<ValueList> fromValue(const Value& v) {
+        if (auto l = v.listValue()) return *l;
+        if (v.isNone()) return ValueList();
+        return std::nullopt;
+    }
+};
+
+template <>
+struct ValueTraits<ValueDictionary> {
+    static constexpr Value::Kind kind = Value::Kind::Dictionary;
+    static Value toValue(const ValueDictionary& v) { return Value(v); }
+    static std::optional<ValueDictionary> fromValue(const Value& v) {
+        if (auto d = v.dictionaryValue()) return *d;
+        if (v.isNone()) return ValueDictionary();
+        return std::nullopt;
+    }
+};
+
+template <>
 struct ValueTraits<Value> {
     static constexpr Value::Kind kind = Value::Kind::None;
     static Value toValue(const Value& v) { return v; }
@@ -116,12 +138,6 @@ struct IsOptional : std::false_type {};
 template <typename V>
 struct IsOptional<std::optional<V>> : std::true_type {};
 
-template <typename M>
-struct SetterArgument;
-template <typename C, typename A>
-struct SetterArgument<void (C::*)(A)> {
-    using type = std::remove_cvref_t<A>;
-};
 }  // namespace detail
 
 // One table per record class: property name -> getter and (for stored
@@ -137,10 +153,11 @@ public:
         std::function<SetValueResult(KeyValueObject&, const Value&)> set;  // empty: read-only
     };
 
-    // A stored property with a getter and a setter (member functions of T or a base).
+    // A stored property with a getter and a setter (member functions of T or a
+    // base, or callables); the getter's type is the property's type.
     template <typename T, typename Getter, typename Setter>
     PropertyTable& property(std::string name, Getter getter, Setter setter) {
-        using Field = typename detail::SetterArgument<Setter>::type;
+        using Field = std::remove_cvref_t<std::invoke_result_t<Getter, const T&>>;
         Property p;
         p.name = name;
         p.kind = ValueTraits<Field>::kind;

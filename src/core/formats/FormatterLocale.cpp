@@ -1,0 +1,68 @@
+#include "formats/FormatterLocale.h"
+
+#include <cstdlib>
+#include <memory>
+
+#include <unicode/locid.h>
+#include <unicode/timezone.h>
+
+namespace vantalo {
+
+namespace {
+
+const char* categoryVariable(LocaleCategory category) {
+    switch (category) {
+        case LocaleCategory::Monetary: return "LC_MONETARY";
+        case LocaleCategory::Numeric: return "LC_NUMERIC";
+        case LocaleCategory::Time: return "LC_TIME";
+    }
+    return "LANG";
+}
+
+std::optional<std::string> processEnvironment(std::string_view name) {
+    const char* value = std::getenv(std::string(name).c_str());
+    if (!value) return std::nullopt;
+    return std::string(value);
+}
+
+}  // namespace
+
+std::string localeNameFromPosix(std::string_view posixName) {
+    std::string_view name = posixName;
+    // The code set and modifier say nothing ICU needs ("@euro" only restates the
+    // currency of the euro countries).
+    if (auto at = name.find('@'); at != std::string_view::npos) name = name.substr(0, at);
+    if (auto dot = name.find('.'); dot != std::string_view::npos) name = name.substr(0, dot);
+    if (name.empty() || name == "C" || name == "POSIX") return "en_US";
+    icu::Locale locale = icu::Locale::createCanonical(std::string(name).c_str());
+    if (locale.isBogus() || std::string_view(locale.getName()).empty()) return "en_US";
+    return locale.getName();
+}
+
+std::string systemTimeZoneId() {
+    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+    if (!zone) return "UTC";
+    icu::UnicodeString id;
+    zone->getID(id);
+    std::string text;
+    id.toUTF8String(text);
+    return text.empty() ? "UTC" : text;
+}
+
+FormatterLocale FormatterLocale::user(LocaleCategory category) {
+    return user(category, processEnvironment);
+}
+
+FormatterLocale FormatterLocale::user(LocaleCategory category, const EnvironmentLookup& environment) {
+    std::string chosen;
+    for (const char* variable : {"LC_ALL", categoryVariable(category), "LANG"}) {
+        auto value = environment(variable);
+        if (value && !value->empty()) {
+            chosen = *value;
+            break;
+        }
+    }
+    return FormatterLocale{localeNameFromPosix(chosen), systemTimeZoneId()};
+}
+
+}  // namespace vantalo

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vantalo {
+
+// Which of the POSIX locale categories a formatter follows.
+enum class LocaleCategory { Monetary, Numeric, Time };
+
+// Reads one environment variable; nullopt when unset. Tests pass their own.
+using EnvironmentLookup = std::function<std::optional<std::string>(std::string_view name)>;
+
+// The locale and time zone a formatter works in. Formatters built without one
+// use the user's (FormatterLocale::user); tests build them with an explicit
+// locale and zone so their output does not depend on the machine.
+struct FormatterLocale {
+    std::string localeName = "en_US";  // ICU locale id, for example "de_DE" or "fr_CH"
+    std::string timeZoneId = "UTC";    // Olson id; an unknown id behaves as UTC
+
+    static FormatterLocale of(std::string localeName, std::string timeZoneId = "UTC") {
+        return FormatterLocale{std::move(localeName), std::move(timeZoneId)};
+    }
+
+    // The user's locale for the category, by the POSIX precedence LC_ALL, then
+    // LC_MONETARY / LC_NUMERIC / LC_TIME, then LANG; the C and POSIX locales and
+    // an unset environment mean en_US. The time zone is the system's (TZ honoured).
+    static FormatterLocale user(LocaleCategory category);
+    static FormatterLocale user(LocaleCategory category, const EnvironmentLookup& environment);
+};
+
+// "de_DE.UTF-8@euro" -> "de_DE"; "C", "POSIX" and "" -> "en_US".
+std::string localeNameFromPosix(std::string_view posixName);
+
+// The system's current time zone id (TZ honoured), "UTC" when it can't be told.
+std::string systemTimeZoneId();
+
+}  // namespace vantalo

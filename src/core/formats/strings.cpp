@@ -1,0 +1,149 @@
+#include "formats/strings.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+#include <sys/random.h>
+
+#include <unicode/uchar.h>
+#include <unicode/uniset.h>
+#include <unicode/unistr.h>
+
+namespace vantalo {
+
+namespace {
+
+icu::UnicodeString unicode(std::string_view utf8) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+}
+
+std::string utf8(const icu::UnicodeString& text) {
+    std::string result;
+    text.toUTF8String(result);
+    return result;
+}
+
+void replaceAll(std::string& text, std::string_view search, std::string_view replacement) {
+    if (search.empty()) return;
+    std::string result;
+    size_t start = 0;
+    for (size_t found; (found = text.find(search, start)) != std::string::npos; start = found + search.size()) {
+        result.append(text, start, found - start);
+        result.append(replacement);
+    }
+    result.append(text, start, std::string::npos);
+    text = std::move(result);
+}
+
+template <typename Keep>
+std::string filtered(std::string_view text, Keep keep) {
+    icu::UnicodeString source = unicode(text), result;
+    for (int32_t i = 0; i < source.length(); i = source.moveIndex32(i, 1)) {
+        UChar32 c = source.char32At(i);
+        if (keep(c)) result.append(c);
+    }
+    return utf8(result);
+}
+
+void fillRandom(unsigned char* bytes, size_t count) {
+    size_t filled = 0;
+    while (filled < count) {
+        ssize_t n = getrandom(bytes + filled, count - filled, 0);
+        if (n > 0) filled += static_cast<size_t>(n);
+        else if (n < 0 && errno != EINTR) break;
+    }
+    if (filled == count) return;
+    std::ifstream device("/dev/urandom", std::ios::binary);
+    if (device.read(reinterpret_cast<char*>(bytes), static_cast<std::streamsize>(count))) return;
+    // Without a random source no record could get an identity.
+    throw std::runtime_error("no random source for UUIDs");
+}
+
+}  // namespace
+
+std::string escapedForHTML(std::string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&': result += "&amp;"; break;
+            case '"': result += "&quot;"; break;
+            case '\'': result += "&apos;"; break;
+            case '<': result += "&lt;"; break;
+            case '>': result += "&gt;"; break;
+            default: result += c;
+        }
+    }
+    return result;
+}
+
+std::string toXMLValue(std::string_view text) { return escapedForHTML(text); }
+
+std::string replaceNewLinesWithBRs(std::string_view text) {
+    std::string result(text);
+    replaceAll(result, "\n", "<br />");
+    return result;
+}
+
+std::string gsub(std::string_view text, const ValueDictionary& replacements) {
+    std::string result(text);
+    for (const auto& [search, replacement] : replacements) replaceAll(result, search, replacement.description());
+    return result;
+}
+
+bool containsString(std::string_view text, std::string_view part, bool ignoringCase) {
+    if (!ignoringCase) return text.find(part) != std::string_view::npos;
+    icu::UnicodeString haystack = unicode(text), needle = unicode(part);
+    haystack.foldCase();
+    needle.foldCase();
+    return haystack.indexOf(needle) >= 0;
+}
+
+bool endsWithString(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+std::string returnOnlyAlphaNumericCharacters(std::string_view text) {
+    return filtered(text, [](UChar32 c) { return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0; });
+}
+
+std::string dx_stringByRemovingCharactersInSet(std::string_view text, std::string_view characters) {
+    icu::UnicodeSet set;
+    set.addAll(unicode(characters));
+    return filtered(text, [&set](UChar32 c) { return !set.contains(c); });
+}
+
+void dx_deleteCharactersInSet(std::string& text, std::string_view characters) {
+    text = dx_stringByRemovingCharactersInSet(text, characters);
+}
+
+std::string uuid() {
+    unsigned char bytes[16];
+    fillRandom(bytes, sizeof bytes);
+    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);  // version 4
+    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(36);
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
+        text += digits[bytes[i] >> 4];
+        text += digits[bytes[i] & 0x0F];
+    }
+    return text;
+}
+
+std::string formatWithObjects(std::string_view format, std::initializer_list<std::string_view> objects) {
+    std::string result;
+    auto next = objects.begin();
+    size_t start = 0;
+    for (size_t found; (found = format.find("%@", start)) != std::string_view::npos; start = found + 2) {
+        result.append(format.substr(start, found - start));
+        if (next != objects.end()) result.append(*next++);
+    }
+    result.append(format.substr(start));
+    return result;
+}
+
+}  // namespace vantalo

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "formats/Value.h"
+
+namespace vantalo {
+
+// Text helpers shared by the HTML and CSV producers. All take and give UTF-8;
+// malformed UTF-8 never crashes them (ICU reads bad bytes as U+FFFD where
+// characters matter).
+
+// "&" -> "&amp;" first, then '"' -> "&quot;", "'" -> "&apos;", "<" -> "&lt;",
+// ">" -> "&gt;".
+std::string escapedForHTML(std::string_view text);
+// The same escaping, under the name the XML producers use.
+std::string toXMLValue(std::string_view text);
+
+// Every "\n" becomes "<br />".
+std::string replaceNewLinesWithBRs(std::string_view text);
+
+// For each entry in turn (the dictionary's key order), every occurrence of the
+// key is replaced by the value's text form. An empty key matches nothing.
+std::string gsub(std::string_view text, const ValueDictionary& replacements);
+
+// Substring test; with ignoringCase, by Unicode case folding ("STRASSE" holds
+// "straße"). The empty text is contained in every text.
+bool containsString(std::string_view text, std::string_view part, bool ignoringCase = false);
+
+// Suffix test.
+bool endsWithString(std::string_view text, std::string_view suffix);
+
+// The text with every character that is not a letter or a digit removed
+// (Unicode letters, combining marks and numbers stay).
+std::string returnOnlyAlphaNumericCharacters(std::string_view text);
+
+// The text without any of the characters (code points) in `characters`.
+std::string dx_stringByRemovingCharactersInSet(std::string_view text, std::string_view characters);
+// The same, in place.
+void dx_deleteCharactersInSet(std::string& text, std::string_view characters);
+
+// A new random (version 4) UUID as 36 upper-case characters, from the operating
+// system's random source: every record's identity.
+std::string uuid();
+
+// Each "%@" in `format` replaced by the next object, in order; placeholders
+// beyond the objects become empty. Objects are inserted as they are, never
+// scanned for placeholders themselves.
+std::string formatWithObjects(std::string_view format, std::initializer_list<std::string_view> objects);
+
+}  // namespace vantalo

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "formats/Value.h"
+
+namespace vantalo {
+
+// The per-user settings store. Registered defaults answer for keys never set;
+// a stored value overrides its default.
+class Settings {
+public:
+    virtual ~Settings() = default;
+
+    virtual void registerDefaults(const ValueDictionary& defaults) = 0;
+    // The stored value, else the registered default, else none.
+    virtual Value valueForKey(std::string_view key) const = 0;
+    virtual void setValueForKey(std::string_view key, const Value& value) = 0;
+    virtual void removeValueForKey(std::string_view key) = 0;
+    // Writes pending changes to disk where the store buffers them.
+    virtual void synchronize() {}
+
+    bool boolForKey(std::string_view key) const { return valueForKey(key).toBool().value_or(false); }
+    std::string stringForKey(std::string_view key) const {
+        Value v = valueForKey(key);
+        if (auto t = v.textValue()) return *t;
+        return v.isNone() ? std::string() : v.description();
+    }
+    double doubleForKey(std::string_view key) const { return valueForKey(key).toDouble().value_or(0); }
+};
+
+// Settings kept in memory: for tests, and for tools that must not touch the user's.
+class MemorySettings : public Settings {
+public:
+    void registerDefaults(const ValueDictionary& defaults) override {
+        for (const auto& [k, v] : defaults) defaults_[k] = v;
+    }
+    Value valueForKey(std::string_view key) const override {
+        if (auto it = values_.find(key); it != values_.end()) return it->second;
+        if (auto it = defaults_.find(key); it != defaults_.end()) return it->second;
+        return Value();
+    }
+    void setValueForKey(std::string_view key, const Value& value) override { values_[std::string(key)] = value; }
+    void removeValueForKey(std::string_view key) override {
+        if (auto it = values_.find(key); it != values_.end()) values_.erase(it);
+    }
+    bool hasStoredValue(std::string_view key) const { return values_.find(key) != values_.end(); }
+
+private:
+    ValueDictionary defaults_;
+    ValueDictionary values_;
+};
+
+}  // namespace vantalo

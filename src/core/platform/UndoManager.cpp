@@ -1,0 +1,104 @@
+#include "platform/UndoManager.h"
+
+namespace vantalo {
+
+void UndoManager::registerUndo(Action action) {
+    if (!isUndoRegistrationEnabled()) return;
+    if (replaying_) {
+        replaying_->actions.push_back(std::move(action));
+        return;
+    }
+    if (!open_.active) {
+        open_ = Group{};
+        open_.active = true;
+    }
+    open_.actions.push_back(std::move(action));
+    // A new change makes the redone future unreachable.
+    redoStack_.clear();
+}
+
+void UndoManager::setActionName(std::string name) {
+    if (replaying_) return;  // the inverse group keeps the replayed group's name
+    if (open_.active) {
+        open_.name = std::move(name);
+    } else if (!undoStack_.empty()) {
+        undoStack_.back().name = std::move(name);
+    }
+}
+
+void UndoManager::beginUndoGrouping() {
+    if (groupingLevel_ == 0) {
+        closeOpenGroup();
+        open_ = Group{};
+        open_.active = true;
+    }
+    ++groupingLevel_;
+}
+
+void UndoManager::endUndoGrouping() {
+    if (groupingLevel_ == 0) return;
+    if (--groupingLevel_ == 0) closeOpenGroup();
+}
+
+void UndoManager::endEvent() {
+    if (groupingLevel_ == 0) closeOpenGroup();
+}
+
+void UndoManager::closeOpenGroup() {
+    if (open_.active && !open_.actions.empty()) undoStack_.push_back(std::move(open_));
+    open_ = Group{};
+}
+
+bool UndoManager::canUndo() const { return !undoStack_.empty() || (open_.active && !open_.actions.empty()); }
+
+bool UndoManager::canRedo() const { return !redoStack_.empty(); }
+
+void UndoManager::run(Group& group) {
+    for (auto it = group.actions.rbegin(); it != group.actions.rend(); ++it) (*it)();
+}
+
+void UndoManager::undo() {
+    if (groupingLevel_ == 0) closeOpenGroup();
+    if (undoStack_.empty() || groupingLevel_ > 0) return;
+    Group group = std::move(undoStack_.back());
+    undoStack_.pop_back();
+    Group inverse;
+    inverse.name = group.name;
+    replaying_ = &inverse;
+    undoing_ = true;
+    run(group);
+    undoing_ = false;
+    replaying_ = nullptr;
+    if (!inverse.actions.empty()) redoStack_.push_back(std::move(inverse));
+}
+
+void UndoManager::redo() {
+    if (groupingLevel_ == 0) closeOpenGroup();
+    if (redoStack_.empty() || groupingLevel_ > 0) return;
+    Group group = std::move(redoStack_.back());
+    redoStack_.pop_back();
+    Group inverse;
+    inverse.name = group.name;
+    replaying_ = &inverse;
+    redoing_ = true;
+    run(group);
+    redoing_ = false;
+    replaying_ = nullptr;
+    if (!inverse.actions.empty()) undoStack_.push_back(std::move(inverse));
+}
+
+std::string UndoManager::undoActionName() const {
+    if (open_.active && !open_.actions.empty()) return open_.name;
+    return undoStack_.empty() ? std::string() : undoStack_.back().name;
+}
+
+std::string UndoManager::redoActionName() const { return redoStack_.empty() ? std::string() : redoStack_.back().name; }
+
+void UndoManager::removeAllActions() {
+    undoStack_.clear();
+    redoStack_.clear();
+    open_ = Group{};
+    groupingLevel_ = 0;
+}
+
+}  // namespace vantalo

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vantalo {
+
+// A question or notice shown to the user.
+struct Alert {
+    enum class Style { Warning, Informational, Critical };
+    std::string messageText;
+    std::string informativeText;
+    std::vector<std::string> buttons;   // first is the default; "OK" when empty
+    bool showsSuppressionButton = false;  // the platform's "Do not show this message again" box
+    Style style = Style::Warning;
+};
+
+struct AlertResponse {
+    int buttonIndex = 0;             // index into Alert::buttons
+    bool suppressionChecked = false; // state of the suppression box when closed
+};
+
+// What controllers ask of the window system. Tests answer with a script.
+class UserInterface {
+public:
+    virtual ~UserInterface() = default;
+    virtual AlertResponse runAlert(const Alert& alert) = 0;
+    virtual void beep() = 0;
+    virtual void showProgress(const std::string& title, const std::string& message, double percent) = 0;
+    virtual void hideProgress() = 0;
+    // Commits the text editing in progress; false when a field holds an invalid value.
+    virtual bool endEditing() = 0;
+};
+
+}  // namespace vantalo

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "formats/Date.h"
+#include "formats/KeyValueObject.h"
+#include "formats/PropertyTable.h"
+#include "formats/Value.h"
+
+namespace vantalo {
+
+class DXBaseObject;
+
+// The owner of a record list hears of every change of an observed property, with
+// the key and the old value, and applies the change-tracking rule.
+class RecordObserver {
+public:
+    virtual ~RecordObserver() = default;
+    virtual void recordDidChange(DXBaseObject& record, std::string_view key, const Value& oldValue) = 0;
+};
+
+// The base of every stored record: identity, time stamps, the soft-deletion mark
+// and the flags that decide whether the next save inserts, updates or skips it.
+class DXBaseObject : public KeyValueObject {
+public:
+    // With no uuid a new one is made. `now` stamps createdOn.
+    DXBaseObject(std::optional<std::string> uuid, Date now);
+
+    const std::string& uuid() const { return uuid_; }
+    bool hasBeenInsertedIntoDB() const { return hasBeenInsertedIntoDB_; }
+    void setHasBeenInsertedIntoDB(bool value) { hasBeenInsertedIntoDB_ = value; }
+    bool hasChangedSinceSave() const { return hasChangedSinceSave_; }
+    void setHasChangedSinceSave(bool value) { hasChangedSinceSave_ = value; }
+    bool hasChangedSinceSync() const { return hasChangedSinceSync_; }
+    void setHasChangedSinceSync(bool value) { hasChangedSinceSync_ = value; }
+    const std::optional<Date>& deletedOn() const { return deletedOn_; }
+    void setDeletedOn(std::optional<Date> value) { setObserved(deletedOn_, value, "deletedOn"); }
+    Date createdOn() const { return createdOn_; }
+    void setCreatedOn(Date value) { createdOn_ = value; }
+    const std::optional<Date>& updatedOn() const { return updatedOn_; }
+    void setUpdatedOn(std::optional<Date> value) { updatedOn_ = value; }
+
+    // Deleted by its own mark; kinds that hang off a parent widen this by lookup.
+    virtual bool isDeleted() const { return deletedOn_.has_value(); }
+
+    void setObserver(RecordObserver* observer) { observer_ = observer; }
+    RecordObserver* observer() const { return observer_; }
+
+    // Key-value access through the class's property table.
+    virtual const PropertyTable& propertyTable() const = 0;
+    virtual const char* className() const = 0;
+    Value valueForKey(std::string_view key) const override { return propertyTable().get(*this, key); }
+    bool hasKey(std::string_view key) const override { return propertyTable().find(key) != nullptr; }
+    SetValueResult setValueForKey(std::string_view key, const Value& value) override {
+        return propertyTable().set(*this, key, value);
+    }
+    std::vector<std::string> keys() const override { return propertyTable().storedKeys(); }
+    std::string objectDescription() const override;
+
+    // The properties every record has, for subclasses' tables to inherit.
+    static const PropertyTable& basePropertyTable();
+
+protected:
+    // Every observed setter goes through here: store the value, then tell the
+    // owner the key and the old value. An unchanged value is no change.
+    template <typename F>
+    void setObserved(F& field, F value, std::string_view key) {
+        if (field == value) return;
+        Value old = ValueTraits<F>::toValue(field);
+        field = std::move(value);
+        if (observer_) observer_->recordDidChange(*this, key, old);
+    }
+
+    std::string uuid_;
+    bool hasBeenInsertedIntoDB_ = false;
+    bool hasChangedSinceSave_ = true;
+    bool hasChangedSinceSync_ = true;
+    std::optional<Date> deletedOn_;
+    Date createdOn_;
+    std::optional<Date> updatedOn_;
+
+private:
+    RecordObserver* observer_ = nullptr;
+};
+
+}  // namespace vantalo

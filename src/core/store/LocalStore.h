@@ -1,0 +1,68 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "formats/Date.h"
+#include "store/DXDatabase.h"
+
+namespace vantalo {
+
+class Logger;
+
+namespace storetext {
+inline constexpr const char* couldNotOpenDatabaseStore = "Could not open database store.";
+inline constexpr const char* moreThanOneSchemaInfo = "Found more than one schema_info table in the DB.";
+}  // namespace storetext
+
+inline constexpr const char* kStoreFileName = "Vantalo.sqlite";
+
+class Paths;
+
+// The store and the folders beside it.
+std::string storePath(const Paths& paths);
+std::string backupFolder(const Paths& paths);
+std::string invoiceTemplatesFolder(const Paths& paths);
+std::string reportTemplatesFolder(const Paths& paths);
+
+// What opening the store found.
+struct StoreOpenResult {
+    enum class Status {
+        CreatedNew,          // a new store at the current schema; nothing to load
+        Existing,            // an existing store; `version` says which schema
+        CouldNotOpen,        // "Could not open database store."
+        MultipleSchemaInfo,  // "Found more than one schema_info table in the DB."
+        CreateFailed,        // the new store's transaction failed; `errors` says why
+    };
+    Status status = Status::CouldNotOpen;
+    int version = -1;
+    std::vector<DatabaseError> errors;
+    std::unique_ptr<DXDatabase> db;  // open on success; the caller closes it
+};
+
+// Opens (or creates) the store at `storePath`. For a new store the schema is
+// created in one transaction; `createFirstBusiness` runs inside it, right after
+// the companies table exists, to make the first business in memory.
+StoreOpenResult openLocalStore(const std::string& storePath, Logger& logger,
+                               const std::function<void()>& createFirstBusiness = {});
+
+// Creates the current schema's tables after `companies` (the first business is
+// made in between by the caller) and sets the version.
+void createRemainingCurrentSchema(DXDatabase& db);
+
+// Adds the uuid index of every record table (idempotent).
+void ensureUuidIndexes(DXDatabase& db);
+
+// "Vantalo_" + local time as "%m-%d-%Y %H-%M-%S %z" + ".sqlite".
+std::string generatedBackupName(Date now);
+
+// Copies the store into `backupFolder` under `name`, through SQLite so the copy is a
+// consistent store even after a crash mid-save. No store, no copy; an existing file
+// of that name is left as it is and nothing is copied. True when a copy was made.
+bool createBackupOfLocalStoreWithName(const std::string& storePath, const std::string& backupFolder,
+                                      const std::string& name, Logger& logger);
+
+}  // namespace vantalo

@@ -1,0 +1,125 @@
+#include "QtSettings.h"
+
+#include <QSettings>
+#include <QVariant>
+
+namespace vantalo {
+
+namespace {
+
+// Kinds QSettings cannot tell apart on disk travel with a marker, so a Decimal or
+// a Date reads back as what was written.
+constexpr const char* kDecimalPrefix = "@Decimal:";
+constexpr const char* kDatePrefix = "@Date:";
+
+QVariant toVariant(const Value& v) {
+    switch (v.kind()) {
+        case Value::Kind::None: return QVariant();
+        case Value::Kind::Bool: return QVariant(*v.boolValue());
+        case Value::Kind::Integer: return QVariant(qlonglong(*v.integerValue()));
+        case Value::Kind::Double: return QVariant(*v.doubleValue());
+        case Value::Kind::Decimal: return QVariant(QString::fromStdString(kDecimalPrefix + v.decimalValue()->text()));
+        case Value::Kind::Text: return QVariant(QString::fromStdString(*v.textValue()));
+        case Value::Kind::Date:
+            return QVariant(QString::fromStdString(kDatePrefix + Value(v.dateValue()->secondsSince1970).description()));
+        case Value::Kind::Bytes: {
+            const Bytes& b = *v.bytesValue();
+            return QVariant(QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size())));
+        }
+        case Value::Kind::List: {
+            QVariantList list;
+            for (const auto& item : *v.listValue()) list.append(toVariant(item));
+            return list;
+        }
+        case Value::Kind::Dictionary: {
+            QVariantMap map;
+            for (const auto& [k, item] : *v.dictionaryValue()) map.insert(QString::fromStdString(k), toVariant(item));
+            return map;
+        }
+        case Value::Kind::Object: return QVariant();
+    }
+    return QVariant();
+}
+
+Value fromVariant(const QVariant& v) {
+    if (!v.isValid() || v.isNull()) return Value();
+    switch (v.typeId()) {
+        case QMetaType::Bool: return Value(v.toBool());
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong: return Value(static_cast<long long>(v.toLongLong()));
+        case QMetaType::Double: return Value(v.toDouble());
+        case QMetaType::QByteArray: {
+            QByteArray b = v.toByteArray();
+            return Value(Bytes(b.begin(), b.end()));
+        }
+        case QMetaType::QVariantList:
+        case QMetaType::QStringList: {
+            ValueList list;
+            for (const auto& item : v.toList()) list.push_back(fromVariant(item));
+            return Value(list);
+        }
+        case QMetaType::QVariantMap: {
+            ValueDictionary d;
+            const QVariantMap map = v.toMap();
+            for (auto it = map.begin(); it != map.end(); ++it) d.emplace(it.key().toStdString(), fromVariant(it.value()));
+            return Value(d);
+        }
+        default: break;
+    }
+    std::string text = v.toString().toStdString();
+    if (text.rfind(kDecimalPrefix, 0) == 0) return Value(Decimal::fromText(text.substr(std::string(kDecimalPrefix).size())));
+    if (text.rfind(kDatePrefix, 0) == 0)
+        return Value(Date{Value(text.substr(std::string(kDatePrefix).size())).toDouble().value_or(0)});
+    // The native format stores booleans and numbers as text.
+    if (text == "true") return Value(true);
+    if (text == "false") return Value(false);
+    return Value(text);
+}
+
+}  // namespace
+
+QtSettings::QtSettings() : settings_(std::make_unique<QSettings>("Vantalo", "Vantalo")) {}
+
+QtSettings::QtSettings(const std::string& filePath)
+    : settings_(std::make_unique<QSettings>(QString::fromStdString(filePath), QSettings::IniFormat)) {}
+
+QtSettings::~QtSettings() { settings_->sync(); }
+
+void QtSettings::registerDefaults(const ValueDictionary& defaults) {
+    for (const auto& [k, v] : defaults) defaults_[k] = v;
+}
+
+Value QtSettings::valueForKey(std::string_view key) const {
+    QString k = QString::fromUtf8(key.data(), qsizetype(key.size()));
+    if (settings_->contains(k)) {
+        Value stored = fromVariant(settings_->value(k));
+        // Text written for a boolean or number default reads back as that kind.
+        auto d = defaults_.find(key);
+        if (d != defaults_.end() && stored.textValue()) {
+            if (d->second.boolValue()) {
+                if (auto b = stored.toBool()) return Value(*b);
+            } else if (d->second.integerValue()) {
+                if (auto i = stored.toInteger()) return Value(static_cast<long long>(*i));
+            } else if (d->second.doubleValue()) {
+                if (auto x = stored.toDouble()) return Value(*x);
+            }
+        }
+        return stored;
+    }
+    auto it = defaults_.find(key);
+    return it == defaults_.end() ? Value() : it->second;
+}
+
+void QtSettings::setValueForKey(std::string_view key, const Value& value) {
+    settings_->setValue(QString::fromUtf8(key.data(), qsizetype(key.size())), toVariant(value));
+}
+
+void QtSettings::removeValueForKey(std::string_view key) {
+    settings_->remove(QString::fromUtf8(key.data(), qsizetype(key.size())));
+}
+
+void QtSettings::synchronize() { settings_->sync(); }
+
+}  // namespace vantalo

@@ -1,0 +1,472 @@
+#include "app/AppController.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "model/DXWordPair.h"
+#include "platform/Clock.h"
+#include "platform/Logger.h"
+#include "platform/Paths.h"
+#include "platform/Settings.h"
+#include "platform/VCardAddressBook.h"
+#include "store/LocalStore.h"
+#include "support/EarlierReleaseArchives.h"
+#include "support/ScriptedUserInterface.h"
+#include "support/TempDir.h"
+
+namespace vantalo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One launch of the application on a data folder; the folder and the settings
+// outlive it so a test can launch again.
+struct Launch {
+    Launch(const test::TempDir& dir, MemorySettings& settings, FixedClock& clock)
+        : paths(dir.path().string()),
+          app(AppServices{settings, ui, paths, clock, log}) {}
+    AppServices& services() { return app.services(); }
+    test::ScriptedUserInterface ui;
+    EnvironmentPaths paths;
+    MemoryLogger log;
+    AppController app;
+};
+
+class AppControllerTest : public ::testing::Test {
+protected:
+    std::unique_ptr<Launch> launch(AppController::LaunchMode mode = AppController::LaunchMode::Normal) {
+        auto l = std::make_unique<Launch>(dir, settings, clock);
+        LaunchResult result = l->app.launch(mode);
+        EXPECT_TRUE(result.ok()) << result.message;
+        return l;
+    }
+
+    // Runs SQL on the store file through a connection of its own.
+    int count(const std::string& sql) {
+        sqlite3* db = nullptr;
+        sqlite3_open(storePath(EnvironmentPaths(dir.path().string())).c_str(), &db);
+        sqlite3_stmt* stmt = nullptr;
+        int n = -1;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+            n = sqlite3_column_int(stmt, 0);
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        return n;
+    }
+    void exec(const std::string& sql) {
+        sqlite3* db = nullptr;
+        sqlite3_open(storePath(EnvironmentPaths(dir.path().string())).c_str(), &db);
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+        sqlite3_close(db);
+    }
+
+    test::TempDir dir;
+    MemorySettings settings;
+    FixedClock clock{Date{1700000000}};
+};
+
+TEST_F(AppControllerTest, FirstLaunchCreatesTheStoreAndSavesOneBusiness) {
+    auto l = launch();
+    AppController& app = l->app;
+    ASSERT_EQ(app.companies().size(), 1u);
+    auto business = app.activeBusiness();
+    ASSERT_TRUE(business);
+    EXPECT_TRUE(business->isBusiness());
+    EXPECT_FALSE(business->hasChangedSinceSave());
+    EXPECT_TRUE(app.applicationIsFinishedLoadingFromSave());
+    EXPECT_FALSE(app.undoManager().canUndo());
+    EXPECT_EQ(count("select count(*) from companies where isBusiness = 1"), 1);
+    EXPECT_EQ(count("select version from schema_info"), 7);
+    // The launch backup found no store to copy.
+    EXPECT_TRUE(fs::is_empty(dir.path() / "Backup"));
+    for (const char* folder : {"InvoiceTemplates", "ReportTemplates", "Backup"})
+        EXPECT_TRUE(fs::is_directory(dir.path() / folder)) << folder;
+    // The new business starts with the default scheme: one business counter.
+    ASSERT_EQ(business->invoiceNumberSchemeMutableArray().size(), 1u);
+    EXPECT_EQ(business->defaultMileageCost().text(), "0.55");
+}
+
+TEST_F(AppControllerTest, RelaunchLoadsAndAnEditWritesExactlyOneUpdate) {
+    std::string uuid;
+    {
+        auto l = launch();
+        uuid = l->app.activeBusiness()->uuid();
+        l->app.activeBusiness()->setCompanyName(std::string("Acme & Sons"));
+        l->app.activeBusiness()->setDefaultTax1Rate(*Decimal::parse("8.25"));
+        ASSERT_TRUE(l->app.applicationShouldTerminate());
+    }
+    exec("create table audit (what text); create trigger audit_updates after update on companies begin "
+         "insert into audit values ('update'); end; create trigger audit_inserts after insert on companies begin "
+         "insert into audit values ('insert'); end;");
+    auto l = launch();
+    AppController& app = l->app;
+    ASSERT_EQ(app.companies().size(), 1u);
+    auto business = app.companyWithUUID(uuid);
+    ASSERT_TRUE(business);
+    EXPECT_EQ(app.activeBusiness(), business);
+    EXPECT_EQ(business->companyName(), "Acme & Sons");
+    EXPECT_EQ(business->defaultTax1Rate().text(), "8.25");
+    EXPECT_EQ(count("select count(*) from audit"), 0);  // loading saved nothing
+
+    clock.advance(60);
+    business->setPhoneNumber(std::string("555-0100"));
+    EXPECT_TRUE(app.autosaveTimerFire());
+    EXPECT_EQ(count("select count(*) from audit where what = 'update'"), 1);
+    EXPECT_EQ(count("select count(*) from audit where what = 'insert'"), 0);
+    EXPECT_EQ(count("select updatedOn from companies"), 1700000060);
+    EXPECT_TRUE(app.autosaveTimerFire());  // nothing changed: an empty transaction
+    EXPECT_EQ(count("select count(*) from audit"), 1);
+    // A launch backup was made of the existing store.
+    EXPECT_FALSE(fs::is_empty(dir.path() / "Backup"));
+}
+
+TEST_F(AppControllerTest, SecondWriterIsRefusedUntilTheFirstQuits) {
+    auto first = launch();
+    Launch second(dir, settings, clock);
+    LaunchResult refused = second.app.launch();
+    EXPECT_EQ(refused.status, LaunchResult::Status::Refused);
+    EXPECT_NE(refused.message.find(dir.path().string()), std::string::npos);
+    // A reader may look at the store as last saved.
+    Launch reader(dir, settings, clock);
+    EXPECT_TRUE(reader.app.launch(AppController::LaunchMode::ReadOnly).ok());
+    EXPECT_EQ(reader.app.companies().size(), 1u);
+    first.reset();
+    Launch third(dir, settings, clock);
+    EXPECT_TRUE(third.app.launch().ok());
+}
+
+TEST_F(AppControllerTest, DeletingABusinessHidesItsClientsAndUndoBringsThemBack) {
+    auto l = launch();
+    AppController& app = l->app;
+    auto a = app.activeBusiness();
+    auto client = app.createNewClient();
+    auto b = app.createNewBusiness();
+    app.undoManager().endEvent();
+    ASSERT_EQ(app.businessEditorList().size(), 2u);
+    EXPECT_EQ(app.activeBusiness(), a);  // a new business does not become active
+
+    app.businessEditorSelection = {a};
+    l->ui.answer(0);  // "Delete"
+    app.undoManager().beginUndoGrouping();
+    app.deletedCurrentlySelectedBusiness();
+    app.undoManager().endUndoGrouping();
+    ASSERT_EQ(l->ui.alerts.size(), 1u);
+    EXPECT_EQ(l->ui.alerts[0].messageText, "Delete Business " + *a->displayName() + "?");
+    EXPECT_TRUE(a->isDeleted());
+    EXPECT_TRUE(client->isDeleted());
+    EXPECT_FALSE(client->deletedOn().has_value());  // no dependant changes
+    EXPECT_EQ(app.activeBusiness(), b);
+    EXPECT_EQ(app.businessEditorSelection, std::vector<std::shared_ptr<DXCompany>>{b});
+    EXPECT_EQ(app.businesses().size(), 2u);  // still there, only deleted
+    EXPECT_EQ(app.activeBusinessMenu().size(), 2u);  // B and "Edit…"
+
+    app.undoManager().undo();
+    EXPECT_FALSE(a->isDeleted());
+    EXPECT_FALSE(client->isDeleted());
+    EXPECT_EQ(app.activeBusiness(), b);  // stays inactive until chosen
+}
+
+TEST_F(AppControllerTest, TheLastBusinessCannotBeDeleted) {
+    auto l = launch();
+    l->app.businessEditorSelection = {l->app.activeBusiness()};
+    l->app.deletedCurrentlySelectedBusiness();
+    ASSERT_EQ(l->ui.alerts.size(), 1u);
+    EXPECT_EQ(l->ui.alerts[0].messageText, "Can not delete business.");
+    EXPECT_FALSE(l->app.activeBusiness()->isDeleted());
+}
+
+TEST_F(AppControllerTest, NewClientCopiesTheBusinessDefaultsButNotItsCounter) {
+    auto l = launch();
+    auto business = l->app.activeBusiness();
+    business->setDefaultTax1Label(std::string("GST"));
+    business->setDefaultTax1Rate(*Decimal::parse("5"));
+    business->setNextInvoiceNumber(4711);
+    auto client = l->app.createNewClient();
+    EXPECT_EQ(client->companyName(), "New Client");
+    EXPECT_EQ(client->clientOfBusinessUUID(), business->uuid());
+    EXPECT_EQ(client->defaultTax1Label(), "GST");
+    EXPECT_EQ(client->defaultTax1Rate().text(), "5");
+    EXPECT_EQ(client->nextInvoiceNumber(), 1001);
+    EXPECT_EQ(client->defaultMileageCost().text(), "0.55");
+    EXPECT_EQ(l->app.selectedClient(), client);
+    l->app.undoManager().endEvent();
+    EXPECT_EQ(l->app.undoManager().undoActionName(), "Insert Company");
+}
+
+TEST_F(AppControllerTest, ClientListGroupsAndDeletionQuestions) {
+    auto l = launch();
+    AppController& app = l->app;
+    auto zed = app.createNewClient();
+    zed->setCompanyName(std::string("zed"));
+    auto amy = app.createNewClient();
+    amy->setCompanyName(std::string("Amy"));
+    auto bob = app.createNewClient();
+    bob->setCompanyName(std::string("bob"));
+    auto list = app.clientList();
+    ASSERT_EQ(list.active.size(), 3u);
+    EXPECT_EQ(list.active[0], amy);  // case-insensitive order
+    EXPECT_EQ(list.active[1], bob);
+
+    app.selectedClients = {bob};
+    app.toggleActiveStatusForSelectedClient();
+    list = app.clientList();
+    EXPECT_EQ(list.inactive, std::vector<std::shared_ptr<DXCompany>>{bob});
+    EXPECT_EQ(app.selectedClient(), bob);
+
+    // The suppression box checked in the first question: the second is not asked.
+    app.selectedClients = {amy, zed};
+    l->ui.answer(0, true);
+    app.deletedCurrentlySelectedClientsInSourceList();
+    EXPECT_EQ(l->ui.alerts.size(), 1u);
+    EXPECT_TRUE(amy->isDeleted());
+    EXPECT_TRUE(zed->isDeleted());
+    EXPECT_TRUE(app.alertSuppressionStateOfAlert("DXDeleteWarningForClients"));
+
+    app.resetAlertSuppressions();
+    app.selectedClients = {bob};
+    l->ui.answer(1);  // "Cancel"
+    app.deletedCurrentlySelectedClientsInSourceList();
+    EXPECT_FALSE(bob->isDeleted());
+}
+
+TEST_F(AppControllerTest, UpdateExistingClientsCopiesOnlyTheChosenFields) {
+    auto l = launch();
+    auto business = l->app.activeBusiness();
+    auto client = l->app.createNewClient();
+    business->setDefaultInvoiceFooter(std::string("Thank you"));
+    business->setDefaultHourlyRate(Decimal(120));
+    l->app.updateExistingClients(*business, {"defaultInvoiceFooter"});
+    EXPECT_EQ(client->defaultInvoiceFooter(), "Thank you");
+    EXPECT_EQ(client->defaultHourlyRate().text(), "75");
+}
+
+TEST_F(AppControllerTest, ActiveBusinessSettingNamingNoCompanyLeavesNone) {
+    launch().reset();
+    settings.setValueForKey("DXActiveBusinessUUID", Value("NOT-A-COMPANY"));
+    auto l = launch();
+    EXPECT_EQ(l->app.activeBusiness(), nullptr);
+}
+
+// A statement that fails half-way rolls the save back; the records written before
+// it are written again by the next save, and nothing is lost.
+TEST_F(AppControllerTest, SaveFailingHalfWayIsRetriedFullyByTheNextSave) {
+    auto l = launch();
+    AppController& app = l->app;
+    auto first = app.createNewClient();
+    first->setCompanyName(std::string("First"));
+    auto second = app.createNewClient();
+    second->setCompanyName(std::string("Boom"));
+    app.activeBusiness()->setCompanyName(std::string("Renamed"));
+    exec("create trigger refuse_boom before insert on companies when new.companyName = 'Boom' "
+         "begin select raise(abort, 'refused for the test'); end;");
+
+    EXPECT_FALSE(app.save());
+    ASSERT_FALSE(l->ui.alerts.empty());
+    EXPECT_EQ(l->ui.alerts.back().messageText, "Could not save to database.");
+    EXPECT_NE(l->ui.alerts.back().informativeText.find("refused for the test"), std::string::npos);
+    EXPECT_EQ(count("select count(*) from companies"), 1);
+    EXPECT_TRUE(first->hasChangedSinceSave());
+    EXPECT_FALSE(first->hasBeenInsertedIntoDB());
+    EXPECT_TRUE(app.activeBusiness()->hasChangedSinceSave());
+
+    exec("drop trigger refuse_boom");
+    EXPECT_TRUE(app.save());
+    EXPECT_EQ(count("select count(*) from companies"), 3);
+    EXPECT_EQ(count("select count(*) from companies where companyName = 'Renamed'"), 1);
+    EXPECT_EQ(count("select count(*) from companies where companyName = 'First'"), 1);
+}
+
+TEST_F(AppControllerTest, QuitWithARunningTimerAsksAndCancelKeepsRunning) {
+    auto l = launch();
+    AppController& app = l->app;
+    bool stopped = false;
+    app.anyTimerIsRunning = [] { return true; };
+    app.stopAllTimers = [&] { stopped = true; };
+    app.activeBusiness()->setCompanyName(std::string("Unsaved"));
+    l->ui.answer(1);  // "Cancel"
+    EXPECT_FALSE(app.applicationShouldTerminate());
+    EXPECT_EQ(l->ui.alerts.back().messageText, "There is an active timer running. Quit Anyway?");
+    EXPECT_FALSE(stopped);
+    EXPECT_EQ(count("select count(*) from companies where companyName = 'Unsaved'"), 0);
+    l->ui.answer(0);  // "Quit Vantalo"
+    EXPECT_TRUE(app.applicationShouldTerminate());
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(count("select count(*) from companies where companyName = 'Unsaved'"), 1);
+}
+
+TEST_F(AppControllerTest, AlertSuppressionsPersistAndCanBeReset) {
+    {
+        auto l = launch();
+        l->app.setAlertSuppressionStateOfAlert(true, "DXDeleteWarningForInvoices");
+        EXPECT_FALSE(l->app.alertSuppressionStateOfAlert("DXDeleteWarningForClients"));
+        ASSERT_TRUE(l->app.applicationShouldTerminate());
+    }
+    auto l = launch();
+    EXPECT_TRUE(l->app.alertSuppressionStateOfAlert("DXDeleteWarningForInvoices"));
+    l->ui.answer(0);
+    l->app.turnOnAllAlerts();
+    EXPECT_EQ(l->ui.alerts[0].messageText, "Turn On All Alerts?");
+    EXPECT_EQ(l->ui.alerts[1].messageText, "Alerts Reset!");
+    EXPECT_FALSE(l->app.alertSuppressionStateOfAlert("DXDeleteWarningForInvoices"));
+}
+
+TEST_F(AppControllerTest, WordPairsGiveLabelsAndPairsOfUnknownBusinessesAreDropped) {
+    {
+        auto l = launch();
+        AppController& app = l->app;
+        app.businessEditorSelection = {app.activeBusiness()};
+        auto total1 = app.createNewWordPair();
+        total1->setWordPairName(std::string("Total"));
+        total1->setWordPairValue(std::string("Sum"));
+        auto total2 = app.createNewWordPair();
+        total2->setWordPairName(std::string("Total"));
+        total2->setWordPairValue(std::string("Amount"));
+        auto empty = app.createNewWordPair();
+        empty->setWordPairName(std::string("Blank"));
+        empty->setWordPairValue(std::nullopt);
+        auto labels = app.activeBusiness()->labels();
+        EXPECT_EQ(labels["Total"], "Amount");
+        EXPECT_EQ(labels["Blank"], "");
+        app.undoManager().endEvent();
+        app.selectedWordPairs = {total2};
+        app.deletedCurrentlySelectedWordPairs();
+        app.undoManager().endEvent();
+        EXPECT_EQ(app.activeBusiness()->labels()["Total"], "Sum");
+        app.undoManager().undo();
+        EXPECT_EQ(app.activeBusiness()->labels()["Total"], "Amount");
+        ASSERT_TRUE(app.applicationShouldTerminate());
+    }
+    exec("insert into word_pairs (uuid, wordPairOfBusinessUUID, wordPairName, wordPairValue) "
+         "values ('ORPHAN', 'NO-SUCH-BUSINESS', 'x', 'y')");
+    auto l = launch();
+    EXPECT_EQ(l->app.activeBusiness()->wordPairArray().size(), 3u);
+    EXPECT_EQ(l->app.activeBusiness()->labels()["Total"], "Amount");
+}
+
+TEST_F(AppControllerTest, StoresOfOtherVersionsAreRefused) {
+    const struct {
+        int version;
+        LaunchResult::Status status;
+    } cases[] = {{1, LaunchResult::Status::QuitRequested},
+                 {0, LaunchResult::Status::Failed},
+                 {8, LaunchResult::Status::Failed}};
+    for (const auto& c : cases) {
+        test::TempDir other;
+        sqlite3* db = nullptr;
+        sqlite3_open((other.path() / "Vantalo.sqlite").c_str(), &db);
+        std::string sql = "create table schema_info (version integer); insert into schema_info values (" +
+                          std::to_string(c.version) + ");";
+        sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        Launch l(other, settings, clock);
+        EXPECT_EQ(l.app.launch().status, c.status) << c.version;
+    }
+}
+
+}  // namespace
+}  // namespace vantalo
+
+namespace vantalo {
+namespace {
+
+// A store whose company row holds the scheme and the logo as an earlier release
+// archived them.
+TEST_F(AppControllerTest, StoreOfAnEarlierReleaseLoadsSchemeAndLogo) {
+    launch().reset();
+    Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 120, 0, 0, 0,
+                 40, 8, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    Bytes scheme = test::earlierReleaseScheme();
+    Bytes logo = test::earlierReleaseImage(png, "NSBitmapImageRep", "NSTIFFRepresentation");
+    sqlite3* db = nullptr;
+    sqlite3_open(storePath(EnvironmentPaths(dir.path().string())).c_str(), &db);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "update companies set invoiceNumberSchemeData = ?, logoData = ?", -1, &stmt, nullptr);
+    sqlite3_bind_blob(stmt, 1, scheme.data(), int(scheme.size()), SQLITE_STATIC);
+    sqlite3_bind_blob(stmt, 2, logo.data(), int(logo.size()), SQLITE_STATIC);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_DONE);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+
+    auto l = launch();
+    auto business = l->app.activeBusiness();
+    const ValueList& loaded = business->invoiceNumberSchemeMutableArray();
+    ASSERT_EQ(loaded.size(), 3u);
+    EXPECT_EQ(loaded[0], Value("INV-"));
+    ASSERT_TRUE(loaded[1].dictionaryValue());
+    EXPECT_EQ(loaded[1].dictionaryValue()->at("tokenValue"), Value("{{nextBusinessInvoiceNumber3}}"));
+    EXPECT_EQ(loaded[2], Value("/"));
+    ASSERT_TRUE(business->businessLogo());
+    EXPECT_EQ(*business->businessLogo(), png);
+    EXPECT_EQ(business->businessLogoWidth(), 120);
+    // The logo cache file the invoice HTML points at.
+    EXPECT_TRUE(fs::exists(dir.path() / (business->uuid() + ".png")));
+
+    // Written back in our form, it reads the same.
+    business->setPhoneNumber(std::string("1"));
+    ASSERT_TRUE(l->app.applicationShouldTerminate());
+    l.reset();
+    auto again = launch();
+    EXPECT_EQ(again->app.activeBusiness()->invoiceNumberSchemeMutableArray(), loaded);
+    EXPECT_EQ(*again->app.activeBusiness()->businessLogo(), png);
+}
+
+TEST_F(AppControllerTest, DamagedBlobsLeaveTheFieldEmptyAndLoadingGoesOn) {
+    launch().reset();
+    exec("update companies set invoiceNumberSchemeData = x'00010203', logoData = x'62706c697374'");
+    auto l = launch();
+    EXPECT_TRUE(l->app.activeBusiness()->invoiceNumberSchemeMutableArray().empty());
+    EXPECT_FALSE(l->app.activeBusiness()->businessLogo());
+    EXPECT_TRUE(l->log.contains("Could not read an invoice number scheme"));
+    EXPECT_TRUE(l->log.contains("Could not read a business logo"));
+}
+
+}  // namespace
+}  // namespace vantalo
+
+namespace vantalo {
+namespace {
+
+TEST_F(AppControllerTest, FirstBusinessComesFromTheMeCardAndMissingCardsStopSyncing) {
+    test::TempDir cards;
+    auto write = [&](const std::string& text) {
+        std::ofstream out(cards.file("people.vcf"));
+        out << text;
+    };
+    write("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:ME-1\r\nN:Lee;Ann;;;\r\nORG:Lee Design\r\n"
+          "EMAIL;TYPE=home:ann@home.example\r\nEMAIL;TYPE=work:ann@lee.example\r\n"
+          "ADR;TYPE=work:;;1 Main St;Springfield;IL;62701;USA\r\nX-ABShowAs:COMPANY\r\nEND:VCARD\r\n");
+    VCardAddressBook book(cards.path().string(), "ann@lee.example");
+    {
+        Launch l(dir, settings, clock);
+        l.services().addressBook = &book;
+        ASSERT_TRUE(l.app.launch().ok());
+        auto business = l.app.activeBusiness();
+        EXPECT_EQ(business->addressBookID(), "ME-1");
+        EXPECT_TRUE(business->shouldSyncWithAddressBook());
+        EXPECT_EQ(business->companyName(), "Lee Design");
+        EXPECT_EQ(business->emailAddress(), "ann@lee.example");  // the work entry wins
+        EXPECT_EQ(business->addressCity(), "Springfield");
+        EXPECT_TRUE(business->isCompany());
+        ASSERT_TRUE(l.app.applicationShouldTerminate());
+    }
+    write("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:SOMEONE-ELSE\r\nFN:X\r\nEND:VCARD\r\n");
+    book.reload();
+    Launch l(dir, settings, clock);
+    l.services().addressBook = &book;
+    ASSERT_TRUE(l.app.launch().ok());
+    auto business = l.app.activeBusiness();
+    EXPECT_FALSE(business->shouldSyncWithAddressBook());
+    EXPECT_EQ(business->addressBookID(), "");
+    EXPECT_EQ(business->companyName(), "Lee Design");  // the stored contact data stays
+    ASSERT_EQ(l.ui.alerts.size(), 1u);
+    EXPECT_EQ(l.ui.alerts[0].messageText, "Client Address Book card is missing.");
+    EXPECT_EQ(l.ui.alerts[0].informativeText,
+              "The Address Book card for client 'Lee Design' can not be found. This client will no longer try to "
+              "update its contact info from the address book.");
+}
+
+}  // namespace
+}  // namespace vantalo

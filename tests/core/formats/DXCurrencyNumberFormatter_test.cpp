@@ -1,0 +1,135 @@
+#include "formats/DXCurrencyNumberFormatter.h"
+
+#include <gtest/gtest.h>
+
+using namespace vantalo;
+
+namespace {
+
+Decimal D(const char* text) { return Decimal::parse(text).value(); }
+
+struct DisplayCase {
+    const char* locale;
+    const char* value;
+    const char* expected;
+};
+
+TEST(DXCurrencyNumberFormatterTest, DisplaysInTheLocalesCurrencyStyle) {
+    const DisplayCase cases[] = {
+        {"en_US", "1234.5", "$1,234.50"},
+        {"en_US", "-1234.5", "-$1,234.50"},
+        {"en_US", "0.125", "$0.13"},  // halves away from zero, not to even
+        {"en_US", "-0.125", "-$0.13"},
+        {"en_US", "0", "$0.00"},
+        {"en_US", "-0.004", "$0.00"},  // rounds to nothing: no minus sign
+        {"en_US", "NaN", "NaN"},
+        {"de_DE", "1234.5", "1.234,50\u00A0€"},
+        {"de_DE", "-1234.5", "-1.234,50\u00A0€"},
+        {"de_DE", "0", "0,00\u00A0€"},
+        {"fr_CH", "1234.5", "1\u202F234.50\u00A0CHF"},
+        {"fr_CH", "0", "0.00\u00A0CHF"},
+        {"ja_JP", "1234.5", "￥1,235"},  // the yen has no minor unit
+        {"ja_JP", "0", "￥0"},
+        {"ja_JP", "-0.01", "￥0"},
+        // Zero turns the locale's own digit one into its digit zero, not only "1".
+        {"hi_IN@numbers=deva", "0", "₹०.००"},
+        {"hi_IN@numbers=deva", "1", "₹१.००"},
+    };
+    for (const auto& c : cases) {
+        DXCurrencyNumberFormatter formatter(FormatterLocale::of(c.locale));
+        EXPECT_EQ(formatter.stringFromDecimal(D(c.value)), c.expected) << c.locale << " " << c.value;
+    }
+}
+
+struct ParseCase {
+    const char* locale;
+    const char* text;
+    const char* expected;  // nullptr: rejected
+};
+
+TEST(DXCurrencyNumberFormatterTest, ParsesByCurrencyThenDecimalThenBareDigits) {
+    const ParseCase cases[] = {
+        {"en_US", "$1,234.50", "1234.5"},
+        {"en_US", "-$5.00", "-5"},
+        {"en_US", "  $7.25  ", "7.25"},
+        {"en_US", "1,234.5", "1234.5"},  // decimal style
+        {"en_US", "1234.5", "1234.5"},
+        {"en_US", "42", "42"},
+        {"en_US", "", "0"},
+        {"en_US", "   ", "0"},
+        {"en_US", "abc", nullptr},
+        {"en_US", "12abc", nullptr},  // a number followed by junk is not a number
+        {"en_US", "$", nullptr},
+        {"en_US", "12,50", nullptr},  // misplaced grouping is not read as 1250
+        {"en_US", "NaN", nullptr},
+        {"en_US", "∞", nullptr},
+        {"en_US", "1E400", nullptr},  // beyond Decimal's range
+        {"de_DE", "1.234,50\u00A0€", "1234.5"},
+        {"de_DE", "1.234,50 €", "1234.5"},  // typed with an ordinary space
+        {"de_DE", "1.234,50€", "1234.5"},
+        {"de_DE", "12,50", "12.5"},
+        {"de_DE", "1.234,5", "1234.5"},
+        {"de_DE", "12.50", nullptr},  // not 1250
+        {"de_DE", "$5", nullptr},
+        {"de_DE", "1 2 €", nullptr},  // a space between digits is not dropped to make 12
+        {"fr_CH", "1\u202F234.50\u00A0CHF", "1234.5"},
+        {"fr_CH", "1 234.50 CHF", "1234.5"},
+        {"fr_CH", "12,5", "12.5"},  // fr_CH's plain decimals use a comma
+        {"ja_JP", "￥1,235", "1235"},
+        {"ja_JP", "1,234.5", "1234.5"},
+    };
+    for (const auto& c : cases) {
+        DXCurrencyNumberFormatter formatter(FormatterLocale::of(c.locale));
+        auto result = formatter.parse(c.text);
+        if (!c.expected) {
+            EXPECT_FALSE(result.ok) << c.locale << " '" << c.text << "' gave " << result.value.text();
+            continue;
+        }
+        EXPECT_TRUE(result.ok) << c.locale << " '" << c.text << "'";
+        EXPECT_EQ(result.value.text(), c.expected) << c.locale << " '" << c.text << "'";
+    }
+}
+
+TEST(DXCurrencyNumberFormatterTest, ParsesWhatEachLocaleDisplays) {
+    for (const char* locale : {"en_US", "de_DE", "fr_CH", "ja_JP"}) {
+        DXCurrencyNumberFormatter formatter(FormatterLocale::of(locale));
+        for (const char* value : {"0", "1", "-1", "1234.5", "-0.01", "1000000", "99.99"}) {
+            auto shown = formatter.stringFromDecimal(D(value));
+            auto back = formatter.parse(shown);
+            ASSERT_TRUE(back.ok) << locale << " '" << shown << "'";
+            // The yen shows no minor unit, so compare with what was shown.
+            EXPECT_EQ(formatter.stringFromDecimal(back.value), shown) << locale << " " << value;
+            if (std::string_view(locale) != "ja_JP") {
+                EXPECT_EQ(back.value, D(value)) << locale << " " << value;
+            }
+        }
+    }
+}
+
+// A double holds about 16 significant digits; these have 20.
+TEST(DXCurrencyNumberFormatterTest, TwentyDigitAmountsSurviveExactly) {
+    const DisplayCase cases[] = {
+        {"en_US", "123456789012345678.91", "$123,456,789,012,345,678.91"},
+        {"en_US", "-987654321098765432.19", "-$987,654,321,098,765,432.19"},
+        {"de_DE", "123456789012345678.91", "123.456.789.012.345.678,91\u00A0€"},
+    };
+    for (const auto& c : cases) {
+        DXCurrencyNumberFormatter formatter(FormatterLocale::of(c.locale));
+        EXPECT_EQ(formatter.stringFromDecimal(D(c.value)), c.expected);
+        auto back = formatter.parse(c.expected);
+        ASSERT_TRUE(back.ok) << c.expected;
+        EXPECT_EQ(back.value.text(), c.value);
+    }
+}
+
+TEST(DXCurrencyNumberFormatterTest, UsesTheUsersMonetaryLocale) {
+    auto environment = [](std::string_view name) -> std::optional<std::string> {
+        if (name == "LC_MONETARY") return "de_DE.UTF-8";
+        if (name == "LANG") return "en_US.UTF-8";
+        return std::nullopt;
+    };
+    DXCurrencyNumberFormatter formatter(FormatterLocale::user(LocaleCategory::Monetary, environment));
+    EXPECT_EQ(formatter.stringFromDecimal(D("1234.5")), "1.234,50\u00A0€");
+}
+
+}  // namespace

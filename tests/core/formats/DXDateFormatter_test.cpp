@@ -1,0 +1,162 @@
+#include "formats/DXDateFormatter.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <unicode/gregocal.h>
+#include <unicode/timezone.h>
+
+#include "platform/Clock.h"
+
+using namespace vantalo;
+
+namespace {
+
+// Midnight of the day in the zone, computed without the formatter.
+Date midnight(int year, int month, int day, const char* zone) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::TimeZone> tz(icu::TimeZone::createTimeZone(zone));
+    icu::GregorianCalendar calendar(*tz, status);
+    calendar.clear();
+    calendar.set(year, month - 1, day);
+    return Date{calendar.getTime(status) / 1000.0};
+}
+
+struct Zone {
+    const char* locale;
+    const char* zone;
+};
+
+const Zone kEnUS{"en_US", "America/New_York"};
+const Zone kDeDE{"de_DE", "Europe/Berlin"};
+const Zone kFrCH{"fr_CH", "Europe/Zurich"};
+const Zone kJaJP{"ja_JP", "Asia/Tokyo"};
+
+// "Today" is 15 June 2024, midday in every zone used here.
+class DXDateFormatterTest : public ::testing::Test {
+protected:
+    std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>(Date{1718452800});  // 2024-06-15 12:00 UTC
+    DXDateFormatter formatter(const Zone& z) const {
+        return DXDateFormatter(FormatterLocale::of(z.locale, z.zone), clock);
+    }
+};
+
+struct ParseCase {
+    Zone zone;
+    const char* text;
+    int year, month, day;  // year 0: rejected
+};
+
+TEST_F(DXDateFormatterTest, ParsesShortDatesLeniently) {
+    const ParseCase cases[] = {
+        {kEnUS, "3/15/09", 2009, 3, 15},
+        {kEnUS, "03/15/2009", 2009, 3, 15},
+        {kEnUS, "  3/15/09  ", 2009, 3, 15},
+        {kEnUS, "3/15/99", 2099, 3, 15},  // every two-digit year is this century's
+        {kEnUS, "3/15/9", 2009, 3, 15},   // a year of 999 or less gets 2000 added
+        {kEnUS, "3/15/0009", 2009, 3, 15},
+        {kEnUS, "3/15", 2024, 3, 15},  // no year: the current one
+        {kEnUS, "12/31", 2024, 12, 31},
+        {kEnUS, "3/15/09x", 0, 0, 0},  // left-over text
+        {kEnUS, "abc", 0, 0, 0},
+        {kEnUS, "t", 0, 0, 0},
+        {kEnUS, "12", 0, 0, 0},
+        {kDeDE, "15.03.09", 2009, 3, 15},
+        {kDeDE, "15.3.2009", 2009, 3, 15},
+        {kDeDE, "15.3", 2024, 3, 15},
+        {kDeDE, "15/3", 2024, 3, 15},
+        {kDeDE, "15.3.", 2024, 3, 15},
+        {kDeDE, "15..", 0, 0, 0},
+        {kFrCH, "15.03.09", 2009, 3, 15},
+        {kFrCH, "1.2", 2024, 2, 1},
+        {kJaJP, "2009/03/15", 2009, 3, 15},
+        {kJaJP, "09/03/15", 2009, 3, 15},
+        {kJaJP, "3/15", 2024, 3, 15},  // the year goes in front where the locale writes it first
+        {kJaJP, "12/31", 2024, 12, 31},
+    };
+    for (const auto& c : cases) {
+        auto result = formatter(c.zone).parse(c.text);
+        if (c.year == 0) {
+            EXPECT_FALSE(result.ok) << c.zone.locale << " '" << c.text << "'";
+            continue;
+        }
+        ASSERT_TRUE(result.ok) << c.zone.locale << " '" << c.text << "'";
+        ASSERT_TRUE(result.value.has_value());
+        EXPECT_EQ(*result.value, midnight(c.year, c.month, c.day, c.zone.zone))
+            << c.zone.locale << " '" << c.text << "' gave " << formatter(c.zone).stringFromDate(*result.value);
+    }
+}
+
+TEST_F(DXDateFormatterTest, EmptyTextIsNoDate) {
+    for (const char* text : {"", "  "}) {
+        auto result = formatter(kEnUS).parse(text);
+        EXPECT_TRUE(result.ok);
+        EXPECT_FALSE(result.value.has_value());
+    }
+    EXPECT_EQ(formatter(kEnUS).stringFromDate(std::nullopt), "");
+}
+
+TEST_F(DXDateFormatterTest, DisplaysTheShortDateInItsZone) {
+    const struct {
+        Zone zone;
+        Date date;
+        const char* expected;
+    } cases[] = {
+        {kEnUS, midnight(2009, 3, 15, "America/New_York"), "3/15/09"},
+        {kDeDE, midnight(2009, 3, 15, "Europe/Berlin"), "15.03.09"},
+        {kFrCH, midnight(2009, 3, 15, "Europe/Zurich"), "15.03.09"},
+        {kJaJP, midnight(2009, 3, 15, "Asia/Tokyo"), "2009/03/15"},
+        // 23:30 UTC on the 15th is already the 16th in Berlin and still the 15th in New York.
+        {kDeDE, Date{1237159800}, "16.03.09"},
+        {kEnUS, Date{1237159800}, "3/15/09"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(formatter(c.zone).stringFromDate(c.date), c.expected) << c.zone.locale;
+}
+
+TEST_F(DXDateFormatterTest, ParsesWhatEachLocaleDisplays) {
+    for (const Zone& zone : {kEnUS, kDeDE, kFrCH, kJaJP}) {
+        auto f = formatter(zone);
+        for (Date day : {midnight(2009, 3, 15, zone.zone), midnight(2024, 12, 31, zone.zone),
+                         midnight(2000, 1, 1, zone.zone), midnight(2031, 7, 4, zone.zone)}) {
+            auto shown = f.stringFromDate(day);
+            auto back = f.parse(shown);
+            ASSERT_TRUE(back.ok) << zone.locale << " '" << shown << "'";
+            EXPECT_EQ(back.value, day) << zone.locale << " '" << shown << "'";
+        }
+    }
+}
+
+TEST_F(DXDateFormatterTest, TypingTBecomesToday) {
+    auto f = formatter(kEnUS);
+    for (const char* typed : {"t", "T"}) {
+        auto result = f.isPartialStringValid(typed);
+        EXPECT_FALSE(result.accept);
+        EXPECT_EQ(result.replacement, "6/15/24");
+    }
+    for (const char* typed : {"", "tu", "3/1", "tT"}) {
+        auto result = f.isPartialStringValid(typed);
+        EXPECT_TRUE(result.accept) << typed;
+        EXPECT_FALSE(result.replacement.has_value()) << typed;
+    }
+    EXPECT_EQ(formatter(kDeDE).isPartialStringValid("t").replacement, "15.06.24");
+}
+
+TEST_F(DXDateFormatterTest, InvalidDateErrorRecord) {
+    auto error = formatter(kEnUS).typicalErrorMessageForInvalidDate();
+    EXPECT_EQ(error.description, "Invalid Date Format");
+    EXPECT_EQ(error.recoverySuggestion, "Please type dates using the format: 6/15/24");
+    EXPECT_EQ(error.code, 2048);
+    EXPECT_EQ(error.domain, kGeneralErrorDomain);
+    EXPECT_EQ(formatter(kJaJP).typicalErrorMessageForInvalidDate().recoverySuggestion,
+              "Please type dates using the format: 2024/06/15");
+}
+
+TEST_F(DXDateFormatterTest, DisplaysByPattern) {
+    Date day = midnight(2009, 3, 15, "Europe/Berlin");
+    EXPECT_EQ(formatter(kDeDE).stringFromDate(day, "MMMM yyyy"), "März 2009");
+    EXPECT_EQ(formatter(kEnUS).stringFromDate(midnight(2009, 3, 15, "America/New_York"), "MMM d, yyyy"),
+              "Mar 15, 2009");
+}
+
+}  // namespace
