@@ -8,14 +8,12 @@
 
 namespace vantalo {
 
+class DXCurrencyNumberFormatter;
 class TemplateEngine;
 
-// "currency_format": an exact decimal in the currency display; any other value
-// passes unchanged.
-//
-// The display is a function so that the application's currency formatter can be
-// put in its place; until then it is ICU's currency style for the engine's
-// locale, zero shown as the locale's full zero amount.
+// "currency_format": an exact decimal in the currency display of
+// DXCurrencyNumberFormatter, in the engine's locale (the user's when the engine
+// names none); any other value passes unchanged.
 class DXCurrencyTemplateFilter : public TemplateFilter {
 public:
     using CurrencyDisplay = std::function<std::string(const Decimal&)>;
@@ -27,14 +25,16 @@ public:
                         const Value& value) override;
     std::vector<std::string> filters() override { return {"currency_format"}; }
 
+    // Puts another display in the formatter's place (none restores it).
     void setCurrencyDisplay(CurrencyDisplay display) { display_ = std::move(display); }
-
-    // The default display for a locale ("" = the user's).
-    static std::string localeCurrencyText(const Decimal& amount, const std::string& localeIdentifier);
 
 private:
     TemplateEngine& engine_;
     CurrencyDisplay display_;
+    // Building a formatter loads locale data: one serves every amount of a run,
+    // until the engine's locale changes.
+    std::unique_ptr<DXCurrencyNumberFormatter> formatter_;
+    std::string formatterLocale_;
 };
 
 }  // namespace vantalo

@@ -8,6 +8,7 @@
 
 #include <map>
 
+#include "formats/FormatterLocale.h"
 #include "templates/TemplateColor.h"
 #include "templates/TemplateEngine.h"
 #include "templates/TemplateValueText.h"
@@ -36,14 +37,14 @@ std::string utf8(const icu::UnicodeString& text) {
     return out;
 }
 
-icu::Locale localeFor(const std::string& id) { return id.empty() ? icu::Locale::getDefault() : icu::Locale(id.c_str()); }
 
 }  // namespace
 
 struct StandardFilters::DateFormats {
     std::map<std::string, std::unique_ptr<icu::SimpleDateFormat>, std::less<>> byPattern;
-    std::string locale;
-    std::string timeZone;
+    bool known = false;
+    std::string engineLocale, engineTimeZone;  // the engine's settings they were built for
+    std::string locale, timeZone;              // what they format in
 };
 
 StandardFilters::StandardFilters(TemplateEngine& engine)
@@ -104,18 +105,23 @@ Value StandardFilters::formatDate(const Value& value, const std::string& pattern
     const Date* date = value.dateValue();
     if (!date) return value;
     DateFormats& formats = *dateFormats_;
-    if (formats.locale != engine_.localeIdentifier() || formats.timeZone != engine_.timeZoneIdentifier()) {
+    if (!formats.known || formats.engineLocale != engine_.localeIdentifier() ||
+        formats.engineTimeZone != engine_.timeZoneIdentifier()) {
         formats.byPattern.clear();
-        formats.locale = engine_.localeIdentifier();
-        formats.timeZone = engine_.timeZoneIdentifier();
+        formats.known = true;
+        formats.engineLocale = engine_.localeIdentifier();
+        formats.engineTimeZone = engine_.timeZoneIdentifier();
+        // What the engine leaves open is the user's, as every date display has it.
+        FormatterLocale user = FormatterLocale::user(LocaleCategory::Time);
+        formats.locale = formats.engineLocale.empty() ? user.localeName : formats.engineLocale;
+        formats.timeZone = formats.engineTimeZone.empty() ? user.timeZoneId : formats.engineTimeZone;
     }
     auto it = formats.byPattern.find(pattern);
     if (it == formats.byPattern.end()) {
         UErrorCode status = U_ZERO_ERROR;
-        auto format = std::make_unique<icu::SimpleDateFormat>(unicode(pattern), localeFor(formats.locale), status);
+        auto format = std::make_unique<icu::SimpleDateFormat>(unicode(pattern), icu::Locale(formats.locale.c_str()), status);
         if (U_FAILURE(status)) return value;
-        if (!formats.timeZone.empty())
-            format->adoptTimeZone(icu::TimeZone::createTimeZone(unicode(formats.timeZone)));
+        format->adoptTimeZone(icu::TimeZone::createTimeZone(unicode(formats.timeZone)));
         it = formats.byPattern.emplace(pattern, std::move(format)).first;
     }
     icu::UnicodeString out;

@@ -12,7 +12,7 @@ class TemplateEngine;
 
 // The text and date filters every engine registers: uppercase, lowercase,
 // capitalized, date_format and color_format. Dates format in the engine's locale
-// and time zone.
+// and time zone, or the user's where the engine names none.
 class StandardFilters : public TemplateFilter {
 public:
     explicit StandardFilters(TemplateEngine& engine);  // keeps the engine, not owned

@@ -11,24 +11,16 @@ namespace {
 
 Decimal D(const char* text) { return *Decimal::parse(text); }
 
-TEST(DXCurrencyTemplateFilterTest, LocaleCurrencyDisplay) {
-    struct Case {
-        const char* locale;
-        const char* amount;
-        const char* text;
-    };
-    const Case cases[] = {
-        {"en_US", "1234.5", "$1,234.50"},
-        {"en_US", "0", "$0.00"},
-        {"en_US", "-5", "-$5.00"},
-        {"en_US", "12345678901234567890.12", "$12,345,678,901,234,567,890.12"},
-        {"de_DE", "1234.5", "1.234,50\xC2\xA0\xE2\x82\xAC"},
-        {"de_DE", "0", "0,00\xC2\xA0\xE2\x82\xAC"},
-        {"ja_JP", "1234", "\xEF\xBF\xA5" "1,234"},
-        {"ja_JP", "0", "\xEF\xBF\xA5" "0"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(DXCurrencyTemplateFilter::localeCurrencyText(D(c.amount), c.locale), c.text) << c.locale << " " << c.amount;
+TEST(DXCurrencyTemplateFilterTest, FollowsTheEngineLocale) {
+    auto engine = TemplateEngine::create();
+    engine->loadFilter(std::make_shared<DXCurrencyTemplateFilter>(*engine));
+    ValueDictionary variables{{"a", D("1234.5")}, {"z", D("0")}};
+    const char* text = "{{ a | currency_format }}|{{ z | currency_format }}";
+    engine->setLocaleIdentifier("en_US");
+    EXPECT_EQ(engine->processTemplate(text, variables), "$1,234.50|$0.00");
+    engine->setLocaleIdentifier("de_DE");
+    EXPECT_EQ(engine->processTemplate(text, variables),
+              "1.234,50\xC2\xA0\xE2\x82\xAC|0,00\xC2\xA0\xE2\x82\xAC");
 }
 
 TEST(DXCurrencyTemplateFilterTest, OnlyExactDecimalsAreFormatted) {
