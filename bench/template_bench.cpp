@@ -74,6 +74,7 @@ ValueList makeRows(int count) {
 
 std::string handWritten(const ValueList& rows) {
     std::string out = "<table>\n";
+    out.reserve(rows.size() * 128);  // as the engine sizes its output from its last run
     for (const auto& v : rows) {
         const Row& r = static_cast<const Row&>(**v.objectValue());
         out += "<tr class=\"";
