@@ -4,7 +4,7 @@
 
 namespace vantalo {
 
-// "income_from_month_year": applied to a record with exactly two arguments it
+// "income_from_month_year": applied to a company with exactly two arguments it
 // prints the two words joined by one space; it computes no income. Anything
 // else passes unchanged.
 class DXIncomeFromMonthYear : public TemplateFilter {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TemplateTestSupport.h"
+#include "model/DXCompany.h"
 #include "templates/DXIncomeFromMonthYear.h"
 #include "templates/TemplateEngine.h"
 
@@ -39,16 +40,20 @@ TEST(DXIncomeFromMonthYearTest, JoinsItsArgumentsForARecord) {
     auto engine = TemplateEngine::create();
     engine->loadFilter(std::make_shared<DXIncomeFromMonthYear>());
     ValueDictionary variables = test::sampleVariables();
+    variables["business"] = ObjectRef(std::make_shared<DXCompany>(std::nullopt, Date{0}));
     struct Case {
         const char* input;
         const char* expected;
     };
     const Case cases[] = {
-        {"{{ items.0 | income_from_month_year: 3 2024 }}", "3 2024"},
-        {"{{ items.0 | income_from_month_year 3 }}", "record"},
+        {"{{ business | income_from_month_year: 3 2024 }}", "3 2024"},
+        {"{{ items.0 | income_from_month_year 3 2024 }}", "record"},  // not a company
         {"{{ name | income_from_month_year 3 2024 }}", "Ada"},
     };
     for (const auto& c : cases) EXPECT_EQ(engine->processTemplate(c.input, variables), c.expected) << c.input;
+    // Another number of arguments leaves the company as it is.
+    EXPECT_EQ(engine->processTemplate("{{ business | income_from_month_year 3 }}", variables),
+              (*variables["business"].objectValue())->objectDescription());
 }
 
 }  // namespace
