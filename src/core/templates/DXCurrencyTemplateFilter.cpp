@@ -1,0 +1,24 @@
+#include "templates/DXCurrencyTemplateFilter.h"
+
+#include "formats/DXCurrencyNumberFormatter.h"
+#include "templates/TemplateEngine.h"
+
+namespace vantalo {
+
+DXCurrencyTemplateFilter::DXCurrencyTemplateFilter(TemplateEngine& engine) : engine_(engine) {}
+DXCurrencyTemplateFilter::~DXCurrencyTemplateFilter() = default;
+
+Value DXCurrencyTemplateFilter::filterInvoked(const std::string&, const std::vector<std::string>&, const Value& value) {
+    const Decimal* amount = value.decimalValue();
+    if (!amount) return value;
+    if (display_) return Value(display_(*amount));
+    if (!formatter_ || formatterLocale_ != engine_.localeIdentifier()) {
+        formatterLocale_ = engine_.localeIdentifier();
+        formatter_ = std::make_unique<DXCurrencyNumberFormatter>(
+            formatterLocale_.empty() ? FormatterLocale::user(LocaleCategory::Monetary)
+                                     : FormatterLocale::of(formatterLocale_));
+    }
+    return Value(formatter_->stringFromDecimal(*amount));
+}
+
+}  // namespace vantalo

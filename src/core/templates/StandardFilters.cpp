@@ -1,0 +1,147 @@
+#include "templates/StandardFilters.h"
+
+#include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include <map>
+
+#include "formats/FormatterLocale.h"
+#include "templates/TemplateColor.h"
+#include "templates/TemplateEngine.h"
+#include "templates/TemplateValueText.h"
+
+namespace vantalo {
+
+namespace {
+
+bool isAscii(const std::string& text) {
+    for (unsigned char c : text)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+bool asciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+icu::UnicodeString unicode(const std::string& text) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+}
+
+std::string utf8(const icu::UnicodeString& text) {
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+
+}  // namespace
+
+struct StandardFilters::DateFormats {
+    std::map<std::string, std::unique_ptr<icu::SimpleDateFormat>, std::less<>> byPattern;
+    bool known = false;
+    std::string engineLocale, engineTimeZone;  // the engine's settings they were built for
+    std::string locale, timeZone;              // what they format in
+};
+
+StandardFilters::StandardFilters(TemplateEngine& engine)
+    : engine_(engine), dateFormats_(std::make_unique<DateFormats>()) {}
+StandardFilters::~StandardFilters() = default;
+
+std::vector<std::string> StandardFilters::filters() {
+    return {"uppercase", "lowercase", "capitalized", "date_format", "color_format"};
+}
+
+// Case mapping is the same in every locale here, as for any text the user
+// types; ASCII text, the usual case, skips the conversion to UTF-16.
+std::string StandardFilters::uppercase(std::string text) {
+    if (isAscii(text)) {
+        for (char& c : text) c = asciiUpper(c);
+        return text;
+    }
+    return utf8(unicode(text).toUpper(icu::Locale::getRoot()));
+}
+
+std::string StandardFilters::lowercase(std::string text) {
+    if (isAscii(text)) {
+        for (char& c : text) c = asciiLower(c);
+        return text;
+    }
+    return utf8(unicode(text).toLower(icu::Locale::getRoot()));
+}
+
+std::string StandardFilters::capitalized(std::string text) {
+    if (isAscii(text)) {
+        bool wordStart = true;
+        for (char& c : text) {
+            if (asciiSpace(c)) {
+                wordStart = true;
+                continue;
+            }
+            c = wordStart ? asciiUpper(c) : asciiLower(c);
+            wordStart = false;
+        }
+        return text;
+    }
+    icu::UnicodeString in = unicode(text), out;
+    bool wordStart = true;
+    for (int32_t i = 0; i < in.length(); i = in.moveIndex32(i, 1)) {
+        UChar32 c = in.char32At(i);
+        if (u_isUWhiteSpace(c)) {
+            wordStart = true;
+            out.append(c);
+            continue;
+        }
+        out.append(wordStart ? u_totitle(c) : u_tolower(c));
+        wordStart = false;
+    }
+    return utf8(out);
+}
+
+Value StandardFilters::formatDate(const Value& value, const std::string& pattern) {
+    const Date* date = value.dateValue();
+    if (!date) return value;
+    DateFormats& formats = *dateFormats_;
+    if (!formats.known || formats.engineLocale != engine_.localeIdentifier() ||
+        formats.engineTimeZone != engine_.timeZoneIdentifier()) {
+        formats.byPattern.clear();
+        formats.known = true;
+        formats.engineLocale = engine_.localeIdentifier();
+        formats.engineTimeZone = engine_.timeZoneIdentifier();
+        // What the engine leaves open is the user's, as every date display has it.
+        FormatterLocale user = FormatterLocale::user(LocaleCategory::Time);
+        formats.locale = formats.engineLocale.empty() ? user.localeName : formats.engineLocale;
+        formats.timeZone = formats.engineTimeZone.empty() ? user.timeZoneId : formats.engineTimeZone;
+    }
+    auto it = formats.byPattern.find(pattern);
+    if (it == formats.byPattern.end()) {
+        UErrorCode status = U_ZERO_ERROR;
+        auto format = std::make_unique<icu::SimpleDateFormat>(unicode(pattern), icu::Locale(formats.locale.c_str()), status);
+        if (U_FAILURE(status)) return value;
+        format->adoptTimeZone(icu::TimeZone::createTimeZone(unicode(formats.timeZone)));
+        it = formats.byPattern.emplace(pattern, std::move(format)).first;
+    }
+    icu::UnicodeString out;
+    it->second->format(static_cast<UDate>(date->secondsSince1970 * 1000.0), out);
+    return Value(utf8(out));
+}
+
+Value StandardFilters::filterInvoked(const std::string& filter, const std::vector<std::string>& args,
+                                     const Value& value) {
+    if (filter == "uppercase") return Value(uppercase(templateText(value)));
+    if (filter == "lowercase") return Value(lowercase(templateText(value)));
+    if (filter == "capitalized") return Value(capitalized(templateText(value)));
+    if (filter == "date_format") return args.size() == 1 ? formatDate(value, args[0]) : value;
+    if (filter == "color_format") {
+        if (args.size() != 1 || lowercase(args[0]) != "hex") return value;
+        auto object = value.objectValue();
+        auto color = object ? std::dynamic_pointer_cast<TemplateColor>(*object) : nullptr;
+        return color ? Value(color->hexText()) : value;
+    }
+    return value;
+}
+
+}  // namespace vantalo

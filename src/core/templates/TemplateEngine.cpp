@@ -1,0 +1,526 @@
+#include "templates/TemplateEngine.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/ucsdet.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "formats/KeyValueObject.h"
+#include "templates/DXCurrencyTemplateFilter.h"
+#include "templates/DXDecimalMathTemplateMarker.h"
+#include "templates/DXIncomeFromMonthYear.h"
+#include "templates/StandardFilters.h"
+#include "templates/StandardMarkers.h"
+#include "templates/TemplateMessages.h"
+#include "templates/TemplateValueText.h"
+
+namespace vantalo {
+
+namespace msg = template_messages;
+
+namespace {
+
+// The index a key names in a list: its leading run of decimal digits.
+std::optional<size_t> leadingIndex(std::string_view key) {
+    size_t i = 0, value = 0;
+    while (i < key.size() && key[i] >= '0' && key[i] <= '9') {
+        if (value > (SIZE_MAX - 9) / 10) return std::nullopt;  // far beyond any list
+        value = value * 10 + static_cast<size_t>(key[i] - '0');
+        ++i;
+    }
+    if (i == 0) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+uint64_t TemplateEngine::keyBit(std::string_view key) {
+    unsigned first = key.empty() ? 0u : static_cast<unsigned char>(key.front());
+    unsigned last = key.empty() ? 0u : static_cast<unsigned char>(key.back());
+    return uint64_t(1) << ((first * 7u + last * 3u + static_cast<unsigned>(key.size())) & 63u);
+}
+
+void TemplateEngine::noteGlobalKey(std::string_view key) { globalKeys_ |= keyBit(key); }
+
+// Where a variable was found: its value, and the container it lives in (so that
+// setValue can change it there).
+struct TemplateEngine::Walk {
+    bool found = false;
+    Value* ref = nullptr;  // the value inside the engine's variables
+    Value temp;            // or a value read from a record
+    bool inTemp = false;
+
+    ValueDictionary* parentDictionary = nullptr;  // a scope, or a dictionary in the variables
+    ValueList* parentList = nullptr;
+    KeyValueObject* parentObject = nullptr;
+    ObjectRef parentHeld;  // keeps parentObject alive when only a temporary held it
+    std::string_view parentKey;
+
+    const Value& value() const { return inTemp ? temp : *ref; }
+    Value* mutableValue() { return inTemp ? &temp : ref; }
+};
+
+TemplateEngine::TemplateEngine() {
+    loadMarker(std::make_shared<StandardMarkers>(*this));
+    loadFilter(std::make_shared<StandardFilters>(*this));
+    registerMarkerType("StandardMarkers", [](TemplateEngine& e) { return std::make_shared<StandardMarkers>(e); });
+    registerFilterType("StandardFilters", [](TemplateEngine& e) { return std::make_shared<StandardFilters>(e); });
+    registerMarkerType("DXDecimalMathTemplateMarker",
+                       [](TemplateEngine& e) { return std::make_shared<DXDecimalMathTemplateMarker>(e); });
+    registerFilterType("DXCurrencyTemplateFilter",
+                       [](TemplateEngine& e) { return std::make_shared<DXCurrencyTemplateFilter>(e); });
+    registerFilterType("DXIncomeFromMonthYear", [](TemplateEngine&) { return std::make_shared<DXIncomeFromMonthYear>(); });
+}
+
+std::unique_ptr<TemplateEngine> TemplateEngine::create() {
+    auto engine = std::make_unique<TemplateEngine>();
+    engine->setMatcher(std::make_unique<TemplateMatcher>(*engine));
+    return engine;
+}
+
+TemplateEngine::~TemplateEngine() = default;
+
+void TemplateEngine::loadMarker(std::shared_ptr<TemplateMarker> marker) {
+    if (!marker) return;
+    bool registered = false;
+    for (auto& name : marker->markers()) {
+        if (markers_.try_emplace(name, marker).second) registered = true;
+    }
+    if (registered) markerObjects_.push_back(std::move(marker));
+}
+
+void TemplateEngine::loadFilter(std::shared_ptr<TemplateFilter> filter) {
+    if (!filter) return;
+    for (auto& name : filter->filters()) filters_.try_emplace(name, filter);
+}
+
+void TemplateEngine::registerMarkerType(std::string typeName, MarkerFactory factory) {
+    markerTypes_[std::move(typeName)] = std::move(factory);
+}
+
+void TemplateEngine::registerFilterType(std::string typeName, FilterFactory factory) {
+    filterTypes_[std::move(typeName)] = std::move(factory);
+}
+
+bool TemplateEngine::loadTypeNamed(std::string_view typeName) {
+    if (auto it = filterTypes_.find(typeName); it != filterTypes_.end()) {
+        loadFilter(it->second(*this));
+        return true;
+    }
+    if (auto it = markerTypes_.find(typeName); it != markerTypes_.end()) {
+        loadMarker(it->second(*this));
+        return true;
+    }
+    return false;
+}
+
+void TemplateEngine::setObject(std::string key, Value value) {
+    noteGlobalKey(key);
+    globals_[std::move(key)] = std::move(value);
+}
+
+Value TemplateEngine::objectForKey(std::string_view key) const {
+    auto it = globals_.find(key);
+    return it == globals_.end() ? Value() : it->second;
+}
+
+void TemplateEngine::addEntriesFromDictionary(const ValueDictionary& entries) {
+    for (const auto& [key, value] : entries) {
+        noteGlobalKey(key);
+        globals_[key] = value;
+    }
+}
+
+void TemplateEngine::presetGlobals() {
+    globals_["engine"] = ValueDictionary{{"delimiters", ValueDictionary{
+                                                            {"markerStart", markerStartDelimiter_},
+                                                            {"markerEnd", markerEndDelimiter_},
+                                                            {"expressionStart", expressionStartDelimiter_},
+                                                            {"expressionEnd", expressionEndDelimiter_},
+                                                            {"filter", filterDelimiter_},
+                                                        }}};
+    for (const char* name : {"true", "YES", "yes"}) globals_[name] = true;
+    for (const char* name : {"false", "NO", "no"}) globals_[name] = false;
+    for (const char* name : {"engine", "true", "YES", "yes", "false", "NO", "no"}) noteGlobalKey(name);
+}
+
+TemplateEngine::Walk TemplateEngine::walk(std::string_view name) {
+    Walk w;
+    size_t dot = name.find('.');
+    std::string_view first = name.substr(0, dot);
+
+    // The first key picks the scope: template variables, globals, then the open
+    // blocks from the innermost. An entry holding none counts as absent.
+    auto take = [&](ValueDictionary& scope) {
+        auto it = scope.find(first);
+        if (it == scope.end() || it->second.isNone()) return false;
+        w.ref = &it->second;
+        w.parentDictionary = &scope;
+        w.parentKey = first;
+        return true;
+    };
+    // Most names are block variables: a bit per key spares searching the scopes
+    // that cannot hold the name.
+    const uint64_t bit = keyBit(first);
+    bool inScope = (templateVariables_ && (templateKeys_ & bit) && take(*templateVariables_)) ||
+                   ((globalKeys_ & bit) && take(globals_));
+    for (auto it = openBlocks_.rbegin(); !inScope && it != openBlocks_.rend(); ++it) inScope = take(it->vars);
+    if (!inScope) return Walk{};
+
+    // Each further key is a key lookup; on a list that answers nothing, the key's
+    // leading digits index it.
+    while (dot != std::string_view::npos) {
+        name.remove_prefix(dot + 1);
+        dot = name.find('.');
+        std::string_view key = name.substr(0, dot);
+        Value* current = w.mutableValue();
+        bool stepped = false;
+        if (auto dictionary = current->dictionaryValue()) {
+            auto it = dictionary->find(key);
+            if (it != dictionary->end() && !it->second.isNone()) {
+                w.parentList = nullptr;
+                w.parentObject = nullptr;
+                if (w.inTemp) {
+                    w.parentDictionary = nullptr;  // a record's dictionary: a copy, not changeable here
+                    Value next = std::move(it->second);
+                    w.temp = std::move(next);
+                } else {
+                    w.parentDictionary = dictionary;
+                    w.ref = &it->second;
+                }
+                stepped = true;
+            }
+        } else if (auto object = current->objectValue()) {
+            Value next = (*object)->valueForKey(key);
+            if (!next.isNone()) {
+                // A record inside the variables outlives the walk; one read from
+                // another record lives only in the temporary about to be replaced.
+                if (w.inTemp) w.parentHeld = *object;
+                w.parentObject = object->get();
+                w.temp = std::move(next);
+                w.inTemp = true;
+                w.parentDictionary = nullptr;
+                w.parentList = nullptr;
+                stepped = true;
+            }
+        } else if (auto list = current->listValue()) {
+            auto index = leadingIndex(key);
+            if (index && *index < list->size()) {
+                w.parentDictionary = nullptr;
+                w.parentObject = nullptr;
+                if (w.inTemp) {
+                    w.parentList = nullptr;
+                    Value next = std::move((*list)[*index]);
+                    w.temp = std::move(next);
+                } else {
+                    w.parentList = list;
+                    w.ref = &(*list)[*index];
+                }
+                stepped = !w.value().isNone();
+            }
+        }
+        if (!stepped) return Walk{};
+        w.parentKey = key;
+    }
+    w.found = true;
+    return w;
+}
+
+const Value* TemplateEngine::findVariable(std::string_view name, Value& scratch) {
+    Walk w = walk(name);
+    if (!w.found) return nullptr;
+    if (!w.inTemp) return w.ref;
+    scratch = std::move(w.temp);
+    return &scratch;
+}
+
+Value TemplateEngine::resolveVariable(std::string_view name) {
+    Value scratch;
+    const Value* value = findVariable(name, scratch);
+    return value ? *value : Value();
+}
+
+void TemplateEngine::setValue(Value value, std::string_view name, bool forceCurrentStackFrame) {
+    Walk w = walk(name);
+    if (w.found && !forceCurrentStackFrame) {
+        // A record is not told of a value it already has.
+        if (w.parentObject && w.value() == value) return;
+        if (w.parentList) {
+            if (auto index = leadingIndex(w.parentKey); index && *index < w.parentList->size())
+                (*w.parentList)[*index] = std::move(value);
+        } else if (w.parentObject) {
+            w.parentObject->setValueForKey(w.parentKey, value);  // a refusal is ignored
+        } else if (w.parentDictionary) {
+            auto it = w.parentDictionary->find(w.parentKey);
+            if (it != w.parentDictionary->end()) it->second = std::move(value);
+        }
+        // Otherwise it lives in a copy read from a record: nothing to change.
+        return;
+    }
+    if (!openBlocks_.empty()) {
+        openBlocks_.back().vars[std::string(name)] = std::move(value);
+    } else if (templateVariables_) {
+        templateKeys_ |= keyBit(name.substr(0, name.find('.')));
+        (*templateVariables_)[std::string(name)] = std::move(value);
+    }
+}
+
+// Names are only ever added to the registries, never replaced or removed, so a
+// tag's marker or filter, once found, stays what it is for the whole run; a name
+// not found yet may still be loaded later and is looked up again.
+TemplateMarker* TemplateEngine::lookUpMarker(const TemplateMatch& match) {
+    if (!match.name) return nullptr;
+    const bool cached = match.index != TemplateMatch::noIndex;
+    if (cached && match.index < markerOfTag_.size() && markerOfTag_[match.index]) return markerOfTag_[match.index];
+    auto found = markers_.find(*match.name);
+    if (found == markers_.end()) return nullptr;
+    if (cached) {
+        if (markerOfTag_.size() <= match.index) markerOfTag_.resize(match.index + 1, nullptr);
+        markerOfTag_[match.index] = found->second.get();
+    }
+    return found->second.get();
+}
+
+TemplateFilter* TemplateEngine::lookUpFilter(const TemplateMatch& match) {
+    if (!match.filter) return nullptr;
+    const bool cached = match.index != TemplateMatch::noIndex;
+    if (cached && match.index < filterOfTag_.size() && filterOfTag_[match.index]) return filterOfTag_[match.index];
+    auto found = filters_.find(*match.filter);
+    if (found == filters_.end()) return nullptr;
+    if (cached) {
+        if (filterOfTag_.size() <= match.index) filterOfTag_.resize(match.index + 1, nullptr);
+        filterOfTag_[match.index] = found->second.get();
+    }
+    return found->second.get();
+}
+
+std::string TemplateEngine::localized(std::string_view text) const {
+    return localizer_ ? localizer_(text) : std::string(text);
+}
+
+void TemplateEngine::reportError(std::string_view message, int code, bool continuing) {
+    if (!delegate_) return;
+    std::string text = localized(message);
+    if (!continuing) text = msg::fillMessage(msg::fatalFormat, {localized(msg::fatalError), text});
+    delegate_->templateEngineEncounteredError(*this, TemplateEngineError{code, std::move(text)}, continuing);
+}
+
+void TemplateEngine::finishRun() {
+    // A marker may load more markers while being told; walk a snapshot.
+    auto markers = markerObjects_;
+    for (auto& marker : markers) marker->engineFinishedProcessingTemplate();
+    if (delegate_) delegate_->templateEngineFinishedProcessingTemplate(*this);
+}
+
+std::optional<std::string> TemplateEngine::processTemplate(std::string_view text, const ValueDictionary* variables) {
+    using Code = TemplateEngineErrorCode;
+    openBlocks_.clear();
+    presetGlobals();
+    outputDisabledCount_ = 0;
+    template_ = TemplateText(text);
+    const int64_t length = template_.length();
+    // Value copies lists and dictionaries all the way down and shares records.
+    templateVariables_ = variables ? std::optional<ValueDictionary>(*variables) : std::nullopt;
+    templateKeys_ = 0;
+    if (variables)
+        for (const auto& [key, value] : *variables) templateKeys_ |= keyBit(key);
+    remainingRange_ = {0, length};
+    literal_ = false;
+
+    if (!matcher_) {
+        reportError(msg::noMatcher, int(Code::NoMatcher), false);
+        return std::nullopt;
+    }
+    matcher_->engineSettingsChanged();
+    markerOfTag_.clear();
+    filterOfTag_.clear();
+    // Runs of one engine tend to print alike (a theme rendered again): start at
+    // the size of the last output, so a large page is not copied while it grows.
+    std::string output;
+    constexpr size_t largestHint = size_t(16) << 20;
+    output.reserve(std::max(template_.utf8().size() + template_.utf8().size() / 2, std::min(lastOutputSize_, largestHint)));
+    Value scratch;
+
+    while (remainingRange_.location != TemplateRange::notFound) {
+        const TemplateMatch* match = matcher_->firstMarkerWithinRange(remainingRange_);
+        if (!match) {
+            if (isOutputEnabled()) output += template_.slice(remainingRange_.location, remainingRange_.length);
+            if (!openBlocks_.empty()) {
+                std::string names;
+                for (const auto& block : openBlocks_) {
+                    if (!names.empty()) names += ", ";
+                    names += block.name;
+                }
+                reportError(msg::fillMessage(msg::blocksLeftOpen,
+                                             {std::to_string(openBlocks_.size()),
+                                              openBlocks_.size() == 1 ? msg::oneBlockWas : msg::blocksWere, names}),
+                            int(Code::BlocksLeftOpen), true);
+            }
+            remainingRange_.location = TemplateRange::notFound;
+            break;
+        }
+        const TemplateRange tag = match->range;
+        if (isOutputEnabled())
+            output += template_.slice(remainingRange_.location, tag.location - remainingRange_.location);
+        remainingRange_ = {tag.end(), length - tag.end()};
+
+        static const std::string noName;
+        const std::string& name = match->name ? *match->name : noName;
+        if (match->name && name == literalStartMarker_) {
+            if (literal_ && isOutputEnabled())
+                output += template_.slice(tag.location, tag.length);
+            else
+                literal_ = true;
+            continue;
+        }
+        if (match->name && name == literalEndMarker_) {
+            literal_ = false;
+            continue;
+        }
+        if (literal_ && isOutputEnabled()) {
+            output += template_.slice(tag.location, tag.length);
+            continue;
+        }
+
+        const Value* result = nullptr;
+        Value markerResult;
+        if (match->type == TemplateMatch::Type::Expression) {
+            result = match->name ? findVariable(name, scratch) : nullptr;
+            if (!result) {
+                if (isOutputEnabled())
+                    reportError(msg::fillMessage(msg::notValid, {name, msg::wordVariable}), int(Code::InvalidVariable),
+                                true);
+                continue;
+            }
+        } else {
+            TemplateMarker* handler = lookUpMarker(*match);
+            if (!handler) {
+                reportError(msg::fillMessage(msg::notValid, {name, msg::wordMarker}), int(Code::InvalidMarker), true);
+                continue;
+            }
+            const bool enabledBefore = isOutputEnabled();
+            TemplateMarkerCall call;
+            call.outputEnabled = enabledBefore;
+            call.nextRange = remainingRange_;
+            const BlockFrame* current =
+                !openBlocks_.empty() && openBlocks_.back().opener == handler ? &openBlocks_.back() : nullptr;
+            markerResult = handler->markerEncountered(name, match->args, tag, call, current);
+
+            if (call.outputEnabled != enabledBefore) outputDisabledCount_ += call.outputEnabled ? -1 : 1;
+
+            const TemplateRange next = call.nextRange;
+            if (next.location < 0 || next.length < 0 || next.location > length || next.length > length - next.location) {
+                reportError(msg::fillMessage(msg::invalidResumeRange, {name}), int(Code::InvalidResumeRange), false);
+                finishRun();
+                return output;
+            }
+            remainingRange_ = next;
+
+            bool pushed = false;
+            if (call.blockEnded && !call.blockStarted) {
+                if (!current || std::find(openBlocks_.back().endNames.begin(), openBlocks_.back().endNames.end(),
+                                          name) == openBlocks_.back().endNames.end()) {
+                    std::string message =
+                        openBlocks_.empty()
+                            ? msg::fillMessage(msg::nonExistentBlockEnded, {name})
+                            : msg::fillMessage(msg::blockEndedOutOfOrder, {name, openBlocks_.back().name});
+                    reportError(message, int(Code::BlockEndedWithoutBlock), true);
+                    finishRun();
+                    return output;
+                }
+                if (delegate_) delegate_->templateEngineBlockEnded(*this, openBlocks_.back());
+                openBlocks_.pop_back();
+            } else if (call.blockEnded && call.blockStarted) {
+                reportError(msg::fillMessage(msg::blockStartedAndEnded, {name}), int(Code::BlockStartedAndEnded), true);
+            } else if (call.blockStarted) {
+                auto endNames = handler->endMarkersForMarker(name);
+                if (!endNames) {
+                    reportError(msg::fillMessage(msg::noEndMarkers, {name}), int(Code::BlockWithoutEndMarkers), true);
+                    continue;
+                }
+                openBlocks_.push_back(BlockFrame{name, std::move(*endNames), match->args, tag, {}, handler});
+                if (delegate_) delegate_->templateEngineBlockStarted(*this, openBlocks_.back());
+                pushed = true;
+            }
+            for (auto& [variable, value] : call.newVariables) setValue(std::move(value), variable, pushed);
+
+            if (markerResult.isNone()) continue;  // a marker that prints nothing
+            result = &markerResult;
+        }
+
+        if (!isOutputEnabled()) continue;
+        if (match->filter) {
+            if (TemplateFilter* filter = lookUpFilter(*match)) {
+                Value filtered = filter->filterInvoked(*match->filter, match->filterArgs, *result);
+                appendTemplateText(output, filtered);
+                continue;
+            }
+        }
+        appendTemplateText(output, *result);
+    }
+    finishRun();
+    lastOutputSize_ = output.size();
+    return output;
+}
+
+namespace {
+
+// Template files come from users: UTF-8 mostly, sometimes UTF-16 from an editor
+// that writes a byte order mark, now and then a legacy single-byte encoding.
+std::optional<std::string> decodeTemplateFile(const std::string& bytes) {
+    auto startsWith = [&](std::initializer_list<unsigned char> prefix) {
+        if (bytes.size() < prefix.size()) return false;
+        size_t i = 0;
+        for (unsigned char c : prefix)
+            if (static_cast<unsigned char>(bytes[i++]) != c) return false;
+        return true;
+    };
+    auto convert = [&](const char* charset, size_t skip) -> std::optional<std::string> {
+        icu::UnicodeString text(bytes.data() + skip, static_cast<int32_t>(bytes.size() - skip), charset);
+        if (text.isBogus()) return std::nullopt;
+        std::string out;
+        text.toUTF8String(out);
+        return out;
+    };
+    if (startsWith({0xEF, 0xBB, 0xBF})) return bytes.substr(3);
+    if (startsWith({0xFF, 0xFE, 0x00, 0x00})) return convert("UTF-32LE", 4);
+    if (startsWith({0x00, 0x00, 0xFE, 0xFF})) return convert("UTF-32BE", 4);
+    if (startsWith({0xFF, 0xFE})) return convert("UTF-16LE", 2);
+    if (startsWith({0xFE, 0xFF})) return convert("UTF-16BE", 2);
+
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString probe = icu::UnicodeString::fromUTF8(bytes);
+    std::string roundTrip;
+    probe.toUTF8String(roundTrip);
+    if (roundTrip == bytes) return bytes;  // well-formed UTF-8
+
+    std::unique_ptr<UCharsetDetector, decltype(&ucsdet_close)> detector(ucsdet_open(&status), ucsdet_close);
+    const char* charset = "windows-1252";
+    if (U_SUCCESS(status)) {
+        ucsdet_setText(detector.get(), bytes.data(), static_cast<int32_t>(bytes.size()), &status);
+        const UCharsetMatch* best = U_SUCCESS(status) ? ucsdet_detect(detector.get(), &status) : nullptr;
+        const char* name = best && U_SUCCESS(status) ? ucsdet_getName(best, &status) : nullptr;
+        if (name && U_SUCCESS(status)) charset = name;
+    }
+    return convert(charset, 0);
+}
+
+}  // namespace
+
+std::optional<std::string> TemplateEngine::processTemplateInFileAtPath(const std::filesystem::path& path,
+                                                                       const ValueDictionary* variables) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return std::nullopt;
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad()) return std::nullopt;
+    auto text = decodeTemplateFile(bytes);
+    if (!text) return std::nullopt;
+    return processTemplate(*text, variables);
+}
+
+}  // namespace vantalo

@@ -1,0 +1,189 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formats/Value.h"
+#include "platform/Clock.h"
+#include "templates/BlockFrame.h"
+#include "templates/TemplateEngineDelegate.h"
+#include "templates/TemplateFilter.h"
+#include "templates/TemplateMarker.h"
+#include "templates/TemplateMatcher.h"
+#include "templates/TemplateRange.h"
+#include "templates/TemplateText.h"
+
+namespace vantalo {
+
+// Turns a template and a set of named values into text. The engine knows only
+// variables, blocks and the plumbing of tags; every other word of the template
+// language comes from the markers and filters registered with it.
+//
+//   auto engine = TemplateEngine::create();          // standard markers, filters, matcher
+//   engine->setDelegate(&errorLog);                    // optional: errors, block events
+//   engine->loadFilter(std::make_shared<MyFilter>());  // optional
+//   auto html = engine->processTemplate(text, variables);
+//
+// Errors never stop a run: they go to the delegate and the output produced so
+// far is returned. An engine serves one run at a time, on one thread.
+class TemplateEngine {
+public:
+    static constexpr const char* version = "1.0.0";
+
+    using MarkerFactory = std::function<std::shared_ptr<TemplateMarker>(TemplateEngine&)>;
+    using FilterFactory = std::function<std::shared_ptr<TemplateFilter>(TemplateEngine&)>;
+    using Localizer = std::function<std::string(std::string_view)>;
+
+    // Default delimiters, the standard markers and filters, no matcher.
+    TemplateEngine();
+    // As above, with its matcher set: ready to run.
+    static std::unique_ptr<TemplateEngine> create();
+    ~TemplateEngine();
+    TemplateEngine(const TemplateEngine&) = delete;
+    TemplateEngine& operator=(const TemplateEngine&) = delete;
+
+    // Runs the template. `variables` is deep-copied for the run (records are
+    // shared); null means the run is given no variables. nullopt only when no
+    // matcher is set.
+    std::optional<std::string> processTemplate(std::string_view templateText,
+                                               const ValueDictionary* variables = nullptr);
+    std::optional<std::string> processTemplate(std::string_view templateText, const ValueDictionary& variables) {
+        return processTemplate(templateText, &variables);
+    }
+    // Reads the file (UTF-8, UTF-16 or UTF-32 with a byte order mark, or a
+    // detected legacy encoding) and runs it; nullopt when it can't be read.
+    std::optional<std::string> processTemplateInFileAtPath(const std::filesystem::path& path,
+                                                           const ValueDictionary* variables = nullptr);
+
+    // Registers the object under each of its names not yet registered; a name
+    // keeps its first object.
+    void loadMarker(std::shared_ptr<TemplateMarker> marker);
+    void loadFilter(std::shared_ptr<TemplateFilter> filter);
+
+    // Types the load marker may create by name. Only names registered here can be
+    // created: a template can never reach arbitrary code or files.
+    void registerMarkerType(std::string typeName, MarkerFactory factory);
+    void registerFilterType(std::string typeName, FilterFactory factory);
+    // Creates and registers the type; false when no such type is registered.
+    bool loadTypeNamed(std::string_view typeName);
+
+    // Globals: engine-wide variables that survive from run to run.
+    void setObject(std::string key, Value value);
+    Value objectForKey(std::string_view key) const;
+    void addEntriesFromDictionary(const ValueDictionary& entries);
+    const ValueDictionary& globals() const { return globals_; }
+
+    // The variable's value (template variables, then globals, then the open
+    // blocks from the innermost; dotted paths; list indexes), or none.
+    Value resolveVariable(std::string_view name);
+    // As resolveVariable without copying: points into the engine's variables, or
+    // at `scratch` for a value read from a record. Valid until the variables
+    // change. Null when the variable has no value.
+    const Value* findVariable(std::string_view name, Value& scratch);
+    // Changes an existing variable where it lives, or (when it does not exist or
+    // `forceCurrentStackFrame`) stores it in the innermost block, else in the
+    // template variables; dropped when neither exists.
+    void setValue(Value value, std::string_view name, bool forceCurrentStackFrame);
+    std::optional<ValueDictionary> templateVariables() const { return templateVariables_; }
+
+    void reportError(std::string_view message, int code, bool continuing);
+
+    // Delimiters; changes take effect at the start of the next run.
+    const std::string& markerStartDelimiter() const { return markerStartDelimiter_; }
+    const std::string& markerEndDelimiter() const { return markerEndDelimiter_; }
+    const std::string& expressionStartDelimiter() const { return expressionStartDelimiter_; }
+    const std::string& expressionEndDelimiter() const { return expressionEndDelimiter_; }
+    const std::string& filterDelimiter() const { return filterDelimiter_; }
+    const std::string& literalStartMarker() const { return literalStartMarker_; }
+    const std::string& literalEndMarker() const { return literalEndMarker_; }
+    void setMarkerStartDelimiter(std::string d) { markerStartDelimiter_ = std::move(d); }
+    void setMarkerEndDelimiter(std::string d) { markerEndDelimiter_ = std::move(d); }
+    void setExpressionStartDelimiter(std::string d) { expressionStartDelimiter_ = std::move(d); }
+    void setExpressionEndDelimiter(std::string d) { expressionEndDelimiter_ = std::move(d); }
+    void setFilterDelimiter(std::string d) { filterDelimiter_ = std::move(d); }
+    void setLiteralStartMarker(std::string d) { literalStartMarker_ = std::move(d); }
+    void setLiteralEndMarker(std::string d) { literalEndMarker_ = std::move(d); }
+
+    TemplateMatcher* matcher() const { return matcher_.get(); }
+    void setMatcher(std::unique_ptr<TemplateMatcher> matcher) { matcher_ = std::move(matcher); }
+    TemplateEngineDelegate* delegate() const { return delegate_; }
+    void setDelegate(TemplateEngineDelegate* delegate) { delegate_ = delegate; }  // not owned
+
+    // The current (or last) run's template, its length in UTF-16 code units and
+    // the part not yet processed.
+    const std::string& templateContents() const { return template_.utf8(); }
+    const TemplateText& templateText() const { return template_; }
+    int64_t templateLength() const { return template_.length(); }
+    TemplateRange remainingRange() const { return remainingRange_; }
+    const std::vector<BlockFrame>& openBlocks() const { return openBlocks_; }
+    bool isOutputEnabled() const { return outputDisabledCount_ == 0; }
+
+    // What filters format with: an ICU locale ("en_US") and time zone
+    // ("Europe/Berlin"); empty means the user's own.
+    const std::string& localeIdentifier() const { return localeIdentifier_; }
+    void setLocaleIdentifier(std::string id) { localeIdentifier_ = std::move(id); }
+    const std::string& timeZoneIdentifier() const { return timeZoneIdentifier_; }
+    void setTimeZoneIdentifier(std::string id) { timeZoneIdentifier_ = std::move(id); }
+    // The clock the now marker reads; not owned. Null restores the system clock.
+    const Clock& clock() const { return clock_ ? *clock_ : systemClock_; }
+    void setClock(const Clock* clock) { clock_ = clock; }
+    // Translates error texts; none means they stay as they are.
+    void setLocalizer(Localizer localizer) { localizer_ = std::move(localizer); }
+
+private:
+    struct Walk;
+    Walk walk(std::string_view name);
+    void presetGlobals();
+    static uint64_t keyBit(std::string_view key);
+    void noteGlobalKey(std::string_view key);
+    TemplateMarker* lookUpMarker(const TemplateMatch& match);
+    TemplateFilter* lookUpFilter(const TemplateMatch& match);
+    void finishRun();
+    std::string localized(std::string_view text) const;
+
+    std::string markerStartDelimiter_ = "{%";
+    std::string markerEndDelimiter_ = "%}";
+    std::string expressionStartDelimiter_ = "{{";
+    std::string expressionEndDelimiter_ = "}}";
+    std::string filterDelimiter_ = "|";
+    std::string literalStartMarker_ = "literal";
+    std::string literalEndMarker_ = "/literal";
+
+    std::vector<BlockFrame> openBlocks_;
+    ValueDictionary globals_;
+    // One bit per key (a hash of it) ever stored in the globals or the template
+    // variables: a clear bit proves the name is not there.
+    uint64_t globalKeys_ = 0;
+    uint64_t templateKeys_ = 0;
+    int32_t outputDisabledCount_ = 0;
+    std::map<std::string, std::shared_ptr<TemplateFilter>, std::less<>> filters_;
+    std::map<std::string, std::shared_ptr<TemplateMarker>, std::less<>> markers_;
+    std::vector<std::shared_ptr<TemplateMarker>> markerObjects_;  // each once, in registration order
+    std::optional<ValueDictionary> templateVariables_;
+    bool literal_ = false;
+    TemplateRange remainingRange_;
+    TemplateEngineDelegate* delegate_ = nullptr;
+    std::unique_ptr<TemplateMatcher> matcher_;
+    TemplateText template_;
+
+    std::map<std::string, MarkerFactory, std::less<>> markerTypes_;
+    std::map<std::string, FilterFactory, std::less<>> filterTypes_;
+    std::string localeIdentifier_;
+    std::string timeZoneIdentifier_;
+    const Clock* clock_ = nullptr;
+    SystemClock systemClock_;
+    Localizer localizer_;
+    size_t lastOutputSize_ = 0;
+    // Per tag of the run (by the matcher's index): the marker and filter its
+    // names were found registered as. Not owned: the registries keep them.
+    std::vector<TemplateMarker*> markerOfTag_;
+    std::vector<TemplateFilter*> filterOfTag_;
+};
+
+}  // namespace vantalo

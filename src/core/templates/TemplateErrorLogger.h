@@ -1,0 +1,23 @@
+#pragma once
+
+#include "templates/TemplateEngineDelegate.h"
+
+namespace vantalo {
+
+class Logger;
+
+// The delegate invoice and report rendering give their engine: every template
+// error becomes the log line "Template error: <description>", and the rendering
+// goes on with the output produced so far.
+class TemplateErrorLogger : public TemplateEngineDelegate {
+public:
+    explicit TemplateErrorLogger(Logger& logger) : logger_(logger) {}  // not owned
+
+    void templateEngineEncounteredError(TemplateEngine& engine, const TemplateEngineError& error,
+                                        bool isContinuing) override;
+
+private:
+    Logger& logger_;
+};
+
+}  // namespace vantalo
