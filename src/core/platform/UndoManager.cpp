@@ -57,35 +57,25 @@ void UndoManager::run(Group& group) {
     for (auto it = group.actions.rbegin(); it != group.actions.rend(); ++it) (*it)();
 }
 
-void UndoManager::undo() {
+void UndoManager::replay(std::vector<Group>& from, std::vector<Group>& to, bool& flag) {
     if (groupingLevel_ == 0) closeOpenGroup();
-    if (undoStack_.empty() || groupingLevel_ > 0) return;
-    Group group = std::move(undoStack_.back());
-    undoStack_.pop_back();
+    if (from.empty() || groupingLevel_ > 0) return;
+    Group group = std::move(from.back());
+    from.pop_back();
+    // The steps the replayed group registers form its inverse, under the same name.
     Group inverse;
     inverse.name = group.name;
     replaying_ = &inverse;
-    undoing_ = true;
+    flag = true;
     run(group);
-    undoing_ = false;
+    flag = false;
     replaying_ = nullptr;
-    if (!inverse.actions.empty()) redoStack_.push_back(std::move(inverse));
+    if (!inverse.actions.empty()) to.push_back(std::move(inverse));
 }
 
-void UndoManager::redo() {
-    if (groupingLevel_ == 0) closeOpenGroup();
-    if (redoStack_.empty() || groupingLevel_ > 0) return;
-    Group group = std::move(redoStack_.back());
-    redoStack_.pop_back();
-    Group inverse;
-    inverse.name = group.name;
-    replaying_ = &inverse;
-    redoing_ = true;
-    run(group);
-    redoing_ = false;
-    replaying_ = nullptr;
-    if (!inverse.actions.empty()) undoStack_.push_back(std::move(inverse));
-}
+void UndoManager::undo() { replay(undoStack_, redoStack_, undoing_); }
+
+void UndoManager::redo() { replay(redoStack_, undoStack_, redoing_); }
 
 std::string UndoManager::undoActionName() const {
     if (open_.active && !open_.actions.empty()) return open_.name;

@@ -51,6 +51,7 @@ private:
         bool active = false;
     };
     void closeOpenGroup();
+    void replay(std::vector<Group>& from, std::vector<Group>& to, bool& flag);
     static void run(Group& group);
 
     std::vector<Group> undoStack_;
