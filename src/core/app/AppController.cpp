@@ -20,6 +20,7 @@
 #include "platform/Settings.h"
 #include "platform/UserInterface.h"
 #include "store/LocalStore.h"
+#include "store/Migrations.h"
 #include "store/SaveJournal.h"
 #include "store/Schema.h"
 
@@ -214,6 +215,18 @@ LaunchResult AppController::loadDataFromLocalStore() {
                 services_.ui.runAlert(
                     {apptext::cannotUpdateDatabase, apptext::noMigrationForBeta, {apptext::quitVantalo}});
                 result = {LaunchResult::Status::QuitRequested, apptext::cannotUpdateDatabase};
+            } else if (opened.version >= 2 && opened.version < schema::currentVersion) {
+                auto backup = [this, &path](const std::string& name) {
+                    createBackupOfLocalStoreWithName(path, backupFolder(services_.paths), name, services_.logger);
+                };
+                auto migrated = migrateStore(*opened.db, opened.version, services_.ui, services_.logger,
+                                             services_.clock.now(), backup);
+                if (migrated.status == MigrationResult::Status::Upgraded) {
+                    ensureUuidIndexes(*opened.db);
+                    loadRecordKinds(*opened.db);
+                } else {
+                    result = {LaunchResult::Status::QuitRequested, migrationtext::needToUpgrade};
+                }
             } else if (opened.version != schema::currentVersion) {
                 result = {LaunchResult::Status::Failed, apptext::wrongSchemaVersion};
             } else {
