@@ -7,6 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   libsqlite3-dev sqlite3 libicu-dev libboost-dev libplist-dev
   qt6-base-dev qt6-webengine-dev qt6-pdf-dev
+  nlohmann-json3-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
 )
 

@@ -1,0 +1,533 @@
+#include "CommandLineTool.h"
+
+#include <unicode/locid.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <map>
+#include <sstream>
+
+#include "FieldAssignments.h"
+#include "Json.h"
+#include "QtSettings.h"
+#include "TerminalUserInterface.h"
+#include "app/AppController.h"
+#include "formats/DXCurrencyNumberFormatter.h"
+#include "formats/FormatterLocale.h"
+#include "platform/AddressBook.h"
+#include "platform/Clock.h"
+#include "platform/Logger.h"
+#include "platform/Paths.h"
+#include "platform/Settings.h"
+#include "templates/DXCurrencyTemplateFilter.h"
+#include "templates/DXDecimalMathTemplateMarker.h"
+#include "templates/DXIncomeFromMonthYear.h"
+#include "templates/TemplateEngine.h"
+#include "templates/TemplateErrorLogger.h"
+
+namespace vantalo {
+
+namespace {
+
+// Writes log lines to standard error as they are ("Template error: …").
+class PlainLogger : public Logger {
+public:
+    explicit PlainLogger(std::ostream& err) : err_(err) {}
+    void log(std::string_view line) override { err_ << line << "\n"; }
+
+private:
+    std::ostream& err_;
+};
+
+// The store's own log lines go to the system log as usual, unless they matter here.
+class QuietLogger : public Logger {
+public:
+    void log(std::string_view line) override { lines.emplace_back(line); }
+    std::vector<std::string> lines;
+};
+
+constexpr const char* kToolName = "vantalo-cli";
+
+}  // namespace
+
+// Everything a command works with.
+struct CommandContext {
+    CommandLineTool::Invocation& invocation;
+    std::ostream& out;
+    std::ostream& err;
+    Settings& settings;
+    AppController* app = nullptr;  // none for commands that need no data set
+    TerminalUserInterface& ui;
+    // What the command shows, run once its changes are saved (so saved fields show).
+    std::vector<std::function<void()>> output;
+};
+
+struct CommandLineTool::Command {
+    enum class Data { None, Read, Write };
+    std::string group;     // "business"
+    std::string name;      // "list"; empty for a one-word command
+    std::string synopsis;  // the arguments
+    std::string help;
+    Data data = Data::Read;
+    size_t minimumArguments = 0;
+    size_t maximumArguments = 0;  // SIZE_MAX: any number
+    std::function<int(CommandContext&)> run;
+};
+
+namespace {
+
+using Command = CommandLineTool::Command;
+constexpr size_t kAny = SIZE_MAX;
+
+int fail(CommandContext& c, const std::string& message) {
+    c.err << kToolName << ": " << message << "\n";
+    return CommandLineTool::failed;
+}
+
+// Prints rows with columns padded to their widest cell.
+void printTable(std::ostream& out, const std::vector<std::vector<std::string>>& rows) {
+    std::vector<size_t> widths;
+    for (const auto& row : rows)
+        for (size_t i = 0; i < row.size(); ++i) {
+            if (widths.size() <= i) widths.push_back(0);
+            widths[i] = std::max(widths[i], row[i].size());
+        }
+    for (const auto& row : rows) {
+        for (size_t i = 0; i < row.size(); ++i) {
+            out << row[i];
+            if (i + 1 < row.size()) out << std::string(widths[i] - row[i].size() + 2, ' ');
+        }
+        out << "\n";
+    }
+}
+
+std::string nameOf(const DXCompany& c) { return c.displayName().value_or("(no name)"); }
+
+// A company by UUID, else by exact display name among the candidates; a name
+// shared by several is refused.
+std::shared_ptr<DXCompany> findCompany(CommandContext& c, const std::vector<std::shared_ptr<DXCompany>>& candidates,
+                                       const std::string& text, const char* what) {
+    if (auto byUUID = c.app->companyWithUUID(text))
+        if (std::find(candidates.begin(), candidates.end(), byUUID) != candidates.end()) return byUUID;
+    std::vector<std::shared_ptr<DXCompany>> named;
+    for (const auto& company : candidates)
+        if (company->displayName() == text) named.push_back(company);
+    if (named.size() == 1) return named.front();
+    if (named.empty())
+        fail(c, std::string("no ") + what + " named '" + text + "'");
+    else
+        fail(c, std::to_string(named.size()) + " " + what + "s are named '" + text + "'; use the UUID");
+    return nullptr;
+}
+
+std::shared_ptr<DXCompany> findBusiness(CommandContext& c, const std::string& text) {
+    return findCompany(c, c.app->businessEditorList(), text, "business");
+}
+
+std::vector<std::shared_ptr<DXCompany>> liveClients(AppController& app) {
+    std::vector<std::shared_ptr<DXCompany>> list;
+    for (const auto& company : app.companies())
+        if (!company->isBusiness() && !company->isDeleted()) list.push_back(company);
+    return list;
+}
+
+std::shared_ptr<DXCompany> findClient(CommandContext& c, const std::string& text) {
+    return findCompany(c, liveClients(*c.app), text, "client");
+}
+
+bool applyFields(CommandContext& c, DXBaseObject& record, const std::vector<std::string>& arguments) {
+    std::string error;
+    auto assignments = splitAssignments(arguments, error);
+    if (!assignments || !applyAssignments(record, record.propertyTable(), *assignments, error)) {
+        fail(c, error);
+        return false;
+    }
+    return true;
+}
+
+void showCompany(CommandContext& c, const DXCompany& company) {
+    if (c.invocation.json) {
+        c.out << recordToJson(company).dump(2) << "\n";
+        return;
+    }
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& key : company.keys()) {
+        Value v = company.valueForKey(key);
+        if (v.kind() == Value::Kind::Bytes || v.kind() == Value::Kind::List) continue;
+        std::string text = v.isNone() ? "-" : v.kind() == Value::Kind::Date ? isoDateText(*v.dateValue())
+                                                                              : v.description();
+        rows.push_back({key, text});
+    }
+    printTable(c.out, rows);
+}
+
+void showCompanies(CommandContext& c, const std::vector<std::shared_ptr<DXCompany>>& list, bool markActive) {
+    if (c.invocation.json) {
+        nlohmann::json array = nlohmann::json::array();
+        for (const auto& company : list) array.push_back(recordToJson(*company));
+        c.out << array.dump(2) << "\n";
+        return;
+    }
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& company : list) {
+        std::string mark = markActive && company == c.app->activeBusiness() ? "*" : " ";
+        rows.push_back({mark, company->uuid(), nameOf(*company)});
+    }
+    printTable(c.out, rows);
+}
+
+void printCompany(CommandContext& c, std::shared_ptr<DXCompany> company) {
+    c.output.push_back([&c, company] { showCompany(c, *company); });
+}
+
+void printCompanies(CommandContext& c, std::vector<std::shared_ptr<DXCompany>> list, bool markActive) {
+    c.output.push_back([&c, list, markActive] { showCompanies(c, list, markActive); });
+}
+
+// ---- commands ---------------------------------------------------------------
+
+int statusCommand(CommandContext& c) {
+    AppController& app = *c.app;
+    auto business = app.activeBusiness();
+    size_t clients = liveClients(app).size();
+    if (c.invocation.json) {
+        nlohmann::json status = {{"dataFolder", app.services().paths.applicationSupportFolder()},
+                                 {"store", app.storePath()},
+                                 {"businesses", app.businessEditorList().size()},
+                                 {"clients", clients},
+                                 {"activeBusiness", business ? recordToJson(*business) : nlohmann::json(nullptr)}};
+        c.out << status.dump(2) << "\n";
+        return CommandLineTool::ok;
+    }
+    printTable(c.out, {{"Data folder", app.services().paths.applicationSupportFolder()},
+                       {"Store", app.storePath()},
+                       {"Businesses", std::to_string(app.businessEditorList().size())},
+                       {"Clients", std::to_string(clients)},
+                       {"Active business", business ? nameOf(*business) + " (" + business->uuid() + ")" : "none"}});
+    return CommandLineTool::ok;
+}
+
+int businessList(CommandContext& c) {
+    printCompanies(c, c.app->businessEditorList(), true);
+    return CommandLineTool::ok;
+}
+
+int businessAdd(CommandContext& c) {
+    auto business = c.app->createNewBusiness();
+    business->setCompanyName(c.invocation.arguments[0]);
+    printCompany(c, business);
+    return CommandLineTool::ok;
+}
+
+int businessUse(CommandContext& c) {
+    auto business = findBusiness(c, c.invocation.arguments[0]);
+    if (!business) return CommandLineTool::failed;
+    c.app->setActiveBusiness(business);
+    c.settings.synchronize();
+    printCompany(c, business);
+    return CommandLineTool::ok;
+}
+
+int businessSet(CommandContext& c) {
+    auto business = findBusiness(c, c.invocation.arguments[0]);
+    if (!business) return CommandLineTool::failed;
+    std::vector<std::string> fields(c.invocation.arguments.begin() + 1, c.invocation.arguments.end());
+    if (!applyFields(c, *business, fields)) return CommandLineTool::failed;
+    printCompany(c, business);
+    return CommandLineTool::ok;
+}
+
+int clientList(CommandContext& c) {
+    auto groups = c.app->clientList();
+    if (c.invocation.json) {
+        std::vector<std::shared_ptr<DXCompany>> all = groups.active;
+        all.insert(all.end(), groups.inactive.begin(), groups.inactive.end());
+        printCompanies(c, all, false);
+        return CommandLineTool::ok;
+    }
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& client : groups.active) rows.push_back({"active", client->uuid(), nameOf(*client)});
+    for (const auto& client : groups.inactive) rows.push_back({"inactive", client->uuid(), nameOf(*client)});
+    printTable(c.out, rows);
+    return CommandLineTool::ok;
+}
+
+int clientAdd(CommandContext& c) {
+    auto client = c.app->createNewClient();
+    if (!client) return fail(c, "there is no active business to add a client to");
+    client->setCompanyName(c.invocation.arguments[0]);
+    std::vector<std::string> fields(c.invocation.arguments.begin() + 1, c.invocation.arguments.end());
+    if (!applyFields(c, *client, fields)) return CommandLineTool::failed;
+    printCompany(c, client);
+    return CommandLineTool::ok;
+}
+
+int clientSet(CommandContext& c) {
+    auto client = findClient(c, c.invocation.arguments[0]);
+    if (!client) return CommandLineTool::failed;
+    std::vector<std::string> fields(c.invocation.arguments.begin() + 1, c.invocation.arguments.end());
+    if (!applyFields(c, *client, fields)) return CommandLineTool::failed;
+    printCompany(c, client);
+    return CommandLineTool::ok;
+}
+
+int clientDelete(CommandContext& c) {
+    auto client = findClient(c, c.invocation.arguments[0]);
+    if (!client) return CommandLineTool::failed;
+    c.app->selectedClients = {client};
+    c.app->deletedCurrentlySelectedClientsInSourceList();
+    if (!client->deletedOn()) return c.ui.refusedQuestion ? CommandLineTool::failed : fail(c, "the client was not deleted");
+    printCompany(c, client);
+    return CommandLineTool::ok;
+}
+
+int settingsGet(CommandContext& c) {
+    c.settings.registerDefaults(AppController::defaultSettings());
+    Value v = c.settings.valueForKey(c.invocation.arguments[0]);
+    if (c.invocation.json)
+        c.out << toJson(v).dump(2) << "\n";
+    else
+        c.out << (v.isNone() ? std::string() : v.kind() == Value::Kind::Dictionary ? toJson(v).dump() : v.description())
+              << "\n";
+    return CommandLineTool::ok;
+}
+
+int settingsSet(CommandContext& c) {
+    c.settings.registerDefaults(AppController::defaultSettings());
+    const std::string& key = c.invocation.arguments[0];
+    const std::string& text = c.invocation.arguments[1];
+    // A known key takes the kind of its default; an unknown one is kept as text.
+    Value current = c.settings.valueForKey(key);
+    Value value(text);
+    if (current.boolValue()) {
+        auto b = value.toBool();
+        if (!b) return fail(c, key + ": '" + text + "' is not 0, 1, true or false");
+        value = Value(*b);
+    } else if (current.doubleValue()) {
+        auto d = value.toDouble();
+        if (!d) return fail(c, key + ": '" + text + "' is not a number");
+        value = Value(*d);
+    } else if (current.dictionaryValue()) {
+        std::string error;
+        auto parsed = valueFromJson(text, error);
+        if (!parsed || !parsed->dictionaryValue()) return fail(c, key + " takes a JSON object");
+        value = *parsed;
+    }
+    c.settings.setValueForKey(key, value);
+    c.settings.synchronize();
+    return CommandLineTool::ok;
+}
+
+int templateRender(CommandContext& c) {
+    std::string file;
+    std::string varsFile;
+    const auto& args = c.invocation.arguments;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--vars" && i + 1 < args.size())
+            varsFile = args[++i];
+        else if (file.empty())
+            file = args[i];
+        else
+            return fail(c, "unexpected argument '" + args[i] + "'");
+    }
+    if (file.empty()) return fail(c, "a template file is needed");
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return fail(c, "cannot read the template " + file);
+    std::stringstream text;
+    text << in.rdbuf();
+
+    std::optional<ValueDictionary> variables;
+    if (!varsFile.empty()) {
+        std::ifstream vars(varsFile, std::ios::binary);
+        if (!vars) return fail(c, "cannot read the variables " + varsFile);
+        std::stringstream json;
+        json << vars.rdbuf();
+        std::string error;
+        auto parsed = valueFromJson(json.str(), error);
+        if (!parsed) return fail(c, varsFile + ": " + error);
+        if (!parsed->dictionaryValue()) return fail(c, varsFile + ": the variables must be a JSON object");
+        variables = *parsed->dictionaryValue();
+    }
+
+    auto engine = TemplateEngine::create();
+    PlainLogger errors(c.err);
+    TemplateErrorLogger delegate(errors);
+    engine->setDelegate(&delegate);
+    engine->loadMarker(std::make_shared<DXDecimalMathTemplateMarker>(*engine));
+    engine->loadFilter(std::make_shared<DXCurrencyTemplateFilter>(*engine));
+    engine->loadFilter(std::make_shared<DXIncomeFromMonthYear>());
+    auto output = engine->processTemplate(text.str(), variables ? &*variables : nullptr);
+    c.out << output.value_or("");
+    return CommandLineTool::ok;
+}
+
+std::vector<Command> commandTable() {
+    using D = Command::Data;
+    return {
+        {"status", "", "", "Shows the data folder, the store and the active business.", D::Read, 0, 0, statusCommand},
+        {"business", "list", "", "Lists the businesses; * marks the active one.", D::Read, 0, 0, businessList},
+        {"business", "add", "NAME", "Creates a business.", D::Write, 1, 1, businessAdd},
+        {"business", "use", "BUSINESS", "Makes a business the active one.", D::Write, 1, 1, businessUse},
+        {"business", "set", "BUSINESS KEY=VALUE...", "Sets stored fields of a business.", D::Write, 2, kAny,
+         businessSet},
+        {"client", "list", "", "Lists the clients of the active business.", D::Read, 0, 0, clientList},
+        {"client", "add", "NAME [KEY=VALUE...]", "Creates a client of the active business.", D::Write, 1, kAny,
+         clientAdd},
+        {"client", "set", "CLIENT KEY=VALUE...", "Sets stored fields of a client.", D::Write, 2, kAny, clientSet},
+        {"client", "delete", "CLIENT", "Deletes a client (asks first; --yes confirms).", D::Write, 1, 1, clientDelete},
+        {"settings", "get", "KEY", "Prints a user setting.", D::None, 1, 1, settingsGet},
+        {"settings", "set", "KEY VALUE", "Sets a user setting.", D::None, 2, 2, settingsSet},
+        {"template", "render", "FILE [--vars FILE.json]", "Renders a template to standard output.", D::None, 1, 3,
+         templateRender},
+    };
+}
+
+std::string commandWords(const Command& command) {
+    std::string line = command.group;
+    if (!command.name.empty()) line += " " + command.name;
+    if (!command.synopsis.empty()) line += " " + command.synopsis;
+    return line;
+}
+
+std::string usageLine(const Command& command) {
+    return std::string(kToolName) + " [--data-dir DIR] [--yes] [--json] " + commandWords(command);
+}
+
+}  // namespace
+
+CommandLineTool::CommandLineTool(Streams streams, Settings* settings)
+    : streams_(streams), settingsOverride_(settings) {}
+
+CommandLineTool::~CommandLineTool() = default;
+
+int CommandLineTool::printHelp(const std::string& group) {
+    std::ostream& out = streams_.out;
+    if (group.empty()) {
+        out << "Usage: " << kToolName << " [--data-dir DIR] [--yes] [--json] COMMAND ...\n\n"
+            << "Options:\n"
+            << "  --data-dir DIR  the data folder (default: $VANTALO_HOME, else ~/.local/share/Vantalo)\n"
+            << "  --yes           confirm the questions a command asks\n"
+            << "  --json          print one JSON document\n\nCommands:\n";
+    }
+    for (const auto& command : commandTable()) {
+        if (!group.empty() && command.group != group) continue;
+        out << "  " << commandWords(command) << "\n      " << command.help << "\n";
+    }
+    out << "\nExit status: 0 ok, 1 refused or failed, 2 usage.\n";
+    return ok;
+}
+
+int CommandLineTool::run(const std::vector<std::string>& arguments) {
+    Invocation invocation;
+    size_t i = 0;
+    for (; i < arguments.size(); ++i) {
+        const std::string& a = arguments[i];
+        if (a == "--json") {
+            invocation.json = true;
+        } else if (a == "--yes") {
+            invocation.yes = true;
+        } else if (a == "--data-dir") {
+            if (++i >= arguments.size()) {
+                streams_.err << kToolName << ": --data-dir needs a folder\n";
+                return usage;
+            }
+            invocation.dataDir = arguments[i];
+        } else if (a == "--help" || a == "-h") {
+            return printHelp("");
+        } else if (!a.empty() && a[0] == '-') {
+            streams_.err << kToolName << ": unknown option " << a << "\n";
+            return usage;
+        } else {
+            break;
+        }
+    }
+    if (i >= arguments.size()) {
+        printHelp("");
+        return usage;
+    }
+    const std::string& group = arguments[i];
+    std::string name = i + 1 < arguments.size() ? arguments[i + 1] : std::string();
+    if (name == "--help" || name == "-h") return printHelp(group);
+
+    const auto table = commandTable();
+    for (const auto& command : table) {
+        if (command.group != group) continue;
+        size_t first = i + 1;
+        if (!command.name.empty()) {
+            if (command.name != name) continue;
+            first = i + 2;
+        }
+        for (size_t k = first; k < arguments.size(); ++k) {
+            if (arguments[k] == "--help" || arguments[k] == "-h") {
+                streams_.out << "Usage: " << usageLine(command) << "\n" << command.help << "\n";
+                return ok;
+            }
+            if (arguments[k] == "--json")
+                invocation.json = true;
+            else if (arguments[k] == "--yes")
+                invocation.yes = true;
+            else
+                invocation.arguments.push_back(arguments[k]);
+        }
+        if (invocation.arguments.size() < command.minimumArguments ||
+            invocation.arguments.size() > command.maximumArguments) {
+            streams_.err << "Usage: " << usageLine(command) << "\n";
+            return usage;
+        }
+        return runCommand(command, invocation);
+    }
+    streams_.err << kToolName << ": unknown command '" << group << (name.empty() ? "" : " " + name) << "'\n";
+    printHelp(std::any_of(table.begin(), table.end(), [&](const Command& c) { return c.group == group; }) ? group : "");
+    return usage;
+}
+
+int CommandLineTool::runCommand(const Command& command, Invocation& invocation) {
+    std::unique_ptr<Settings> ownSettings;
+    Settings* settings = settingsOverride_;
+    if (!settings) {
+        ownSettings = std::make_unique<QtSettings>();
+        settings = ownSettings.get();
+    }
+    TerminalUserInterface ui(streams_.in, streams_.err, invocation.yes, streams_.inputIsTerminal);
+    CommandContext context{invocation, streams_.out, streams_.err, *settings, nullptr, ui, {}};
+    auto finish = [&context](int result) {
+        if (result == ok)
+            for (auto& show : context.output) show();
+        return result;
+    };
+    if (command.data == Command::Data::None) return finish(command.run(context));
+
+    EnvironmentPaths paths(invocation.dataDir);
+    SystemClock clock;
+    QuietLogger log;
+    AppController app(AppServices{*settings, ui, paths, clock, log});
+    context.app = &app;
+    auto mode = command.data == Command::Data::Write ? AppController::LaunchMode::Normal
+                                                     : AppController::LaunchMode::ReadOnly;
+    LaunchResult launched = app.launch(mode);
+    if (!launched.ok()) {
+        streams_.err << kToolName << ": " << launched.message << "\n";
+        return failed;
+    }
+
+    UndoManager& undo = app.undoManager();
+    undo.beginUndoGrouping();
+    int result = command.run(context);
+    undo.endUndoGrouping();
+    if (ui.refusedQuestion) {
+        streams_.err << kToolName << ": refused without confirmation: " << ui.lastMessage
+                     << " (use --yes to confirm)\n";
+        return failed;
+    }
+    if (result != ok || command.data != Command::Data::Write) return finish(result);
+    if (!app.save()) {
+        streams_.err << kToolName << ": the store could not be saved; nothing was changed\n";
+        return failed;
+    }
+    settings->synchronize();
+    return finish(ok);
+}
+
+}  // namespace vantalo

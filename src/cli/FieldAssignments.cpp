@@ -1,0 +1,98 @@
+#include "FieldAssignments.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "formats/KeyValueObject.h"
+
+namespace vantalo {
+
+std::optional<std::vector<FieldAssignment>> splitAssignments(const std::vector<std::string>& arguments,
+                                                             std::string& error) {
+    std::vector<FieldAssignment> list;
+    for (const auto& a : arguments) {
+        size_t eq = a.find('=');
+        if (eq == std::string::npos || eq == 0) {
+            error = "expected KEY=VALUE, got '" + a + "'";
+            return std::nullopt;
+        }
+        list.push_back({a.substr(0, eq), a.substr(eq + 1)});
+    }
+    return list;
+}
+
+std::optional<Date> parseLocalDate(std::string_view text) {
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    char tail = 0;
+    std::string t(text);
+    int n = std::sscanf(t.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail);
+    bool dateOnly = n == 3 && t.size() == 10;
+    bool dateTime = n == 6 && t.size() == 19;
+    if (!dateOnly && !dateTime) return std::nullopt;
+    if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60) return std::nullopt;
+    std::tm local{};
+    local.tm_year = y - 1900;
+    local.tm_mon = mo - 1;
+    local.tm_mday = d;
+    local.tm_hour = h;
+    local.tm_min = mi;
+    local.tm_sec = s;
+    local.tm_isdst = -1;
+    std::time_t when = std::mktime(&local);
+    if (when == std::time_t(-1) || local.tm_mday != d) return std::nullopt;  // 2026-02-30 is refused
+    return Date{double(when)};
+}
+
+std::optional<Value> valueForField(const PropertyTable::Property& property, std::string_view text, std::string& error) {
+    if (text == "none") {
+        if (property.optional || property.kind == Value::Kind::Text) return Value();
+        error = property.name + " cannot be none";
+        return std::nullopt;
+    }
+    switch (property.kind) {
+        case Value::Kind::Date:
+            if (auto d = parseLocalDate(text)) return Value(*d);
+            error = property.name + ": '" + std::string(text) + "' is not a date (YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS)";
+            return std::nullopt;
+        case Value::Kind::Decimal:
+            if (auto d = Decimal::parse(text); d && !d->isNaN()) return Value(*d);
+            error = property.name + ": '" + std::string(text) + "' is not a number";
+            return std::nullopt;
+        case Value::Kind::Bool:
+            if (auto b = Value(std::string(text)).toBool()) return Value(*b);
+            error = property.name + ": '" + std::string(text) + "' is not 0, 1, true or false";
+            return std::nullopt;
+        case Value::Kind::Integer:
+            if (auto i = Value(std::string(text)).toInteger()) return Value(static_cast<long long>(*i));
+            error = property.name + ": '" + std::string(text) + "' is not a whole number";
+            return std::nullopt;
+        case Value::Kind::Text: return Value(std::string(text));
+        default:
+            error = property.name + " cannot be set from text";
+            return std::nullopt;
+    }
+}
+
+bool applyAssignments(KeyValueObject& record, const PropertyTable& table,
+                      const std::vector<FieldAssignment>& assignments, std::string& error) {
+    std::vector<std::pair<std::string, Value>> values;
+    for (const auto& a : assignments) {
+        const PropertyTable::Property* p = table.find(a.key);
+        if (!p || !p->set) {
+            error = p ? a.key + " is derived and cannot be set" : "unknown key " + a.key;
+            return false;
+        }
+        auto v = valueForField(*p, a.text, error);
+        if (!v) return false;
+        values.emplace_back(a.key, std::move(*v));
+    }
+    for (const auto& [key, value] : values) {
+        if (record.setValueForKey(key, value) != SetValueResult::Ok) {
+            error = "could not set " + key;
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace vantalo

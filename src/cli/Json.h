@@ -1,0 +1,29 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formats/Value.h"
+
+namespace vantalo {
+
+class KeyValueObject;
+
+// A Value as JSON: decimals as strings in canonical text, dates as ISO 8601 text
+// in UTC, none as null, bytes left out (null), records by their stored fields.
+nlohmann::json toJson(const Value& value);
+// A record's stored fields by name, plus the named derived ones.
+nlohmann::json recordToJson(const KeyValueObject& record, const std::vector<std::string>& derivedKeys = {});
+std::string isoDateText(Date date);
+
+// JSON text as a Value: objects become dictionaries, arrays lists, strings text,
+// true/false booleans, whole numbers integers, numbers with a fraction or an
+// exponent exact decimals read from their text, null none. nullopt with `error`
+// for text that is not JSON.
+std::optional<Value> valueFromJson(std::string_view text, std::string& error);
+
+}  // namespace vantalo

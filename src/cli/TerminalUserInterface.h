@@ -1,0 +1,33 @@
+#pragma once
+
+#include <iosfwd>
+
+#include "platform/UserInterface.h"
+
+namespace vantalo {
+
+// Alerts on a terminal. A question (an alert with more than one button) is
+// confirmed by --yes, asked when standard input is a terminal, and otherwise
+// refused: its last button ("Cancel") is chosen and `refusedQuestion` set, so the
+// tool can exit with an error instead of acting without consent.
+class TerminalUserInterface : public UserInterface {
+public:
+    TerminalUserInterface(std::istream& in, std::ostream& err, bool assumeYes, bool interactive);
+
+    AlertResponse runAlert(const Alert& alert) override;
+    void beep() override {}
+    void showProgress(const std::string& title, const std::string& message, double percent) override;
+    void hideProgress() override {}
+    bool endEditing() override { return true; }
+
+    bool refusedQuestion = false;
+    std::string lastMessage;  // the last alert shown, for the error line of a refused command
+
+private:
+    std::istream& in_;
+    std::ostream& err_;
+    bool assumeYes_;
+    bool interactive_;
+};
+
+}  // namespace vantalo

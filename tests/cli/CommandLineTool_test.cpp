@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "support/TempDir.h"
+
+namespace vantalo {
+namespace {
+
+// Runs the built vantalo-cli on a data folder of its own, with settings of its own.
+class CommandLineToolTest : public ::testing::Test {
+protected:
+    struct Result {
+        int exitCode = -1;
+        std::string out, err;
+        nlohmann::json json() const { return nlohmann::json::parse(out); }
+    };
+
+    Result run(const std::string& arguments, const std::string& input = "") {
+        std::string in = dir.file("stdin"), out = dir.file("stdout"), err = dir.file("stderr");
+        std::ofstream(in) << input;
+        std::string command = "XDG_CONFIG_HOME='" + dir.file("config") + "' LC_ALL=en_US.UTF-8 TZ=UTC '" +
+                              std::string(VANTALO_CLI_PATH) + "' --data-dir '" + dir.file("data") + "' " + arguments +
+                              " < '" + in + "' > '" + out + "' 2> '" + err + "'";
+        int status = std::system(command.c_str());
+        Result r;
+        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = slurp(out);
+        r.err = slurp(err);
+        return r;
+    }
+    static std::string slurp(const std::string& path) {
+        std::ifstream f(path);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+    std::string storeText(const std::string& sql) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(dir.file("data/Vantalo.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* stmt = nullptr;
+        std::string text = "<none>";
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW &&
+            sqlite3_column_type(stmt, 0) != SQLITE_NULL)
+            text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        return text;
+    }
+
+    test::TempDir dir;
+};
+
+TEST_F(CommandLineToolTest, ReadingFirstRunsTheFirstLaunchThenReadsWithoutWriting) {
+    Result status = run("--json status");
+    ASSERT_EQ(status.exitCode, 0) << status.err;
+    EXPECT_EQ(status.json()["businesses"], 1);
+    EXPECT_EQ(storeText("select count(*) from companies"), "1");
+    EXPECT_EQ(storeText("select version from schema_info"), "7");
+    Result list = run("--json business list");
+    ASSERT_EQ(list.exitCode, 0) << list.err;
+    ASSERT_EQ(list.json().size(), 1u);
+    EXPECT_EQ(list.json()[0]["companyName"], "New Company");
+    EXPECT_EQ(list.json()[0]["defaultHourlyRate"], "75");  // decimals as text
+}
+
+TEST_F(CommandLineToolTest, ClientsAreAddedSetAndDeletedWithConfirmation) {
+    Result added = run("--json client add 'Acme & Co' defaultTax1Label=GST defaultTax1Rate=8.25 isActiveClient=false");
+    ASSERT_EQ(added.exitCode, 0) << added.err;
+    nlohmann::json client = added.json();
+    std::string uuid = client["uuid"];
+    EXPECT_EQ(client["defaultTax1Rate"], "8.25");
+    EXPECT_EQ(client["isActiveClient"], false);
+    EXPECT_TRUE(client["updatedOn"].is_string());
+    EXPECT_EQ(storeText("select defaultTax1Rate from companies where uuid = '" + uuid + "'"), "8.25");
+
+    const struct {
+        const char* arguments;
+        int exitCode;
+        const char* message;
+    } refusals[] = {
+        {"client set 'Acme & Co' defaultTax1Rate=abc", 1, "defaultTax1Rate: 'abc' is not a number"},
+        {"client set 'Acme & Co' nonsense=1", 1, "unknown key nonsense"},
+        {"client set 'Acme & Co' isDeleted=1", 1, "isDeleted is derived"},
+        {"client set Nobody companyName=X", 1, "no client named 'Nobody'"},
+        {"client set 'Acme & Co' createdOn=2026-02-30", 1, "is not a date"},
+        {"client delete 'Acme & Co'", 1, "refused without confirmation: Delete Client Acme & Co?"},
+        {"client", 2, "unknown command"},
+        {"client add", 2, "Usage:"},
+        {"--frobnicate status", 2, "unknown option"},
+    };
+    for (const auto& r : refusals) {
+        Result result = run(r.arguments);
+        EXPECT_EQ(result.exitCode, r.exitCode) << r.arguments << "\n" << result.err;
+        EXPECT_NE(result.err.find(r.message), std::string::npos) << r.arguments << "\n" << result.err;
+    }
+    EXPECT_EQ(storeText("select deletedOn is null from companies where uuid = '" + uuid + "'"), "1");
+
+    Result set = run("--json client set " + uuid + " phoneNumber=555-0100 createdOn=2026-03-01");
+    ASSERT_EQ(set.exitCode, 0) << set.err;
+    EXPECT_EQ(set.json()["phoneNumber"], "555-0100");
+    EXPECT_EQ(set.json()["createdOn"], "2026-03-01T00:00:00Z");
+
+    Result deleted = run("--yes client delete 'Acme & Co'");
+    ASSERT_EQ(deleted.exitCode, 0) << deleted.err;
+    EXPECT_EQ(storeText("select deletedOn is not null from companies where uuid = '" + uuid + "'"), "1");
+    EXPECT_EQ(run("--json client list").json().size(), 0u);
+}
+
+TEST_F(CommandLineToolTest, AmbiguousNamesAreRefused) {
+    ASSERT_EQ(run("business add Twin").exitCode, 0);
+    ASSERT_EQ(run("business add Twin").exitCode, 0);
+    Result used = run("business use Twin");
+    EXPECT_EQ(used.exitCode, 1);
+    EXPECT_NE(used.err.find("2 businesss are named 'Twin'"), std::string::npos) << used.err;
+}
+
+TEST_F(CommandLineToolTest, ASecondWriterIsRefusedWhileTheFirstHoldsTheStore) {
+    ASSERT_EQ(run("status").exitCode, 0);
+    // Hold the writer lock as the desktop application would.
+    std::string hold = "flock -n '" + dir.file("data/Vantalo.lock") + "' -c 'sleep 3' & sleep 0.5";
+    std::system(hold.c_str());
+    Result refused = run("business add Other");
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find(dir.file("data")), std::string::npos) << refused.err;
+    EXPECT_EQ(run("status").exitCode, 0);  // reading goes on
+}
+
+TEST_F(CommandLineToolTest, SettingsAndTemplates) {
+    EXPECT_EQ(run("settings get DXShouldCreateBackupOfDatabaseOnLaunch").out, "1\n");
+    EXPECT_EQ(run("settings set DXShouldCreateBackupOfDatabaseOnLaunch false").exitCode, 0);
+    EXPECT_EQ(run("settings get DXShouldCreateBackupOfDatabaseOnLaunch").out, "0\n");
+    EXPECT_EQ(run("settings set DXShouldCreateBackupOfDatabaseOnLaunch maybe").exitCode, 1);
+
+    std::ofstream(dir.file("t.html")) << "{% for x in items %}{{ x.name | uppercase }};{% /for %}"
+                                         "{% decimalMath t = total * 3 %}{{ t }}|{{ n }}|{{ flag }}";
+    std::ofstream(dir.file("v.json")) << R"({"items": [{"name": "a"}, {"name": "b"}], "total": 0.1, "t": 0, "n": 7,
+                                             "flag": true})";
+    Result rendered = run("template render '" + dir.file("t.html") + "' --vars '" + dir.file("v.json") + "'");
+    ASSERT_EQ(rendered.exitCode, 0) << rendered.err;
+    EXPECT_EQ(rendered.out, "A;B;0.3|7|1");
+    Result bare = run("template render '" + dir.file("t.html") + "'");
+    EXPECT_EQ(bare.exitCode, 0);
+    EXPECT_NE(bare.err.find("Template error: "), std::string::npos);
+    std::ofstream(dir.file("bad.json")) << "{\"items\": [";
+    EXPECT_EQ(run("template render '" + dir.file("t.html") + "' --vars '" + dir.file("bad.json") + "'").exitCode, 1);
+}
+
+}  // namespace
+}  // namespace vantalo
