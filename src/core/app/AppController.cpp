@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "controllers/ToDoViewController.h"
 #include "formats/strings.h"
 #include "model/DXWordPair.h"
 #include "numbering/SchemeTokens.h"
@@ -77,9 +78,15 @@ AppController::AppController(AppServices services)
         [this](DXBaseObject& r, std::string_view key, const Value& old) { companyDidChange(r, key, old); });
     wordPairTracker_.setFollowUp(
         [this](DXBaseObject& r, std::string_view key, const Value& old) { wordPairDidChange(r, key, old); });
+    toDoViewController_ = std::make_unique<ToDoViewController>(ToDoServices{
+        undoManager_, finishedLoading_, services_.clock, services_.settings, services_.ui, services_.logger, &context_,
+        [this](const Alert& alert, std::string_view name) { return confirm(alert, name); }});
+    anyTimerIsRunning = [this] { return toDoViewController_->anyTimerIsRunning(); };
+    stopAllTimers = [this] { toDoViewController_->stopAllActiveTimers(); };
 }
 
 AppController::~AppController() {
+    toDoViewController_.reset();
     for (auto& c : companies_) {
         c->setObserver(nullptr);
         c->setContext(nullptr);
@@ -254,7 +261,8 @@ void AppController::loadRecordKinds(DXDatabase& db) {
     const Date now = services_.clock.now();
     // expense categories, expenses
     setCompanies(DXCompany::loadCompaniesFromDB(db, now, &context_));
-    // to-dos, invoices, line items, transactions, reports
+    toDoViewController_->setToDos(DXToDoItem::loadToDosFromDB(db, now, &context_));
+    // invoices, line items, transactions, reports
     std::map<DXCompany*, std::vector<std::shared_ptr<DXWordPair>>> pairsByBusiness;
     for (auto& pair : DXWordPair::mapping().loadFromDB(db, now)) {
         auto business = pair->wordPairOfBusinessUUID() ? companyWithUUID(*pair->wordPairOfBusinessUUID()) : nullptr;
@@ -287,6 +295,8 @@ void AppController::setupUIFromDefaultValues() {
     selectedMainView = view.empty() ? "To Dos" : view;
     Value alerts = settings.valueForKey(settingkey::dictionaryOfAlertsToSuppress);
     if (auto d = alerts.dictionaryValue()) alertSuppressionStates_ = *d;
+    toDoViewController_->restoreScopesFromSettings();
+    toDoViewController_->setSelectedClient(selectedClient());
 }
 
 // ---- save and quit ----------------------------------------------------------
@@ -323,7 +333,14 @@ bool AppController::saveDataToLocalStore() {
             journal.save(pair, DXWordPair::mapping(), db, now);
         }
     }
-    // to-dos; invoices with their line items; transactions; expense categories;
+    size_t toDosLeft = toDoViewController_->recordsNeedingSave();
+    for (const auto& toDo : toDoViewController_->toDos()) {
+        if (toDosLeft == 0) break;
+        if (!toDo->hasChangedSinceSave()) continue;
+        --toDosLeft;
+        journal.save(toDo, DXToDoItem::mapping(), db, now);
+    }
+    // invoices with their line items; transactions; expense categories;
     // expenses; reports; line item blueprints: in this order as they are built.
 
     bool committed = false;
@@ -370,6 +387,7 @@ bool AppController::applicationShouldTerminate() {
                             Value(selectedExpenseCategoryUUID.value_or("")));
     settings.setValueForKey(settingkey::lastSelectedMainToolbarItemIdentifier, Value(selectedMainView));
     settings.setValueForKey(settingkey::dictionaryOfAlertsToSuppress, Value(alertSuppressionStates_));
+    toDoViewController_->storeViewState();
     settings.synchronize();
 
     if (anyTimerIsRunning && anyTimerIsRunning()) {

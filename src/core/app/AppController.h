@@ -20,6 +20,7 @@ namespace vantalo {
 class AddressBook;
 class Clock;
 class DXWordPair;
+class ToDoViewController;
 class Logger;
 class Paths;
 class Settings;
@@ -230,6 +231,7 @@ public:
 
     UndoManager& undoManager() { return undoManager_; }
     RecordContext& recordContext() { return context_; }
+    ToDoViewController& toDoViewController() { return *toDoViewController_; }
     AppServices& services() { return services_; }
     std::string storePath() const;
     // Ends the text editing in progress; on failure logs, beeps and says false.
@@ -261,6 +263,7 @@ private:
     std::shared_ptr<DXCompany> activeBusiness_;
     ValueDictionary alertSuppressionStates_;
     int lockFd_ = -1;
+    std::unique_ptr<ToDoViewController> toDoViewController_;
 };
 
 }  // namespace vantalo
