@@ -16,7 +16,7 @@
 #include "app/AppController.h"
 #include "formats/DXCurrencyNumberFormatter.h"
 #include "formats/FormatterLocale.h"
-#include "platform/AddressBook.h"
+#include "platform/VCardAddressBook.h"
 #include "platform/Clock.h"
 #include "platform/Logger.h"
 #include "platform/Paths.h"
@@ -502,7 +502,8 @@ int CommandLineTool::runCommand(const Command& command, Invocation& invocation) 
     EnvironmentPaths paths(invocation.dataDir);
     SystemClock clock;
     QuietLogger log;
-    AppController app(AppServices{*settings, ui, paths, clock, log});
+    auto addressBook = VCardAddressBook::fromSettings(*settings);
+    AppController app(AppServices{*settings, ui, paths, clock, log, addressBook.get()});
     context.app = &app;
     auto mode = command.data == Command::Data::Write ? AppController::LaunchMode::Normal
                                                      : AppController::LaunchMode::ReadOnly;

@@ -14,6 +14,7 @@
 #include "platform/UserInterface.h"
 #include "store/ChangeTracker.h"
 #include "store/DXDatabase.h"
+#include "store/Migrations.h"
 
 namespace vantalo {
 
@@ -42,7 +43,7 @@ inline constexpr const char* dbErrorIntroduction =
 inline constexpr const char* reportAsBug = "Report as Bug";
 inline constexpr const char* activeTimerQuestion = "There is an active timer running. Quit Anyway?";
 inline constexpr const char* activeTimerInformative = "Quitting will stop the timer and save the current total.";
-inline constexpr const char* quitVantalo = "Quit Vantalo";
+inline constexpr const char* quitVantalo = migrationtext::quitVantalo;
 inline constexpr const char* cancel = "Cancel";
 inline constexpr const char* ok = "OK";
 inline constexpr const char* deleteButton = "Delete";
@@ -53,7 +54,7 @@ inline constexpr const char* turnOnAllAlertsInformative =
 inline constexpr const char* turnOnAllAlerts = "Turn On All Alerts";
 inline constexpr const char* alertsReset = "Alerts Reset!";
 inline constexpr const char* alertsResetInformative = "All alerts will now show up again.";
-inline constexpr const char* cannotUpdateDatabase = "Can not update database.";
+inline constexpr const char* cannotUpdateDatabase = migrationtext::cannotUpdate;
 inline constexpr const char* noMigrationForBeta =
     "No migration was available for data generated in the previous beta version. Please trash your Application "
     "Support folder and preference files.";

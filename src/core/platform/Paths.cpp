@@ -18,7 +18,12 @@ std::string home() {
 }  // namespace
 
 EnvironmentPaths::EnvironmentPaths(std::string dataFolderOverride, std::string resourcesFolder)
-    : dataOverride_(std::move(dataFolderOverride)), resources_(std::move(resourcesFolder)) {}
+    : dataOverride_(std::move(dataFolderOverride)), resources_(std::move(resourcesFolder)) {
+    // Built-in themes, templates and scripts: $VANTALO_RESOURCES, else the folder
+    // the build was configured with.
+    if (resources_.empty()) resources_ = env("VANTALO_RESOURCES");
+    if (resources_.empty()) resources_ = VANTALO_DEFAULT_RESOURCES_DIR;
+}
 
 std::string EnvironmentPaths::applicationSupportFolder() const {
     if (!dataOverride_.empty()) return dataOverride_;

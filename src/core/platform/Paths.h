@@ -21,7 +21,8 @@ public:
 // Linux locations from the environment: the data folder is $VANTALO_HOME when set,
 // else $XDG_DATA_HOME/Vantalo (by default ~/.local/share/Vantalo); caches under
 // $XDG_CACHE_HOME (by default ~/.cache). An explicit data folder (--data-dir)
-// overrides both.
+// overrides both. Resources: the given folder, else $VANTALO_RESOURCES, else the
+// source tree's resources folder.
 class EnvironmentPaths : public Paths {
 public:
     explicit EnvironmentPaths(std::string dataFolderOverride = {}, std::string resourcesFolder = {});

@@ -1,5 +1,7 @@
 #include "platform/VCardAddressBook.h"
 
+#include "platform/Settings.h"
+
 #include <algorithm>
 #include <climits>
 #include <filesystem>
@@ -454,6 +456,12 @@ std::optional<AddressBookCard> VCardAddressBook::meCard() const {
         for (const auto& e : card.emails.entries)
             if (equalsIgnoringCase(trim(e.value), wanted)) return card;
     return std::nullopt;
+}
+
+std::unique_ptr<VCardAddressBook> VCardAddressBook::fromSettings(const Settings& settings) {
+    std::string folder = settings.stringForKey(kFolderSetting);
+    if (folder.empty()) return nullptr;
+    return std::make_unique<VCardAddressBook>(folder, settings.stringForKey(kMeEmailAddressSetting));
 }
 
 }  // namespace vantalo

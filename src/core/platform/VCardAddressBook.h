@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -7,6 +8,8 @@
 #include "platform/AddressBook.h"
 
 namespace vantalo {
+
+class Settings;
 
 // An address book read from the vCard files (".vcf", vCard 2.1, 3.0 and 4.0, any
 // number of cards per file) of one folder. Without a folder, or with a folder that
@@ -30,6 +33,13 @@ public:
     static constexpr size_t kMaximumFileSize = 64 * 1024 * 1024;
 
     explicit VCardAddressBook(std::string folder = {}, std::string meEmailAddress = {});
+
+    // The settings that choose the folder of cards and the user's own e-mail address.
+    static constexpr const char* kFolderSetting = "DXAddressBookFolder";
+    static constexpr const char* kMeEmailAddressSetting = "DXAddressBookMeEmailAddress";
+    // The book the settings choose; none when they name no folder, so that
+    // companies linked to cards elsewhere keep their links and contact data.
+    static std::unique_ptr<VCardAddressBook> fromSettings(const Settings& settings);
 
     // Reads the folder again, after an outside change.
     void reload();
