@@ -21,10 +21,10 @@ namespace vantalo {
 class AddressBook;
 class Clock;
 class DXWordPair;
-class ToDoViewController;
 class Logger;
 class Paths;
 class Settings;
+class ToDoViewController;
 
 // The outside world the application controller works through.
 struct AppServices {
