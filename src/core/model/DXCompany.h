@@ -12,6 +12,7 @@
 
 namespace vantalo {
 
+class DXTransaction;
 class DXWordPair;
 struct AddressBookCard;
 struct RecordContext;
@@ -162,6 +163,13 @@ public:
     void insertObjectInWordPairArrayAtIndex(std::shared_ptr<DXWordPair> pair, size_t index);
     void removeObjectFromWordPairArrayAtIndex(size_t index);
     std::map<std::string, std::string> labels() const;
+
+    // A client's balance (payments minus charges) from the transaction registry;
+    // none for a business. A business's transactions: those of its clients.
+    std::optional<Decimal> clientBalance() const;
+    std::vector<std::shared_ptr<DXTransaction>> transactions() const;
+    // Tells listeners that clientBalance changed.
+    void clientBalanceDidChange() const;
 
     bool clientHasOverdueInvoices() const { return clientHasOverdueInvoices_; }
     void updateOverdueInvoicesFlag();

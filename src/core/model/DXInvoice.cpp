@@ -10,6 +10,7 @@
 #include "formats/strings.h"
 #include "model/DXCompany.h"
 #include "model/DXInvoiceLineItem.h"
+#include "model/DXTransaction.h"
 #include "model/RecordContext.h"
 #include "platform/Clock.h"
 #include "platform/UndoManager.h"
@@ -407,6 +408,11 @@ const PropertyTable& DXInvoice::propertyTable() const {
         t.derived<I>("totalDue", &I::totalDue);
         t.derived<I>("totalTimeAsHours", &I::totalTimeAsHours);
         t.derived<I>("firstPayment", &I::firstPayment);
+        t.derived<I>("transactions", [](const I& i) {
+            ValueList list;
+            for (auto& t : i.transactions()) list.emplace_back(ObjectRef(t));
+            return Value(std::move(list));
+        });
         t.derived<I>("usingTax1", &I::usingTax1);
         t.derived<I>("usingTax2", &I::usingTax2);
         t.derived<I>("allLineItemsAreTaxableForTaxesWeAreUsing", &I::allLineItemsAreTaxableForTaxesWeAreUsing);
