@@ -8,6 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "controllers/AlertSuppression.h"
+#include "controllers/InvoiceViewController.h"
+#include "controllers/TransactionViewController.h"
 #include "model/DXCompany.h"
 #include "model/RecordContext.h"
 #include "platform/UndoManager.h"
@@ -121,7 +124,7 @@ struct LaunchResult {
 
 // Owns the life of the data set: launch, load, change tracking, undo, autosave,
 // quit; the company list and the commands on businesses, clients and word pairs.
-class AppController : public CompanyLookup {
+class AppController : public CompanyLookup, public AlertSuppression {
 public:
     enum class LaunchMode {
         Normal,    // backup, writer lock, save after loading
@@ -220,13 +223,17 @@ public:
     void deletedCurrentlySelectedWordPairs();
 
     // Alert suppression.
-    void setAlertSuppressionStateOfAlert(bool suppressed, std::string_view alertName);
-    bool alertSuppressionStateOfAlert(std::string_view alertName) const;
+    void setAlertSuppressionStateOfAlert(bool suppressed, std::string_view alertName) override;
+    bool alertSuppressionStateOfAlert(std::string_view alertName) const override;
     void resetAlertSuppressions();
     // The preference command with its question and confirmation.
     void turnOnAllAlerts();
     // Asks a suppressible question; true when confirmed (or suppressed).
     bool confirm(const Alert& alert, std::string_view alertName, int confirmButton = 0);
+
+    // The owners of the other record lists.
+    InvoiceViewController& invoiceController() { return invoiceController_; }
+    TransactionViewController& transactionController() { return transactionController_; }
 
     UndoManager& undoManager() { return undoManager_; }
     RecordContext& recordContext() { return context_; }
@@ -241,7 +248,8 @@ private:
     bool acquireWriterLock(std::string& message);
     void releaseWriterLock();
     LaunchResult openAndLoad(DXDatabase*& connection);
-    void loadRecordKinds(DXDatabase& db);
+    // The load error that stops the launch, if any.
+    std::optional<std::string> loadRecordKinds(DXDatabase& db);
     void companyDidChange(DXBaseObject& record, std::string_view key, const Value& oldValue);
     void wordPairDidChange(DXBaseObject& record, std::string_view key, const Value& oldValue);
     void notify(std::string_view what) {
@@ -260,6 +268,8 @@ private:
     std::map<std::string, std::shared_ptr<DXCompany>, std::less<>> companyUUIDDictionary_;
     std::shared_ptr<DXCompany> activeBusiness_;
     ValueDictionary alertSuppressionStates_;
+    InvoiceViewController invoiceController_;
+    TransactionViewController transactionController_;
     int lockFd_ = -1;
 };
 
