@@ -12,6 +12,7 @@
 
 #include "formats/strings.h"
 #include "model/DXWordPair.h"
+#include "numbering/InvoiceNumbering.h"
 #include "numbering/SchemeTokens.h"
 #include "platform/AddressBook.h"
 #include "platform/Clock.h"
@@ -706,6 +707,12 @@ void AppController::updateAllCompanyAddressBookInfo() {
         }
         company->copyContactInfoFromCard(*card);
     }
+}
+
+void AppController::regenerateInvoiceNumbers(std::optional<int64_t> startingValue) {
+    if (!endEditing() || businessEditorSelection.empty()) return;
+    invoiceController_.regenerateInvoiceNumbers(*businessEditorSelection.back(),
+                                                startingValue.value_or(numberingtext::defaultStartingValue));
 }
 
 // ---- word pairs -------------------------------------------------------------

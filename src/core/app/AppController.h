@@ -218,6 +218,10 @@ public:
     // Run after a new business for the templates' word pairs and reports.
     std::function<void()> reloadTemplates;
 
+    // The renumbering sheet's command for the business selected in the business
+    // editor; no starting value means 1001.
+    void regenerateInvoiceNumbers(std::optional<int64_t> startingValue);
+
     // Word pairs of the business selected in the business editor.
     std::shared_ptr<DXWordPair> createNewWordPair();
     void deletedCurrentlySelectedWordPairs();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/DXCompany.h"
+#include "numbering/InvoiceNumbering.h"
 #include "platform/UndoManager.h"
 
 namespace vantalo {
@@ -179,11 +180,24 @@ void InvoiceViewController::updateOverdueInvoicesFlags(const std::vector<std::sh
     overdueClients_ = nullptr;
 }
 
+void InvoiceViewController::regenerateInvoiceNumbers(DXCompany& business, int64_t startingValue) {
+    const CompanyLookup* companies = services_.context.companies;
+    if (!companies) return;
+    vantalo::regenerateInvoiceNumbers(business, startingValue, companies->clientsOfBusinessWithUUID(business.uuid()),
+                                      invoicesOfBusinessWithUUID(business.uuid()).value_or(
+                                          std::vector<std::shared_ptr<DXInvoice>>{}));
+}
+
 // ---- follow-ups -----------------------------------------------------------------
 
 void InvoiceViewController::invoiceDidChange(DXInvoice& invoice, std::string_view key) {
     // Whether or not loading has finished: the number follows the sent date.
-    if (key == "sentDate" && renumberForSentDate) renumberForSentDate(invoice);
+    if (key == "sentDate") {
+        auto client = invoice.client();
+        auto business = client ? client->business() : nullptr;
+        if (business && business->invoiceNumberSchemeContainsDateElement())
+            invoice.setInvoiceNumber(newInvoiceNumberBasedOnClient(*client, invoice.sentDate(), false));
+    }
     if (!services_.finishedLoading) return;
     if (auto client = invoice.client()) client->updateOverdueInvoicesFlag();
     if (key == "tax1Label" || key == "tax2Label") notify("taxColumns");

@@ -78,9 +78,9 @@ public:
     // Recomputes the overdue flag of every client in one pass over the invoices.
     void updateOverdueInvoicesFlags(const std::vector<std::shared_ptr<DXCompany>>& companies);
 
-    // Renumbers an invoice whose sent date changed when its business's scheme has
-    // a date element; set by the application (numbering lives above this folder).
-    std::function<void(DXInvoice& invoice)> renumberForSentDate;
+    // Renumbering a business's invoices (the business editor's sheet): counters
+    // to the starting value, then every live invoice numbered oldest first.
+    void regenerateInvoiceNumbers(DXCompany& business, int64_t startingValue);
 
     // The rows of invoices report here (RecordContext::lineItemObserver).
     RecordObserver* lineItemObserver() { return &lineItemTracker_; }

@@ -77,6 +77,24 @@ void DXCompany::replaceObjectInInvoiceNumberSchemeAtIndex(size_t index, Value el
     setHasChangedSinceSave(true);
 }
 
+std::string DXCompany::invoiceNumberSchemeString() const {
+    std::string text;
+    for (const Value& element : invoiceNumberScheme_) {
+        if (auto t = element.textValue()) {
+            text += *t;
+        } else if (auto d = element.dictionaryValue()) {
+            auto it = d->find("tokenValue");
+            if (it != d->end())
+                if (auto v = it->second.textValue()) text += *v;
+        }
+    }
+    return text;
+}
+
+bool DXCompany::invoiceNumberSchemeContainsDateElement() const {
+    return invoiceNumberSchemeString().find('%') != std::string::npos;
+}
+
 void DXCompany::setBusinessLogo(std::optional<Bytes> logo) {
     setObserved(businessLogo_, std::move(logo), "businessLogo");
     writeLogoCache();
@@ -327,6 +345,8 @@ const PropertyTable& DXCompany::propertyTable() const {
         t.property<C>("defaultTemplate", &C::defaultTemplate, &C::setDefaultTemplate);
 
         t.derived<C>("isClient", &C::isClient);
+        t.derived<C>("invoiceNumberSchemeString", &C::invoiceNumberSchemeString);
+        t.derived<C>("invoiceNumberSchemeContainsDateElement", &C::invoiceNumberSchemeContainsDateElement);
         t.derived<C>("fullName", &C::fullName);
         t.derived<C>("useCompanyNameAsDisplayName", &C::useCompanyNameAsDisplayName);
         t.derived<C>("sourceListDescription", &C::sourceListDescription);

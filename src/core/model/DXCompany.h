@@ -119,6 +119,10 @@ public:
     void insertObjectInInvoiceNumberSchemeAtIndex(Value element, size_t index);
     void removeObjectFromInvoiceNumberSchemeAtIndex(size_t index);
     void replaceObjectInInvoiceNumberSchemeAtIndex(size_t index, Value element);
+    // The elements joined: texts as they are, tokens by their tokenValue.
+    std::string invoiceNumberSchemeString() const;
+    // The scheme string holds a "%" (a date token, or a literal percent sign).
+    bool invoiceNumberSchemeContainsDateElement() const;
 
     // The logo: an image file's bytes (PNG, JPEG, TIFF or PDF), or none.
     const std::optional<Bytes>& businessLogo() const { return businessLogo_; }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/controllers/Books.h"
+#include "numbering/InvoiceNumbering.h"
+#include "numbering/SchemeTokens.h"
 
 namespace vantalo {
 namespace {
@@ -114,6 +116,31 @@ TEST_F(InvoiceViewControllerTest, OverdueFlagsOfAllClientsInOnePass) {
     book("Payment", "10", inv);
     invoices.updateOverdueInvoicesFlags(all);
     EXPECT_FALSE(client->clientHasOverdueInvoices());
+}
+
+TEST_F(InvoiceViewControllerTest, ANewSentDateRenumbersOnlyWithADateInTheScheme) {
+    business->setInvoiceNumberSchemeMutableArray(
+        {*schemeToken(tokentype::businessNumber, 2), Value("-"), *schemeToken(tokentype::year, 0)});
+    business->setNextInvoiceNumber(7);
+    auto inv = invoice({"1"}, "Open");
+    inv->setInvoiceNumber(newInvoiceNumberBasedOnClient(*client, std::nullopt, true));
+    EXPECT_EQ(inv->invoiceNumber(), "007-(year)");
+    undo.endEvent();
+    inv->setSentDate(Date{1276603200});  // 2010
+    EXPECT_EQ(inv->invoiceNumber(), "007-2010");
+    EXPECT_EQ(business->nextInvoiceNumber(), 8);
+    undo.endEvent();
+    undo.undo();
+    EXPECT_EQ(inv->invoiceNumber(), "007-(year)");
+
+    business->setInvoiceNumberSchemeMutableArray({*schemeToken(tokentype::businessNumber, 2)});
+    inv->setSentDate(Date{1});
+    EXPECT_EQ(inv->invoiceNumber(), "007-(year)");
+
+    // Renumbering the business's invoices through the registry.
+    invoices.regenerateInvoiceNumbers(*business, 1);
+    EXPECT_EQ(inv->invoiceNumber(), "001");
+    EXPECT_EQ(business->nextInvoiceNumber(), 2);
 }
 
 }  // namespace
