@@ -233,15 +233,16 @@ LaunchResult AppController::loadDataFromLocalStore() {
                 result = {LaunchResult::Status::Failed, apptext::wrongSchemaVersion};
             } else {
                 ensureUuidIndexes(*opened.db);
-                if (auto error = loadRecordKinds(*opened.db)) {
-                    services_.logger.log(*error);
-                    result = {LaunchResult::Status::Failed, *error};
-                }
+                loadRecordKinds(*opened.db);
             }
             break;
     }
     if (opened.db) opened.db->close();
     undoManager_.enableUndoRegistration();
+    if (result.ok() && loadError_) {
+        services_.logger.log(*loadError_);
+        result = {LaunchResult::Status::Failed, *loadError_};
+    }
     if (!result.ok()) return result;
 
     // Writes the first business of a new store and whatever loading marked changed.
@@ -255,14 +256,18 @@ LaunchResult AppController::loadDataFromLocalStore() {
 // The one place that knows the order record kinds load in: categories before
 // expenses and line items (they look their category up), companies before word
 // pairs, invoices before line items. Kinds join here as they are built.
-std::optional<std::string> AppController::loadRecordKinds(DXDatabase& db) {
+void AppController::loadRecordKinds(DXDatabase& db) {
     const Date now = services_.clock.now();
+    loadError_.reset();
     // expense categories, expenses
     setCompanies(DXCompany::loadCompaniesFromDB(db, now, &context_));
     // to-dos
     invoiceController_.setInvoices(DXInvoice::loadFromDB(db, now, &context_));
     auto lineItems = DXInvoiceLineItem::loadFromDB(db, now, &context_);
-    if (lineItems.error) return lineItems.error;
+    if (lineItems.error) {
+        loadError_ = lineItems.error;
+        return;
+    }
     invoiceController_.installLoadedLineItems(std::move(lineItems.records));
     transactionController_.setTransactionArray(DXTransaction::loadFromDB(db, now, &context_));
     // reports
@@ -279,7 +284,6 @@ std::optional<std::string> AppController::loadRecordKinds(DXDatabase& db) {
     }
     // Clients show their overdue invoices from the start.
     invoiceController_.updateOverdueInvoicesFlags(companies_);
-    return std::nullopt;
 }
 
 void AppController::setupUIFromDefaultValues() {

@@ -252,8 +252,9 @@ private:
     bool acquireWriterLock(std::string& message);
     void releaseWriterLock();
     LaunchResult openAndLoad(DXDatabase*& connection);
-    // The load error that stops the launch, if any.
-    std::optional<std::string> loadRecordKinds(DXDatabase& db);
+    // Loads every kind in order; a kind whose rows cannot be read leaves loadError_
+    // set, which stops the launch whichever path loaded.
+    void loadRecordKinds(DXDatabase& db);
     void companyDidChange(DXBaseObject& record, std::string_view key, const Value& oldValue);
     void wordPairDidChange(DXBaseObject& record, std::string_view key, const Value& oldValue);
     void notify(std::string_view what) {
@@ -274,6 +275,7 @@ private:
     ValueDictionary alertSuppressionStates_;
     InvoiceViewController invoiceController_;
     TransactionViewController transactionController_;
+    std::optional<std::string> loadError_;
     int lockFd_ = -1;
 };
 
