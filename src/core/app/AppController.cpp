@@ -12,6 +12,7 @@
 
 #include "formats/strings.h"
 #include "model/DXWordPair.h"
+#include "numbering/InvoiceNumbering.h"
 #include "numbering/SchemeTokens.h"
 #include "platform/AddressBook.h"
 #include "platform/Clock.h"
@@ -64,7 +65,10 @@ void sortByName(std::vector<std::shared_ptr<DXCompany>>& list) {
 AppController::AppController(AppServices services)
     : services_(services),
       companyTracker_(undoManager_, finishedLoading_),
-      wordPairTracker_(undoManager_, finishedLoading_) {
+      wordPairTracker_(undoManager_, finishedLoading_),
+      invoiceController_({undoManager_, finishedLoading_, context_, services_.logger, services_.clock}),
+      transactionController_(
+          {undoManager_, finishedLoading_, context_, services_.ui, services_.logger, services_.clock, *this}) {
     context_.undoManager = &undoManager_;
     context_.finishedLoading = &finishedLoading_;
     context_.clock = &services_.clock;
@@ -73,6 +77,17 @@ AppController::AppController(AppServices services)
     context_.wordPairObserver = &wordPairTracker_;
     context_.addressBook = services_.addressBook;
     context_.applicationSupportFolder = services_.paths.applicationSupportFolder();
+    context_.cachesFolder = services_.paths.cachesFolder();
+    context_.invoices = &invoiceController_;
+    context_.transactions = &transactionController_;
+    context_.lineItemObserver = invoiceController_.lineItemObserver();
+    context_.invalidateInvoiceCachesOfClient = [this](const DXCompany& client) {
+        invoiceController_.invalidateInvoiceCachesOfClient(client);
+    };
+    context_.clientHasOverdueInvoice = [this](const DXCompany& client) {
+        return invoiceController_.clientHasOverdueInvoice(client);
+    };
+    transactionController_.selectedClient = [this] { return selectedClient(); };
     companyTracker_.setFollowUp(
         [this](DXBaseObject& r, std::string_view key, const Value& old) { companyDidChange(r, key, old); });
     wordPairTracker_.setFollowUp(
@@ -237,6 +252,10 @@ LaunchResult AppController::loadDataFromLocalStore() {
     }
     if (opened.db) opened.db->close();
     undoManager_.enableUndoRegistration();
+    if (result.ok() && loadError_) {
+        services_.logger.log(*loadError_);
+        result = {LaunchResult::Status::Failed, *loadError_};
+    }
     if (!result.ok()) return result;
 
     // Writes the first business of a new store and whatever loading marked changed.
@@ -252,9 +271,19 @@ LaunchResult AppController::loadDataFromLocalStore() {
 // pairs, invoices before line items. Kinds join here as they are built.
 void AppController::loadRecordKinds(DXDatabase& db) {
     const Date now = services_.clock.now();
+    loadError_.reset();
     // expense categories, expenses
     setCompanies(DXCompany::loadCompaniesFromDB(db, now, &context_));
-    // to-dos, invoices, line items, transactions, reports
+    // to-dos
+    invoiceController_.setInvoices(DXInvoice::loadFromDB(db, now, &context_));
+    auto lineItems = DXInvoiceLineItem::loadFromDB(db, now, &context_);
+    if (lineItems.error) {
+        loadError_ = lineItems.error;
+        return;
+    }
+    invoiceController_.installLoadedLineItems(std::move(lineItems.records));
+    transactionController_.setTransactionArray(DXTransaction::loadFromDB(db, now, &context_));
+    // reports
     std::map<DXCompany*, std::vector<std::shared_ptr<DXWordPair>>> pairsByBusiness;
     for (auto& pair : DXWordPair::mapping().loadFromDB(db, now)) {
         auto business = pair->wordPairOfBusinessUUID() ? companyWithUUID(*pair->wordPairOfBusinessUUID()) : nullptr;
@@ -266,6 +295,8 @@ void AppController::loadRecordKinds(DXDatabase& db) {
         all.insert(all.end(), pairs.begin(), pairs.end());
         business->setWordPairArray(std::move(all));
     }
+    // Clients show their overdue invoices from the start.
+    invoiceController_.updateOverdueInvoicesFlags(companies_);
 }
 
 void AppController::setupUIFromDefaultValues() {
@@ -323,8 +354,37 @@ bool AppController::saveDataToLocalStore() {
             journal.save(pair, DXWordPair::mapping(), db, now);
         }
     }
-    // to-dos; invoices with their line items; transactions; expense categories;
-    // expenses; reports; line item blueprints: in this order as they are built.
+    // to-dos
+    size_t invoicesLeft = invoiceController_.invoicesNeedingSave();
+    size_t rowsLeft = invoiceController_.lineItemsNeedingSave();
+    for (const auto& invoice : invoiceController_.invoices()) {
+        if (invoicesLeft == 0 && rowsLeft == 0) break;
+        if (invoice->hasChangedSinceSave()) {
+            --invoicesLeft;
+            journal.save(invoice, DXInvoice::mapping(), db, now);
+        }
+        for (const auto& row : invoice->lineItemArray()) {
+            if (rowsLeft == 0) break;
+            if (!row->hasChangedSinceSave()) continue;
+            --rowsLeft;
+            journal.save(row, DXInvoiceLineItem::mapping(), db, now);
+        }
+    }
+    size_t transactionsLeft = transactionController_.recordsNeedingSave();
+    for (const auto& transaction : transactionController_.transactionArray()) {
+        if (transactionsLeft == 0) break;
+        if (!transaction->hasChangedSinceSave()) continue;
+        --transactionsLeft;
+        journal.save(transaction, DXTransaction::mapping(), db, now);
+    }
+    // expense categories; expenses; reports
+    size_t blueprintsLeft = invoiceController_.blueprintsNeedingSave();
+    for (const auto& row : invoiceController_.lineItemBlueprintArray()) {
+        if (blueprintsLeft == 0) break;
+        if (!row->hasChangedSinceSave()) continue;
+        --blueprintsLeft;
+        journal.save(row, DXInvoiceLineItem::mapping(), db, now);
+    }
 
     bool committed = false;
     if (db.hadErrorDuringTransaction()) {
@@ -664,6 +724,12 @@ void AppController::updateAllCompanyAddressBookInfo() {
         }
         company->copyContactInfoFromCard(*card);
     }
+}
+
+void AppController::regenerateInvoiceNumbers(std::optional<int64_t> startingValue) {
+    if (!endEditing() || businessEditorSelection.empty()) return;
+    invoiceController_.regenerateInvoiceNumbers(*businessEditorSelection.back(),
+                                                startingValue.value_or(numberingtext::defaultStartingValue));
 }
 
 // ---- word pairs -------------------------------------------------------------
