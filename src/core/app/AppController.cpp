@@ -812,12 +812,7 @@ void AppController::turnOnAllAlerts() {
 }
 
 bool AppController::confirm(const Alert& alert, std::string_view alertName, int confirmButton) {
-    if (alertSuppressionStateOfAlert(alertName)) return true;
-    Alert shown = alert;
-    shown.showsSuppressionButton = true;
-    AlertResponse answer = services_.ui.runAlert(shown);
-    setAlertSuppressionStateOfAlert(answer.suppressionChecked, alertName);
-    return answer.buttonIndex == confirmButton;
+    return confirmSuppressible(services_.ui, *this, alert, alertName, confirmButton);
 }
 
 }  // namespace vantalo
