@@ -14,6 +14,12 @@
 #include "QtSettings.h"
 #include "TerminalUserInterface.h"
 #include "app/AppController.h"
+#include "controllers/InvoiceViewController.h"
+#include "controllers/TransactionViewController.h"
+#include "model/DXInvoice.h"
+#include "model/DXInvoiceLineItem.h"
+#include "model/DXTransaction.h"
+#include "numbering/SchemeEditing.h"
 #include "formats/DXCurrencyNumberFormatter.h"
 #include "formats/FormatterLocale.h"
 #include "platform/VCardAddressBook.h"
@@ -74,6 +80,8 @@ struct CommandLineTool::Command {
     size_t minimumArguments = 0;
     size_t maximumArguments = 0;  // SIZE_MAX: any number
     std::function<int(CommandContext&)> run;
+    // Commands that read or write depending on their arguments.
+    size_t writesFromArguments = SIZE_MAX;  // with at least this many arguments the command writes
 };
 
 namespace {
@@ -147,9 +155,35 @@ bool applyFields(CommandContext& c, DXBaseObject& record, const std::vector<std:
     return true;
 }
 
+nlohmann::json companyJson(const DXCompany& company) {
+    nlohmann::json json = recordToJson(company);
+    if (company.isClient()) {
+        auto balance = company.clientBalance();
+        json["clientBalance"] = balance ? nlohmann::json(balance->text()) : nlohmann::json(nullptr);
+    }
+    return json;
+}
+
+const std::vector<std::string> kInvoiceFigures = {"subtotalCost", "taxable1", "taxable2", "tax1Cost", "tax2Cost",
+                                                  "totalCost",    "totalPaid", "depositPaid", "totalDue", "isPaid",
+                                                  "isOverdue"};
+
+nlohmann::json invoiceJson(const DXInvoice& invoice) {
+    nlohmann::json json = recordToJson(invoice, kInvoiceFigures);
+    nlohmann::json rows = nlohmann::json::array();
+    for (const auto& row : invoice.lineItems()) rows.push_back(recordToJson(*row, {"cost"}));
+    json["lineItems"] = rows;
+    return json;
+}
+
+std::string amountText(const Decimal& amount) {
+    static const DXCurrencyNumberFormatter formatter;
+    return formatter.stringFromDecimal(amount);
+}
+
 void showCompany(CommandContext& c, const DXCompany& company) {
     if (c.invocation.json) {
-        c.out << recordToJson(company).dump(2) << "\n";
+        c.out << companyJson(company).dump(2) << "\n";
         return;
     }
     std::vector<std::vector<std::string>> rows;
@@ -160,13 +194,15 @@ void showCompany(CommandContext& c, const DXCompany& company) {
                                                                               : v.description();
         rows.push_back({key, text});
     }
+    if (company.isClient())
+        if (auto balance = company.clientBalance()) rows.push_back({"clientBalance", amountText(*balance)});
     printTable(c.out, rows);
 }
 
 void showCompanies(CommandContext& c, const std::vector<std::shared_ptr<DXCompany>>& list, bool markActive) {
     if (c.invocation.json) {
         nlohmann::json array = nlohmann::json::array();
-        for (const auto& company : list) array.push_back(recordToJson(*company));
+        for (const auto& company : list) array.push_back(companyJson(*company));
         c.out << array.dump(2) << "\n";
         return;
     }
@@ -363,6 +399,147 @@ int templateRender(CommandContext& c) {
     return CommandLineTool::ok;
 }
 
+int businessScheme(CommandContext& c) {
+    auto business = findBusiness(c, c.invocation.arguments[0]);
+    if (!business) return CommandLineTool::failed;
+    if (c.invocation.arguments.size() > 1) {
+        business->setInvoiceNumberSchemeMutableArray(schemeFromString(c.invocation.arguments[1]));
+    }
+    c.output.push_back([&c, business] {
+        std::string scheme = business->invoiceNumberSchemeString();
+        if (c.invocation.json)
+            c.out << nlohmann::json({{"business", business->uuid()}, {"scheme", scheme}}).dump(2) << "\n";
+        else
+            c.out << scheme << "\n";
+    });
+    return CommandLineTool::ok;
+}
+
+int businessRenumber(CommandContext& c) {
+    auto business = findBusiness(c, c.invocation.arguments[0]);
+    if (!business) return CommandLineTool::failed;
+    std::optional<int64_t> start;
+    if (c.invocation.arguments.size() > 1) {
+        start = Value(c.invocation.arguments[1]).toInteger();
+        if (!start) return fail(c, "START must be a whole number");
+    }
+    c.app->businessEditorSelection = {business};
+    c.app->regenerateInvoiceNumbers(start);
+    printCompany(c, business);
+    return CommandLineTool::ok;
+}
+
+int clientBalance(CommandContext& c) {
+    auto client = findClient(c, c.invocation.arguments[0]);
+    if (!client) return CommandLineTool::failed;
+    if (!c.invocation.json) {
+        c.out << nameOf(*client) << "  " << amountText(client->clientBalance().value_or(Decimal())) << "\n";
+        return CommandLineTool::ok;
+    }
+    printCompany(c, client);
+    return CommandLineTool::ok;
+}
+
+int transactionList(CommandContext& c) {
+    auto client = findClient(c, c.invocation.arguments[0]);
+    if (!client) return CommandLineTool::failed;
+    std::vector<std::shared_ptr<DXTransaction>> list;
+    for (const auto& t : c.app->transactionController().transactionArray())
+        if (!t->isDeleted() && t->transactionOfClientUUID() == client->uuid()) list.push_back(t);
+    if (c.invocation.json) {
+        nlohmann::json array = nlohmann::json::array();
+        for (const auto& t : list) array.push_back(recordToJson(*t));
+        c.out << array.dump(2) << "\n";
+        return CommandLineTool::ok;
+    }
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& t : list)
+        rows.push_back({isoDateText(t->transactionDate()).substr(0, 10), t->transactionType(),
+                        amountText(t->transactionValue()), t->transactionNote().value_or("")});
+    printTable(c.out, rows);
+    return CommandLineTool::ok;
+}
+
+// An invoice by UUID, else by its number among the active business's invoices.
+std::shared_ptr<DXInvoice> findInvoice(CommandContext& c, const std::string& text) {
+    InvoiceViewController& invoices = c.app->invoiceController();
+    if (auto byUUID = invoices.invoiceWithUUID(text); byUUID && !byUUID->isDeleted()) return byUUID;
+    auto business = c.app->activeBusiness();
+    std::vector<std::shared_ptr<DXInvoice>> numbered;
+    if (business)
+        for (const auto& invoice : invoices.invoicesOfBusinessWithUUID(business->uuid()).value_or(
+                 std::vector<std::shared_ptr<DXInvoice>>{}))
+            if (!invoice->isDeleted() && invoice->invoiceNumber() == text) numbered.push_back(invoice);
+    if (numbered.size() == 1) return numbered.front();
+    fail(c, numbered.empty() ? "no invoice numbered '" + text + "' in the active business"
+                             : std::to_string(numbered.size()) + " invoices are numbered '" + text + "'; use the UUID");
+    return nullptr;
+}
+
+void showInvoice(CommandContext& c, const DXInvoice& invoice) {
+    if (c.invocation.json) {
+        c.out << invoiceJson(invoice).dump(2) << "\n";
+        return;
+    }
+    auto client = c.app->companyWithUUID(invoice.invoiceOfClientUUID().value_or(""));
+    std::vector<std::vector<std::string>> rows = {
+        {"Invoice", invoice.invoiceNumber().value_or("-")},
+        {"UUID", invoice.uuid()},
+        {"Client", client ? nameOf(*client) : "-"},
+        {"Status", invoice.status()},
+    };
+    printTable(c.out, rows);
+    c.out << "\n";
+    std::vector<std::vector<std::string>> items;
+    for (const auto& row : invoice.lineItems())
+        items.push_back({row->lineItemDescription().value_or(""), amountText(row->cost())});
+    printTable(c.out, items);
+    c.out << "\n";
+    printTable(c.out, {{"Subtotal", amountText(invoice.subtotalCost())},
+                       {"Tax 1", amountText(invoice.tax1Cost())},
+                       {"Tax 2", amountText(invoice.tax2Cost())},
+                       {"Total", amountText(invoice.totalCost())},
+                       {"Paid", amountText(invoice.totalPaid())},
+                       {"Due", amountText(invoice.totalDue())}});
+}
+
+void printInvoice(CommandContext& c, std::shared_ptr<DXInvoice> invoice) {
+    c.output.push_back([&c, invoice] { showInvoice(c, *invoice); });
+}
+
+int invoiceList(CommandContext& c) {
+    std::vector<std::shared_ptr<DXInvoice>> list;
+    if (!c.invocation.arguments.empty()) {
+        auto client = findClient(c, c.invocation.arguments[0]);
+        if (!client) return CommandLineTool::failed;
+        list = c.app->invoiceController().invoicesOfClientWithUUID(client->uuid()).value_or(list);
+    } else if (auto business = c.app->activeBusiness()) {
+        list = c.app->invoiceController().invoicesOfBusinessWithUUID(business->uuid()).value_or(list);
+    }
+    std::erase_if(list, [](const auto& invoice) { return invoice->isDeleted(); });
+    if (c.invocation.json) {
+        nlohmann::json array = nlohmann::json::array();
+        for (const auto& invoice : list) array.push_back(invoiceJson(*invoice));
+        c.out << array.dump(2) << "\n";
+        return CommandLineTool::ok;
+    }
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& invoice : list) {
+        auto client = c.app->companyWithUUID(invoice->invoiceOfClientUUID().value_or(""));
+        rows.push_back({invoice->invoiceNumber().value_or("-"), invoice->status(), client ? nameOf(*client) : "-",
+                        amountText(invoice->totalCost()), amountText(invoice->totalDue()), invoice->uuid()});
+    }
+    printTable(c.out, rows);
+    return CommandLineTool::ok;
+}
+
+int invoiceShow(CommandContext& c) {
+    auto invoice = findInvoice(c, c.invocation.arguments[0]);
+    if (!invoice) return CommandLineTool::failed;
+    printInvoice(c, invoice);
+    return CommandLineTool::ok;
+}
+
 std::vector<Command> commandTable() {
     using D = Command::Data;
     return {
@@ -372,11 +549,23 @@ std::vector<Command> commandTable() {
         {"business", "use", "BUSINESS", "Makes a business the active one.", D::Write, 1, 1, businessUse},
         {"business", "set", "BUSINESS KEY=VALUE...", "Sets stored fields of a business.", D::Write, 2, kAny,
          businessSet},
+        {"business", "scheme", "BUSINESS [SCHEME]",
+         "Prints the invoice number scheme, or sets it from text such as INV-{{nextBusinessInvoiceNumber2}}-%y.",
+         D::Read, 1, 2, businessScheme, 2},
+        {"business", "renumber", "BUSINESS [START]",
+         "Renumbers the business's invoices from START (default 1001) in creation order.", D::Write, 1, 2,
+         businessRenumber},
         {"client", "list", "", "Lists the clients of the active business.", D::Read, 0, 0, clientList},
         {"client", "add", "NAME [KEY=VALUE...]", "Creates a client of the active business.", D::Write, 1, kAny,
          clientAdd},
         {"client", "set", "CLIENT KEY=VALUE...", "Sets stored fields of a client.", D::Write, 2, kAny, clientSet},
+        {"client", "balance", "CLIENT", "Prints a client's balance (payments minus charges).", D::Read, 1, 1,
+         clientBalance},
         {"client", "delete", "CLIENT", "Deletes a client (asks first; --yes confirms).", D::Write, 1, 1, clientDelete},
+        {"invoice", "list", "[CLIENT]", "Lists the invoices of a client, or of the active business.", D::Read, 0, 1,
+         invoiceList},
+        {"invoice", "show", "INVOICE", "Shows an invoice with its rows and figures.", D::Read, 1, 1, invoiceShow},
+        {"transaction", "list", "CLIENT", "Lists a client's charges and payments.", D::Read, 1, 1, transactionList},
         {"settings", "get", "KEY", "Prints a user setting.", D::None, 1, 1, settingsGet},
         {"settings", "set", "KEY VALUE", "Sets a user setting.", D::None, 2, 2, settingsSet},
         {"template", "render", "FILE [--vars FILE.json]", "Renders a template to standard output.", D::None, 1, 3,
@@ -505,8 +694,9 @@ int CommandLineTool::runCommand(const Command& command, Invocation& invocation) 
     auto addressBook = VCardAddressBook::fromSettings(*settings);
     AppController app(AppServices{*settings, ui, paths, clock, log, addressBook.get()});
     context.app = &app;
-    auto mode = command.data == Command::Data::Write ? AppController::LaunchMode::Normal
-                                                     : AppController::LaunchMode::ReadOnly;
+    Command::Data data = command.data;
+    if (invocation.arguments.size() >= command.writesFromArguments) data = Command::Data::Write;
+    auto mode = data == Command::Data::Write ? AppController::LaunchMode::Normal : AppController::LaunchMode::ReadOnly;
     LaunchResult launched = app.launch(mode);
     if (!launched.ok()) {
         streams_.err << kToolName << ": " << launched.message << "\n";
@@ -522,7 +712,7 @@ int CommandLineTool::runCommand(const Command& command, Invocation& invocation) 
                      << " (use --yes to confirm)\n";
         return failed;
     }
-    if (result != ok || command.data != Command::Data::Write) return finish(result);
+    if (result != ok || data != Command::Data::Write) return finish(result);
     if (!app.save()) {
         streams_.err << kToolName << ": the store could not be saved; nothing was changed\n";
         return failed;

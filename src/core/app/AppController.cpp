@@ -13,6 +13,7 @@
 #include "controllers/ToDoViewController.h"
 #include "formats/strings.h"
 #include "model/DXWordPair.h"
+#include "numbering/InvoiceNumbering.h"
 #include "numbering/SchemeTokens.h"
 #include "platform/AddressBook.h"
 #include "platform/Clock.h"
@@ -65,7 +66,10 @@ void sortByName(std::vector<std::shared_ptr<DXCompany>>& list) {
 AppController::AppController(AppServices services)
     : services_(services),
       companyTracker_(undoManager_, finishedLoading_),
-      wordPairTracker_(undoManager_, finishedLoading_) {
+      wordPairTracker_(undoManager_, finishedLoading_),
+      invoiceController_({undoManager_, finishedLoading_, context_, services_.logger, services_.clock}),
+      transactionController_(
+          {undoManager_, finishedLoading_, context_, services_.ui, services_.logger, services_.clock, *this}) {
     context_.undoManager = &undoManager_;
     context_.finishedLoading = &finishedLoading_;
     context_.clock = &services_.clock;
@@ -74,6 +78,17 @@ AppController::AppController(AppServices services)
     context_.wordPairObserver = &wordPairTracker_;
     context_.addressBook = services_.addressBook;
     context_.applicationSupportFolder = services_.paths.applicationSupportFolder();
+    context_.cachesFolder = services_.paths.cachesFolder();
+    context_.invoices = &invoiceController_;
+    context_.transactions = &transactionController_;
+    context_.lineItemObserver = invoiceController_.lineItemObserver();
+    context_.invalidateInvoiceCachesOfClient = [this](const DXCompany& client) {
+        invoiceController_.invalidateInvoiceCachesOfClient(client);
+    };
+    context_.clientHasOverdueInvoice = [this](const DXCompany& client) {
+        return invoiceController_.clientHasOverdueInvoice(client);
+    };
+    transactionController_.selectedClient = [this] { return selectedClient(); };
     companyTracker_.setFollowUp(
         [this](DXBaseObject& r, std::string_view key, const Value& old) { companyDidChange(r, key, old); });
     wordPairTracker_.setFollowUp(
@@ -244,6 +259,10 @@ LaunchResult AppController::loadDataFromLocalStore() {
     }
     if (opened.db) opened.db->close();
     undoManager_.enableUndoRegistration();
+    if (result.ok() && loadError_) {
+        services_.logger.log(*loadError_);
+        result = {LaunchResult::Status::Failed, *loadError_};
+    }
     if (!result.ok()) return result;
 
     // Writes the first business of a new store and whatever loading marked changed.
@@ -259,10 +278,19 @@ LaunchResult AppController::loadDataFromLocalStore() {
 // pairs, invoices before line items. Kinds join here as they are built.
 void AppController::loadRecordKinds(DXDatabase& db) {
     const Date now = services_.clock.now();
+    loadError_.reset();
     // expense categories, expenses
     setCompanies(DXCompany::loadCompaniesFromDB(db, now, &context_));
     toDoViewController_->setToDos(DXToDoItem::loadToDosFromDB(db, now, &context_));
-    // invoices, line items, transactions, reports
+    invoiceController_.setInvoices(DXInvoice::loadFromDB(db, now, &context_));
+    auto lineItems = DXInvoiceLineItem::loadFromDB(db, now, &context_);
+    if (lineItems.error) {
+        loadError_ = lineItems.error;
+        return;
+    }
+    invoiceController_.installLoadedLineItems(std::move(lineItems.records));
+    transactionController_.setTransactionArray(DXTransaction::loadFromDB(db, now, &context_));
+    // reports
     std::map<DXCompany*, std::vector<std::shared_ptr<DXWordPair>>> pairsByBusiness;
     for (auto& pair : DXWordPair::mapping().loadFromDB(db, now)) {
         auto business = pair->wordPairOfBusinessUUID() ? companyWithUUID(*pair->wordPairOfBusinessUUID()) : nullptr;
@@ -274,6 +302,8 @@ void AppController::loadRecordKinds(DXDatabase& db) {
         all.insert(all.end(), pairs.begin(), pairs.end());
         business->setWordPairArray(std::move(all));
     }
+    // Clients show their overdue invoices from the start.
+    invoiceController_.updateOverdueInvoicesFlags(companies_);
 }
 
 void AppController::setupUIFromDefaultValues() {
@@ -340,8 +370,36 @@ bool AppController::saveDataToLocalStore() {
         --toDosLeft;
         journal.save(toDo, DXToDoItem::mapping(), db, now);
     }
-    // invoices with their line items; transactions; expense categories;
-    // expenses; reports; line item blueprints: in this order as they are built.
+    size_t invoicesLeft = invoiceController_.invoicesNeedingSave();
+    size_t rowsLeft = invoiceController_.lineItemsNeedingSave();
+    for (const auto& invoice : invoiceController_.invoices()) {
+        if (invoicesLeft == 0 && rowsLeft == 0) break;
+        if (invoice->hasChangedSinceSave()) {
+            --invoicesLeft;
+            journal.save(invoice, DXInvoice::mapping(), db, now);
+        }
+        for (const auto& row : invoice->lineItemArray()) {
+            if (rowsLeft == 0) break;
+            if (!row->hasChangedSinceSave()) continue;
+            --rowsLeft;
+            journal.save(row, DXInvoiceLineItem::mapping(), db, now);
+        }
+    }
+    size_t transactionsLeft = transactionController_.recordsNeedingSave();
+    for (const auto& transaction : transactionController_.transactionArray()) {
+        if (transactionsLeft == 0) break;
+        if (!transaction->hasChangedSinceSave()) continue;
+        --transactionsLeft;
+        journal.save(transaction, DXTransaction::mapping(), db, now);
+    }
+    // expense categories; expenses; reports
+    size_t blueprintsLeft = invoiceController_.blueprintsNeedingSave();
+    for (const auto& row : invoiceController_.lineItemBlueprintArray()) {
+        if (blueprintsLeft == 0) break;
+        if (!row->hasChangedSinceSave()) continue;
+        --blueprintsLeft;
+        journal.save(row, DXInvoiceLineItem::mapping(), db, now);
+    }
 
     bool committed = false;
     if (db.hadErrorDuringTransaction()) {
@@ -684,6 +742,12 @@ void AppController::updateAllCompanyAddressBookInfo() {
     }
 }
 
+void AppController::regenerateInvoiceNumbers(std::optional<int64_t> startingValue) {
+    if (!endEditing() || businessEditorSelection.empty()) return;
+    invoiceController_.regenerateInvoiceNumbers(*businessEditorSelection.back(),
+                                                startingValue.value_or(numberingtext::defaultStartingValue));
+}
+
 // ---- word pairs -------------------------------------------------------------
 
 std::shared_ptr<DXWordPair> AppController::createNewWordPair() {
@@ -764,12 +828,7 @@ void AppController::turnOnAllAlerts() {
 }
 
 bool AppController::confirm(const Alert& alert, std::string_view alertName, int confirmButton) {
-    if (alertSuppressionStateOfAlert(alertName)) return true;
-    Alert shown = alert;
-    shown.showsSuppressionButton = true;
-    AlertResponse answer = services_.ui.runAlert(shown);
-    setAlertSuppressionStateOfAlert(answer.suppressionChecked, alertName);
-    return answer.buttonIndex == confirmButton;
+    return confirmSuppressible(services_.ui, *this, alert, alertName, confirmButton);
 }
 
 }  // namespace vantalo

@@ -8,6 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "controllers/AlertSuppression.h"
+#include "controllers/InvoiceViewController.h"
+#include "controllers/TransactionViewController.h"
 #include "model/DXCompany.h"
 #include "model/RecordContext.h"
 #include "platform/UndoManager.h"
@@ -123,7 +126,7 @@ struct LaunchResult {
 
 // Owns the life of the data set: launch, load, change tracking, undo, autosave,
 // quit; the company list and the commands on businesses, clients and word pairs.
-class AppController : public CompanyLookup {
+class AppController : public CompanyLookup, public AlertSuppression {
 public:
     enum class LaunchMode {
         Normal,    // backup, writer lock, save after loading
@@ -217,18 +220,26 @@ public:
     // Run after a new business for the templates' word pairs and reports.
     std::function<void()> reloadTemplates;
 
+    // The renumbering sheet's command for the business selected in the business
+    // editor; no starting value means 1001.
+    void regenerateInvoiceNumbers(std::optional<int64_t> startingValue);
+
     // Word pairs of the business selected in the business editor.
     std::shared_ptr<DXWordPair> createNewWordPair();
     void deletedCurrentlySelectedWordPairs();
 
     // Alert suppression.
-    void setAlertSuppressionStateOfAlert(bool suppressed, std::string_view alertName);
-    bool alertSuppressionStateOfAlert(std::string_view alertName) const;
+    void setAlertSuppressionStateOfAlert(bool suppressed, std::string_view alertName) override;
+    bool alertSuppressionStateOfAlert(std::string_view alertName) const override;
     void resetAlertSuppressions();
     // The preference command with its question and confirmation.
     void turnOnAllAlerts();
     // Asks a suppressible question; true when confirmed (or suppressed).
     bool confirm(const Alert& alert, std::string_view alertName, int confirmButton = 0);
+
+    // The owners of the other record lists.
+    InvoiceViewController& invoiceController() { return invoiceController_; }
+    TransactionViewController& transactionController() { return transactionController_; }
 
     UndoManager& undoManager() { return undoManager_; }
     RecordContext& recordContext() { return context_; }
@@ -244,6 +255,8 @@ private:
     bool acquireWriterLock(std::string& message);
     void releaseWriterLock();
     LaunchResult openAndLoad(DXDatabase*& connection);
+    // Loads every kind in order; a kind whose rows cannot be read leaves loadError_
+    // set, which stops the launch whichever path loaded.
     void loadRecordKinds(DXDatabase& db);
     void companyDidChange(DXBaseObject& record, std::string_view key, const Value& oldValue);
     void wordPairDidChange(DXBaseObject& record, std::string_view key, const Value& oldValue);
@@ -263,6 +276,9 @@ private:
     std::map<std::string, std::shared_ptr<DXCompany>, std::less<>> companyUUIDDictionary_;
     std::shared_ptr<DXCompany> activeBusiness_;
     ValueDictionary alertSuppressionStates_;
+    InvoiceViewController invoiceController_;
+    TransactionViewController transactionController_;
+    std::optional<std::string> loadError_;
     int lockFd_ = -1;
     std::unique_ptr<ToDoViewController> toDoViewController_;
 };

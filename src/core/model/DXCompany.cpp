@@ -10,6 +10,7 @@
 #include "formats/strings.h"
 #include "model/CompanyArchives.h"
 #include "platform/AddressBook.h"
+#include "model/DXTransaction.h"
 #include "model/DXWordPair.h"
 #include "model/RecordContext.h"
 #include "platform/Logger.h"
@@ -74,6 +75,24 @@ void DXCompany::replaceObjectInInvoiceNumberSchemeAtIndex(size_t index, Value el
     if (index >= invoiceNumberScheme_.size()) return;
     invoiceNumberScheme_[index] = std::move(element);
     setHasChangedSinceSave(true);
+}
+
+std::string DXCompany::invoiceNumberSchemeString() const {
+    std::string text;
+    for (const Value& element : invoiceNumberScheme_) {
+        if (auto t = element.textValue()) {
+            text += *t;
+        } else if (auto d = element.dictionaryValue()) {
+            auto it = d->find("tokenValue");
+            if (it != d->end())
+                if (auto v = it->second.textValue()) text += *v;
+        }
+    }
+    return text;
+}
+
+bool DXCompany::invoiceNumberSchemeContainsDateElement() const {
+    return invoiceNumberSchemeString().find('%') != std::string::npos;
 }
 
 void DXCompany::setBusinessLogo(std::optional<Bytes> logo) {
@@ -259,6 +278,21 @@ void DXCompany::updateOverdueInvoicesFlag() {
         clientHasOverdueInvoices_ = context_->clientHasOverdueInvoice(*this);
 }
 
+std::optional<Decimal> DXCompany::clientBalance() const {
+    if (isBusiness_ || !context_ || !context_->transactions) return std::nullopt;
+    return context_->transactions->balanceOfClient(*this);
+}
+
+std::vector<std::shared_ptr<DXTransaction>> DXCompany::transactions() const {
+    if (!isBusiness_ || !context_ || !context_->transactions) return {};
+    return context_->transactions->transactionsOfBusinessWithUUID(uuid_).value_or(
+        std::vector<std::shared_ptr<DXTransaction>>{});
+}
+
+void DXCompany::clientBalanceDidChange() const {
+    if (context_ && context_->didChangeValueForKey) context_->didChangeValueForKey(*this, "clientBalance");
+}
+
 void DXCompany::invalidateInvoiceCaches() const {
     if (isBusiness_ || !context_ || !context_->invalidateInvoiceCachesOfClient) return;
     context_->invalidateInvoiceCachesOfClient(*this);
@@ -311,6 +345,8 @@ const PropertyTable& DXCompany::propertyTable() const {
         t.property<C>("defaultTemplate", &C::defaultTemplate, &C::setDefaultTemplate);
 
         t.derived<C>("isClient", &C::isClient);
+        t.derived<C>("invoiceNumberSchemeString", &C::invoiceNumberSchemeString);
+        t.derived<C>("invoiceNumberSchemeContainsDateElement", &C::invoiceNumberSchemeContainsDateElement);
         t.derived<C>("fullName", &C::fullName);
         t.derived<C>("useCompanyNameAsDisplayName", &C::useCompanyNameAsDisplayName);
         t.derived<C>("sourceListDescription", &C::sourceListDescription);
@@ -327,6 +363,12 @@ const PropertyTable& DXCompany::propertyTable() const {
         t.derived<C>("mailingAddressAsHTML", &C::mailingAddressAsHTML);
         t.derived<C>("otherContactInfoAsHTML", &C::otherContactInfoAsHTML);
         t.derived<C>("clientHasOverdueInvoices", &C::clientHasOverdueInvoices);
+        t.derived<C>("clientBalance", &C::clientBalance);
+        t.derived<C>("transactions", [](const C& c) {
+            ValueList list;
+            for (auto& t : c.transactions()) list.emplace_back(ObjectRef(t));
+            return Value(list);
+        });
         t.derived<C>("business", [](const C& c) -> Value { return Value(ObjectRef(c.business())); });
         t.derived<C>("clients", [](const C& c) {
             ValueList list;

@@ -12,6 +12,7 @@
 
 namespace vantalo {
 
+class DXTransaction;
 class DXWordPair;
 struct AddressBookCard;
 struct RecordContext;
@@ -118,6 +119,10 @@ public:
     void insertObjectInInvoiceNumberSchemeAtIndex(Value element, size_t index);
     void removeObjectFromInvoiceNumberSchemeAtIndex(size_t index);
     void replaceObjectInInvoiceNumberSchemeAtIndex(size_t index, Value element);
+    // The elements joined: texts as they are, tokens by their tokenValue.
+    std::string invoiceNumberSchemeString() const;
+    // The scheme string holds a "%" (a date token, or a literal percent sign).
+    bool invoiceNumberSchemeContainsDateElement() const;
 
     // The logo: an image file's bytes (PNG, JPEG, TIFF or PDF), or none.
     const std::optional<Bytes>& businessLogo() const { return businessLogo_; }
@@ -162,6 +167,13 @@ public:
     void insertObjectInWordPairArrayAtIndex(std::shared_ptr<DXWordPair> pair, size_t index);
     void removeObjectFromWordPairArrayAtIndex(size_t index);
     std::map<std::string, std::string> labels() const;
+
+    // A client's balance (payments minus charges) from the transaction registry;
+    // none for a business. A business's transactions: those of its clients.
+    std::optional<Decimal> clientBalance() const;
+    std::vector<std::shared_ptr<DXTransaction>> transactions() const;
+    // Tells listeners that clientBalance changed.
+    void clientBalanceDidChange() const;
 
     bool clientHasOverdueInvoices() const { return clientHasOverdueInvoices_; }
     void updateOverdueInvoicesFlag();

@@ -2,15 +2,22 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "formats/Date.h"
+#include "formats/Decimal.h"
 
 namespace vantalo {
 
 class AddressBook;
 class Clock;
+class DXBaseObject;
 class DXCompany;
+class DXInvoice;
+class DXTransaction;
 class Logger;
 class RecordObserver;
 class UndoManager;
@@ -24,6 +31,29 @@ public:
     virtual std::vector<std::shared_ptr<DXCompany>> clientsOfBusinessWithUUID(std::string_view uuid) const = 0;
 };
 
+// How an invoice is found by uuid; answered by the invoice registry.
+class InvoiceLookup {
+public:
+    virtual ~InvoiceLookup() = default;
+    virtual std::shared_ptr<DXInvoice> invoiceWithUUID(std::string_view uuid) const = 0;
+};
+
+// What invoices and companies ask of the transaction registry. Every answer
+// counts only transactions that are not deleted.
+class TransactionLookup {
+public:
+    virtual ~TransactionLookup() = default;
+    // None for a business.
+    virtual std::optional<Decimal> balanceOfClient(const DXCompany& company) const = 0;
+    virtual std::vector<std::shared_ptr<DXTransaction>> paymentsAgainstInvoiceWithUUID(std::string_view uuid) const = 0;
+    virtual std::optional<Date> firstPaymentAgainstInvoiceWithUUID(std::string_view uuid) const = 0;
+    virtual Decimal depositAgainstInvoiceWithUUID(std::string_view uuid) const = 0;
+    virtual Decimal totalPaidAgainstInvoiceWithUUID(std::string_view uuid) const = 0;
+    // None when no company has the uuid or it names a client.
+    virtual std::optional<std::vector<std::shared_ptr<DXTransaction>>> transactionsOfBusinessWithUUID(
+        std::string_view uuid) const = 0;
+};
+
 // What records are given when created or loaded, instead of pointers to one
 // another or globals: the lookups of their owners and the services their own
 // operations need. Owners fill in what exists; records cope with what is missing.
@@ -33,14 +63,21 @@ struct RecordContext {
     const Clock* clock = nullptr;
     Logger* logger = nullptr;
     const CompanyLookup* companies = nullptr;
+    const InvoiceLookup* invoices = nullptr;
+    const TransactionLookup* transactions = nullptr;
     RecordObserver* wordPairObserver = nullptr;  // a business observes its word pairs
     const AddressBook* addressBook = nullptr;    // none: no address book on this desktop
+    RecordObserver* lineItemObserver = nullptr;  // an invoice's rows report to the invoice registry
     std::string applicationSupportFolder;        // where logo cache files are written
+    std::string cachesFolder;                    // where invoice PDFs are cached
 
     // Filled once invoices exist: a client's invoices get their rendered form
     // marked stale; a client asks whether any of its invoices is overdue.
     std::function<void(const DXCompany& client)> invalidateInvoiceCachesOfClient;
     std::function<bool(const DXCompany& client)> clientHasOverdueInvoice;
+    // A derived value of a record changed (an invoice's totalCost, a client's
+    // clientBalance): what a screen listens to in order to redraw.
+    std::function<void(const DXBaseObject& record, std::string_view key)> didChangeValueForKey;
 };
 
 }  // namespace vantalo

@@ -37,4 +37,29 @@ std::optional<Value> schemeToken(std::string_view type, int tag) {
     return std::nullopt;
 }
 
+std::optional<Value> schemeTokenWithValue(std::string_view tokenValue) {
+    for (const char* type : {tokentype::month, tokentype::day, tokentype::year, tokentype::businessNumber,
+                             tokentype::clientNumber, tokentype::name})
+        for (int tag = 0; tag <= 4; ++tag) {
+            auto token = schemeToken(type, tag);
+            if (token && token->dictionaryValue()->at("tokenValue") == Value(std::string(tokenValue))) return token;
+        }
+    return std::nullopt;
+}
+
+std::optional<std::string> tokenTypeOf(const Value& element) {
+    const ValueDictionary* d = element.dictionaryValue();
+    if (!d) return std::nullopt;
+    auto it = d->find("tokenType");
+    if (it == d->end() || !it->second.textValue()) return std::nullopt;
+    return *it->second.textValue();
+}
+
+std::optional<std::string_view> tokenTypeForCheckBoxTag(int tag) {
+    static constexpr const char* types[] = {tokentype::month, tokentype::day, tokentype::year,
+                                            tokentype::name, tokentype::businessNumber, tokentype::clientNumber};
+    if (tag < 1 || tag > 6) return std::nullopt;
+    return types[tag - 1];
+}
+
 }  // namespace vantalo

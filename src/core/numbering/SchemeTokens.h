@@ -21,4 +21,15 @@ inline constexpr const char* name = "nameToken";
 // a counter token given a tag outside 0..4.
 std::optional<Value> schemeToken(std::string_view tokenType, int menuTag);
 
+// The token whose tokenValue this is ("%y", "{{nextClientInvoiceNumber2}}"); none
+// for any other text. Every token value names exactly one token.
+std::optional<Value> schemeTokenWithValue(std::string_view tokenValue);
+
+// The token type of a scheme element; none for a text or anything else.
+std::optional<std::string> tokenTypeOf(const Value& element);
+
+// The token editor's check boxes, tags 1 to 6: month, day, year, name, business
+// counter, client counter. None for any other tag.
+std::optional<std::string_view> tokenTypeForCheckBoxTag(int tag);
+
 }  // namespace vantalo

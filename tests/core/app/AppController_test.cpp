@@ -470,3 +470,121 @@ TEST_F(AppControllerTest, FirstBusinessComesFromTheMeCardAndMissingCardsStopSync
 
 }  // namespace
 }  // namespace vantalo
+
+namespace vantalo {
+namespace {
+
+// Every figure of an invoice and its client's account, as text, to the last digit.
+std::vector<std::string> figuresOf(const DXInvoice& i, const DXCompany& client) {
+    std::vector<std::string> f;
+    for (const Decimal& d : {i.subtotalCost(), i.taxable1(), i.tax1Cost(), i.taxable2(), i.tax2Cost(), i.totalCost(),
+                             i.totalPaid(), i.depositPaid(), i.totalDue(), i.totalTimeAsHours()})
+        f.push_back(d.text());
+    for (const auto& row : i.lineItemArray()) f.push_back(row->cost().text());
+    f.push_back(client.clientBalance().value_or(Decimal::notANumber()).text());
+    f.push_back(i.status());
+    return f;
+}
+
+TEST_F(AppControllerTest, InvoicesRowsAndTransactionsReloadWithTheSameFigures) {
+    std::vector<std::string> before;
+    std::string invoiceUUID, clientUUID;
+    {
+        auto l = launch();
+        AppController& app = l->app;
+        auto client = app.createNewClient();
+        clientUUID = client->uuid();
+        auto invoice = std::make_shared<DXInvoice>(std::nullopt, clock.now());
+        invoiceUUID = invoice->uuid();
+        invoice->setInvoiceOfClientUUID(client->uuid());
+        invoice->setStatus("Published");
+        invoice->setTax1Label(std::string("GST"));
+        invoice->setTax1Rate(*Decimal::parse("5"));
+        invoice->setTax2Label(std::string("PST"));
+        invoice->setTax2Rate(*Decimal::parse("7"));
+        invoice->setTax2Cumulative(true);
+        app.invoiceController().addInvoice(invoice);
+        auto row = [&](int32_t type) {
+            auto r = std::make_shared<DXInvoiceLineItem>(std::nullopt, clock.now());
+            r->setLineItemOfInvoiceUUID(invoice->uuid());
+            r->setCostType(type);
+            invoice->addLineItem(r);
+            return r;
+        };
+        row(costtype::fixed)->setFixedCost(*Decimal::parse("100.00"));
+        auto time = row(costtype::time);
+        time->setTimeInSeconds(1000);
+        time->setHourlyRate(*Decimal::parse("35.00"));
+        time->setTaxableForTax2(false);
+        auto product = row(costtype::product);
+        product->setProductCost(*Decimal::parse("1.333"));
+        product->setQuantityOfProduct(*Decimal::parse("3"));
+        auto gone = row(costtype::fixed);
+        gone->setFixedCost(*Decimal::parse("999"));
+        gone->setDeletedOn(clock.now());
+        auto blueprint = std::make_shared<DXInvoiceLineItem>(std::nullopt, clock.now());
+        blueprint->setBlueprintOfBusinessUUID(app.activeBusiness()->uuid());
+        app.invoiceController().addLineItemBlueprint(blueprint);
+
+        auto book = [&](const char* type, const char* value, const char* note) {
+            auto t = std::make_shared<DXTransaction>(std::nullopt, clock.now());
+            t->setTransactionOfClientUUID(client->uuid());
+            t->setTransactionRelatedToInvoiceUUID(invoice->uuid());
+            t->setTransactionType(type);
+            t->setTransactionValue(*Decimal::parse(value));
+            t->setTransactionNote(std::string(note));
+            app.transactionController().addTransaction(t);
+        };
+        book("Charge", "116.69", "Re: Invoice Number: 0001");
+        book("Payment", "50.005", "Deposit");
+        book("Payment", "10", "balance");
+        before = figuresOf(*invoice, *client);
+        // 113.719 + 5.69 (5.68595) + 7.68 (7% of 109.689): nothing rounds the total.
+        EXPECT_EQ(before[5], "127.089");
+        EXPECT_EQ(before[8], "67.084");
+        ASSERT_TRUE(app.applicationShouldTerminate());
+        EXPECT_FALSE(invoice->hasChangedSinceSave());
+        EXPECT_FALSE(product->hasChangedSinceSave());
+    }
+    EXPECT_EQ(count("select count(*) from invoices"), 1);
+    EXPECT_EQ(count("select count(*) from invoice_line_items"), 5);
+    EXPECT_EQ(count("select count(*) from transactions"), 3);
+
+    auto l = launch();
+    AppController& app = l->app;
+    auto invoice = app.invoiceController().invoiceWithUUID(invoiceUUID);
+    ASSERT_TRUE(invoice);
+    EXPECT_EQ(invoice->countOfLineItemArray(), 4u);
+    EXPECT_EQ(app.invoiceController().lineItemBlueprintArray().size(), 1u);
+    EXPECT_EQ(figuresOf(*invoice, *app.companyWithUUID(clientUUID)), before);
+    EXPECT_TRUE(app.companyWithUUID(clientUUID)->clientHasOverdueInvoices());  // published, due on receipt
+
+    // Loading marked nothing; an edit of a row writes that row and its invoice.
+    invoice->setPdfRepresentationIsOld(false);  // as after a fresh PDF
+    EXPECT_TRUE(app.save());
+    exec("create table audit (what text); create trigger a1 after update on invoice_line_items begin "
+         "insert into audit values ('row'); end; create trigger a2 after update on invoices begin "
+         "insert into audit values ('invoice'); end; create trigger a3 after update on transactions begin "
+         "insert into audit values ('transaction'); end;");
+    EXPECT_TRUE(app.save());
+    EXPECT_EQ(count("select count(*) from audit"), 0);
+    invoice->lineItemArray()[0]->setFixedCost(*Decimal::parse("101"));
+    EXPECT_TRUE(app.save());
+    EXPECT_EQ(count("select count(*) from audit where what = 'row'"), 1);
+    EXPECT_EQ(count("select count(*) from audit where what = 'invoice'"), 1);  // its PDF is old now
+    EXPECT_EQ(count("select count(*) from audit"), 2);
+}
+
+TEST_F(AppControllerTest, ALineItemOfAnUnknownCostTypeStopsTheLaunchAndChangesNothing) {
+    launch().reset();
+    exec("insert into invoice_line_items (uuid, costType) values ('BAD', 9)");
+    Launch l(dir, settings, clock);
+    LaunchResult result = l.app.launch();
+    EXPECT_EQ(result.status, LaunchResult::Status::Failed);
+    EXPECT_EQ(result.message, "Could not determine the costType for this line item. costTypeIntValue:9");
+    EXPECT_TRUE(l.log.contains("costTypeIntValue:9"));
+    EXPECT_EQ(count("select count(*) from invoice_line_items"), 1);
+}
+
+}  // namespace
+}  // namespace vantalo

@@ -1,0 +1,288 @@
+#include "controllers/TransactionViewController.h"
+
+#include <algorithm>
+
+#include "controllers/AlertSuppression.h"
+#include "formats/strings.h"
+#include "model/DXCompany.h"
+#include "model/DXInvoice.h"
+#include "platform/Clock.h"
+#include "platform/Logger.h"
+#include "platform/UndoManager.h"
+#include "platform/UserInterface.h"
+
+namespace vantalo {
+
+namespace text = transactioncontrollertext;
+
+TransactionViewController::TransactionViewController(Services services)
+    : services_(services), tracker_(services.undoManager, services.finishedLoading) {
+    tracker_.setFollowUp([this](DXBaseObject& r, std::string_view key, const Value& old) {
+        transactionDidChange(static_cast<DXTransaction&>(r), key, old);
+    });
+}
+
+TransactionViewController::~TransactionViewController() {
+    for (auto& t : transactionArray_) {
+        t->setObserver(nullptr);
+        t->setContext(nullptr);
+    }
+}
+
+// ---- the list -----------------------------------------------------------------
+
+std::vector<std::shared_ptr<DXTransaction>> TransactionViewController::transactions() const {
+    std::vector<std::shared_ptr<DXTransaction>> list;
+    for (const auto& t : transactionArray_)
+        if (!t->isDeleted()) list.push_back(t);
+    return list;
+}
+
+void TransactionViewController::adopt(DXTransaction& t) {
+    t.setContext(&services_.context);
+    t.setObserver(&tracker_);
+}
+
+void TransactionViewController::insertObjectInTransactionArrayAtIndex(std::shared_ptr<DXTransaction> t,
+                                                                      size_t index) {
+    index = std::min(index, transactionArray_.size());
+    UndoManager& undo = services_.undoManager;
+    bool naming = !undo.isUndoing();
+    undo.registerUndo([this, index] { removeObjectFromTransactionArrayAtIndex(index); });
+    if (naming) undo.setActionName(text::createTransaction);
+    adopt(*t);
+    bool append = index == transactionArray_.size();
+    transactionArray_.insert(transactionArray_.begin() + long(index), t);
+    indexByInvoice(t, append);
+    followUp(*t);
+    // The follow-ups' own edits (a new status) must not rename the command.
+    if (naming) undo.setActionName(text::createTransaction);
+    notify("transactions");
+}
+
+void TransactionViewController::removeObjectFromTransactionArrayAtIndex(size_t index) {
+    if (index >= transactionArray_.size()) return;
+    auto t = transactionArray_[index];
+    UndoManager& undo = services_.undoManager;
+    bool naming = !undo.isUndoing();
+    undo.registerUndo([this, t, index] { insertObjectInTransactionArrayAtIndex(t, index); });
+    if (naming) undo.setActionName(text::deleteTransaction);
+    t->setObserver(nullptr);
+    transactionArray_.erase(transactionArray_.begin() + long(index));
+    unindexByInvoice(*t, t->transactionRelatedToInvoiceUUID());
+    followUp(*t);
+    if (naming) undo.setActionName(text::deleteTransaction);
+    std::erase(selectedTransactions, t);
+    notify("transactions");
+}
+
+void TransactionViewController::addTransaction(std::shared_ptr<DXTransaction> t) {
+    insertObjectInTransactionArrayAtIndex(std::move(t), transactionArray_.size());
+}
+
+void TransactionViewController::setTransactionArray(std::vector<std::shared_ptr<DXTransaction>> list) {
+    for (auto& t : transactionArray_) t->setObserver(nullptr);
+    transactionArray_ = std::move(list);
+    byInvoice_.clear();
+    for (auto& t : transactionArray_) indexByInvoice(t, true);
+    // Each transaction is followed up on its own: one whose client is missing
+    // is reported and the others still bring their invoices and balances along.
+    for (auto& t : transactionArray_) {
+        adopt(*t);
+        followUp(*t);
+    }
+    selectedTransactions.clear();
+    notify("transactions");
+}
+
+void TransactionViewController::indexByInvoice(const std::shared_ptr<DXTransaction>& t, bool append) {
+    const auto& uuid = t->transactionRelatedToInvoiceUUID();
+    if (!uuid) return;
+    if (append)
+        byInvoice_[*uuid].push_back(t);
+    else
+        rebuildBucket(*uuid);
+}
+
+void TransactionViewController::unindexByInvoice(const DXTransaction& t, const std::optional<std::string>& uuid) {
+    if (!uuid) return;
+    auto it = byInvoice_.find(*uuid);
+    if (it == byInvoice_.end()) return;
+    std::erase_if(it->second, [&](const auto& p) { return p.get() == &t; });
+    if (it->second.empty()) byInvoice_.erase(it);
+}
+
+void TransactionViewController::rebuildBucket(const std::string& uuid) {
+    std::vector<std::shared_ptr<DXTransaction>> bucket;
+    for (const auto& t : transactionArray_)
+        if (t->transactionRelatedToInvoiceUUID() == uuid) bucket.push_back(t);
+    if (bucket.empty())
+        byInvoice_.erase(uuid);
+    else
+        byInvoice_[uuid] = std::move(bucket);
+}
+
+// ---- follow-ups -----------------------------------------------------------------
+
+void TransactionViewController::followUp(const DXTransaction& t) {
+    // The invoice's status follows its payments.
+    if (auto invoice = t.invoice()) invoice->updateStatus();
+    // Then the client announces its new balance.
+    auto client = t.client();
+    if (!client) {
+        services_.logger.log(text::clientOfTransactionIsNil);
+        return;
+    }
+    client->clientBalanceDidChange();
+}
+
+void TransactionViewController::transactionDidChange(DXTransaction& t, std::string_view key, const Value& old) {
+    if (key == "transactionRelatedToInvoiceUUID") {
+        std::optional<std::string> previous;
+        if (auto text = old.textValue()) previous = *text;
+        unindexByInvoice(t, previous);
+        if (t.transactionRelatedToInvoiceUUID()) rebuildBucket(*t.transactionRelatedToInvoiceUUID());
+    }
+    if (!services_.finishedLoading) return;
+    if (key == "transactionValue" || key == "deletedOn") followUp(t);
+    notify("transactions");
+}
+
+// ---- questions ------------------------------------------------------------------
+
+std::optional<Decimal> TransactionViewController::balanceOfClient(const DXCompany& company) const {
+    if (company.isBusiness()) return std::nullopt;
+    Decimal balance;
+    for (const auto& t : transactionArray_) {
+        if (t->transactionOfClientUUID() != company.uuid() || t->isDeleted()) continue;
+        if (t->isPayment())
+            balance += t->transactionValue();
+        else
+            balance -= t->transactionValue();
+    }
+    return balance;
+}
+
+std::vector<std::shared_ptr<DXTransaction>> TransactionViewController::paymentsAgainstInvoiceWithUUID(
+    std::string_view uuid) const {
+    std::vector<std::shared_ptr<DXTransaction>> payments;
+    auto it = byInvoice_.find(uuid);
+    if (it == byInvoice_.end()) return payments;
+    for (const auto& t : it->second)
+        if (t->isPayment() && !t->isDeleted()) payments.push_back(t);
+    return payments;
+}
+
+std::optional<Date> TransactionViewController::firstPaymentAgainstInvoiceWithUUID(std::string_view uuid) const {
+    std::optional<Date> first;
+    for (const auto& t : paymentsAgainstInvoiceWithUUID(uuid))
+        if (!first || t->transactionDate() < *first) first = t->transactionDate();
+    return first;
+}
+
+Decimal TransactionViewController::depositAgainstInvoiceWithUUID(std::string_view uuid) const {
+    Decimal sum;
+    for (const auto& t : paymentsAgainstInvoiceWithUUID(uuid))
+        if (t->isDeposit()) sum += t->transactionValue();
+    return sum;
+}
+
+Decimal TransactionViewController::totalPaidAgainstInvoiceWithUUID(std::string_view uuid) const {
+    Decimal sum;
+    for (const auto& t : paymentsAgainstInvoiceWithUUID(uuid)) sum += t->transactionValue();
+    return sum;
+}
+
+std::optional<std::vector<std::shared_ptr<DXTransaction>>> TransactionViewController::transactionsOfBusinessWithUUID(
+    std::string_view uuid) const {
+    const CompanyLookup* companies = services_.context.companies;
+    if (!companies) return std::nullopt;
+    auto business = companies->companyWithUUID(uuid);
+    if (!business || !business->isBusiness()) return std::nullopt;
+    std::vector<std::shared_ptr<DXTransaction>> list;
+    for (const auto& t : transactionArray_) {
+        if (t->isDeleted()) continue;
+        if (t->transactionOfBusinessUUID() == uuid) list.push_back(t);
+    }
+    return list;
+}
+
+// ---- commands -------------------------------------------------------------------
+
+std::shared_ptr<DXTransaction> TransactionViewController::createNewCharge() {
+    Alert notice{text::workflowNotice, text::chargeNotice, {text::createCharge, text::cancel}};
+    if (!confirmSuppressible(services_.ui, services_.alerts, notice, alertkey::recommendChargeViaCreatingInvoices))
+        return nullptr;
+    return createNewTransactionOfType(transactiontext::charge);
+}
+
+std::shared_ptr<DXTransaction> TransactionViewController::createNewPayment() {
+    Alert notice{text::workflowNotice, text::paymentNotice, {text::createPayment, text::cancel}};
+    if (!confirmSuppressible(services_.ui, services_.alerts, notice, alertkey::recommendPaymentsViaInvoiceView))
+        return nullptr;
+    return createNewTransactionOfType(transactiontext::payment);
+}
+
+std::shared_ptr<DXTransaction> TransactionViewController::createNewTransactionOfType(std::string_view type) {
+    auto client = selectedClient ? selectedClient() : nullptr;
+    if (!client) {
+        services_.logger.log(text::noClientSelected);
+        services_.ui.beep();
+        return nullptr;
+    }
+    if (!services_.ui.endEditing()) {
+        services_.logger.log(text::unableToEndEditing);
+        services_.ui.beep();
+        return nullptr;
+    }
+    auto t = std::make_shared<DXTransaction>(std::nullopt, services_.clock.now());
+    t->setTransactionOfClientUUID(client->uuid());
+    t->setTransactionType(std::string(type));
+    addTransaction(t);
+    selectedTransactions = {t};
+    notify("editTransactionDate");
+    return t;
+}
+
+std::vector<std::shared_ptr<DXTransaction>> TransactionViewController::deletedCurrentlySelectedTransactions() {
+    auto rows = shownTransactions();
+    std::shared_ptr<DXTransaction> selectAfter;
+    if (!selectedTransactions.empty() && rows.size() > selectedTransactions.size()) {
+        size_t first = rows.size();
+        for (size_t i = 0; i < rows.size() && first == rows.size(); ++i)
+            if (std::find(selectedTransactions.begin(), selectedTransactions.end(), rows[i]) !=
+                selectedTransactions.end())
+                first = i;
+        if (first < rows.size()) selectAfter = first == 0 ? rows[1] : rows[first - 1];
+    }
+    std::vector<std::shared_ptr<DXTransaction>> confirmed;
+    for (const auto& t : selectedTransactions) {
+        Alert question{text::deleteQuestion, formatWithObjects(text::deleteInformative, {t->description()}),
+                       {text::deleteButton, text::cancel}};
+        if (confirmSuppressible(services_.ui, services_.alerts, question, alertkey::deleteWarningForTransactions))
+            confirmed.push_back(t);
+    }
+    for (const auto& t : confirmed) markTransactionAsDeleted(t);
+    selectedTransactions.clear();
+    // The remembered row may have been deleted with the others: then none.
+    if (selectAfter && !selectAfter->isDeleted()) selectedTransactions.push_back(selectAfter);
+    notify("transactions");
+    return confirmed;
+}
+
+void TransactionViewController::markTransactionAsDeleted(const std::shared_ptr<DXTransaction>& t) {
+    t->setDeletedOn(services_.clock.now());
+}
+
+std::vector<std::shared_ptr<DXTransaction>> TransactionViewController::shownTransactions() const {
+    std::vector<std::shared_ptr<DXTransaction>> rows;
+    auto client = selectedClient ? selectedClient() : nullptr;
+    if (!client) return rows;
+    for (const auto& t : transactionArray_)
+        if (!t->deletedOn() && t->transactionOfClientUUID() == client->uuid()) rows.push_back(t);
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const auto& a, const auto& b) { return a->transactionDate() > b->transactionDate(); });
+    return rows;
+}
+
+}  // namespace vantalo

@@ -1,0 +1,118 @@
+#include "model/DXCost.h"
+
+#include <cstdio>
+
+#include "formats/DXCurrencyNumberFormatter.h"
+#include "formats/DXDecimalNumberFormatter.h"
+
+namespace vantalo {
+
+namespace {
+
+Decimal hoursOf(int32_t seconds) { return Decimal(int64_t(seconds)) / Decimal(3600); }
+
+std::string currency(const Decimal& value) { return DXCurrencyNumberFormatter().stringFromDecimal(value); }
+
+// h:mm or h:mm:ss, hours at their natural width; parts truncate toward zero.
+std::string clockText(int32_t s, bool withSeconds) {
+    char buffer[48];
+    int h = s / 3600, m = (s % 3600) / 60, r = (s % 3600) % 60;
+    if (withSeconds)
+        std::snprintf(buffer, sizeof buffer, "%d:%0*d:%0*d", h, 2, m, 2, r);
+    else
+        std::snprintf(buffer, sizeof buffer, "%d:%0*d", h, 2, m);
+    return buffer;
+}
+
+}  // namespace
+
+Decimal DXCost::cost() const {
+    switch (costType_) {
+        case costtype::fixed: return fixedCost_;
+        case costtype::time: return (hourlyRate_ * hoursOf(timeInSeconds_)).rounded(2);
+        case costtype::product: return productCost_ * quantityOfProduct_;
+        case costtype::distance: return mileageCost_ * milesTraveled_;
+        default: return Decimal::zero();
+    }
+}
+
+std::optional<std::string> DXCost::costTypeAsString() const {
+    switch (costType_) {
+        case costtype::fixed: return std::string(costtext::fixed);
+        case costtype::time: return std::string(costtext::time);
+        case costtype::product: return std::string(costtext::product);
+        case costtype::distance: return std::string(costtext::distance);
+        default: return std::nullopt;
+    }
+}
+
+Decimal DXCost::timeAsHours() const { return hoursOf(timeInSeconds_).rounded(2); }
+
+std::string DXCost::timeAsHoursInDecimalFormat() const {
+    return DXDecimalNumberFormatter::hours().stringFromDecimal(timeAsHours());
+}
+
+std::string DXCost::timeAsSecondsUsingFormatter() const { return clockText(timeInSeconds_, true); }
+std::string DXCost::timeAsMinutesUsingFormatter() const { return clockText(timeInSeconds_, false); }
+std::string DXCost::costUsingFormatter() const { return currency(cost()); }
+std::string DXCost::hourlyRateUsingFormatter() const { return currency(hourlyRate_); }
+std::string DXCost::productCostUsingFormatter() const { return currency(productCost_); }
+std::string DXCost::mileageCostUsingFormatter() const { return currency(mileageCost_); }
+std::string DXCost::quantityOfProductUsingFormatter() const {
+    return DXDecimalNumberFormatter::quantity().stringFromDecimal(quantityOfProduct_);
+}
+std::string DXCost::milesTraveledUsingFormatter() const {
+    return DXDecimalNumberFormatter::quantity().stringFromDecimal(milesTraveled_);
+}
+
+bool DXCost::isCostKey(std::string_view key) {
+    return key == "costType" || key == "fixedCost" || key == "hourlyRate" || key == "timeInSeconds" ||
+           key == "productCost" || key == "quantityOfProduct" || key == "mileageCost" || key == "milesTraveled";
+}
+
+void DXCost::copyCostFieldsFrom(const DXCost& other) {
+    costType_ = other.costType_;
+    fixedCost_ = other.fixedCost_;
+    hourlyRate_ = other.hourlyRate_;
+    timeInSeconds_ = other.timeInSeconds_;
+    productCost_ = other.productCost_;
+    quantityOfProduct_ = other.quantityOfProduct_;
+    mileageCost_ = other.mileageCost_;
+    milesTraveled_ = other.milesTraveled_;
+}
+
+const PropertyTable& DXCost::costPropertyTable() {
+    static const PropertyTable table = [] {
+        using C = DXCost;
+        PropertyTable t;
+        t.inherit(basePropertyTable());
+        t.property<C>("costType", &C::costType, &C::setCostType);
+        t.property<C>("fixedCost", &C::fixedCost, &C::setFixedCost);
+        t.property<C>("hourlyRate", &C::hourlyRate, &C::setHourlyRate);
+        t.property<C>("timeInSeconds", &C::timeInSeconds, &C::setTimeInSeconds);
+        t.property<C>("productCost", &C::productCost, &C::setProductCost);
+        t.property<C>("quantityOfProduct", &C::quantityOfProduct, &C::setQuantityOfProduct);
+        t.property<C>("mileageCost", &C::mileageCost, &C::setMileageCost);
+        t.property<C>("milesTraveled", &C::milesTraveled, &C::setMilesTraveled);
+        t.derived<C>("cost", &C::cost);
+        t.derived<C>("costTypeAsString", &C::costTypeAsString);
+        t.derived<C>("costTypeIsFixed", &C::costTypeIsFixed);
+        t.derived<C>("costTypeIsTime", &C::costTypeIsTime);
+        t.derived<C>("costTypeIsProduct", &C::costTypeIsProduct);
+        t.derived<C>("costTypeIsDistance", &C::costTypeIsDistance);
+        t.derived<C>("timeAsHours", &C::timeAsHours);
+        t.derived<C>("timeAsHoursInDecimalFormat", &C::timeAsHoursInDecimalFormat);
+        t.derived<C>("timeAsSecondsUsingFormatter", &C::timeAsSecondsUsingFormatter);
+        t.derived<C>("timeAsMinutesUsingFormatter", &C::timeAsMinutesUsingFormatter);
+        t.derived<C>("costUsingFormatter", &C::costUsingFormatter);
+        t.derived<C>("hourlyRateUsingFormatter", &C::hourlyRateUsingFormatter);
+        t.derived<C>("productCostUsingFormatter", &C::productCostUsingFormatter);
+        t.derived<C>("mileageCostUsingFormatter", &C::mileageCostUsingFormatter);
+        t.derived<C>("quantityOfProductUsingFormatter", &C::quantityOfProductUsingFormatter);
+        t.derived<C>("milesTraveledUsingFormatter", &C::milesTraveledUsingFormatter);
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace vantalo

@@ -1,0 +1,481 @@
+#include "model/DXInvoice.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "formats/DXCurrencyNumberFormatter.h"
+#include "formats/DXDateFormatter.h"
+#include "formats/DXDecimalNumberFormatter.h"
+#include "formats/DXPercentFormatter.h"
+#include "formats/strings.h"
+#include "model/DXCompany.h"
+#include "model/DXInvoiceLineItem.h"
+#include "model/DXTransaction.h"
+#include "model/RecordContext.h"
+#include "platform/Clock.h"
+#include "platform/UndoManager.h"
+#include "store/Schema.h"
+
+namespace vantalo {
+
+namespace {
+std::string currency(const Decimal& value) { return DXCurrencyNumberFormatter().stringFromDecimal(value); }
+std::string date(const std::optional<Date>& value) { return DXDateFormatter().stringFromDate(value); }
+}  // namespace
+
+DXInvoice::DXInvoice(std::optional<std::string> uuid, Date now) : DXBaseObject(std::move(uuid), now) {}
+
+const std::vector<std::string>& DXInvoice::allowedInvoiceStatuses() {
+    static const std::vector<std::string> statuses = {invoicetext::estimate, invoicetext::open,
+                                                      invoicetext::published, invoicetext::paid};
+    return statuses;
+}
+
+void DXInvoice::setPdfRepresentationIsOld(bool v) {
+    if (v == pdfRepresentationIsOld_) return;
+    pdfRepresentationIsOld_ = v;
+    setHasChangedSinceSave(true);
+}
+
+std::string DXInvoice::pathToPDFCache() const {
+    std::string folder = context_ ? context_->cachesFolder : std::string();
+    return folder + "/" + uuid_ + ".pdf";
+}
+
+void DXInvoice::setContext(const RecordContext* context) {
+    context_ = context;
+    for (auto& row : lineItemArray_) row->setContext(context);
+}
+
+void DXInvoice::announce(std::string_view key) const {
+    if (context_ && context_->didChangeValueForKey) context_->didChangeValueForKey(*this, key);
+}
+
+// ---- relations and texts ------------------------------------------------------
+
+std::shared_ptr<DXCompany> DXInvoice::client() const {
+    if (!invoiceOfClientUUID_ || !context_ || !context_->companies) return nullptr;
+    return context_->companies->companyWithUUID(*invoiceOfClientUUID_);
+}
+
+std::shared_ptr<DXCompany> DXInvoice::business() const {
+    auto c = client();
+    return c ? c->business() : nullptr;
+}
+
+std::optional<std::string> DXInvoice::invoiceOfClientName() const {
+    auto c = client();
+    return c ? c->displayName() : std::nullopt;
+}
+
+std::optional<std::string> DXInvoice::invoiceOfBusinessName() const {
+    auto b = business();
+    return b ? b->displayName() : std::nullopt;
+}
+
+bool DXInvoice::isDeleted() const {
+    if (deletedOn_) return true;
+    auto c = client();
+    return c && c->isDeleted();
+}
+
+std::string DXInvoice::messageAsHTML() const {
+    if (!message_) return "";
+    return replaceNewLinesWithBRs(escapedForHTML(*message_));
+}
+
+int64_t DXInvoice::invoiceNumberAsNumber() const {
+    if (!invoiceNumber_) return 0;
+    constexpr int64_t largest = std::numeric_limits<int64_t>::max();
+    int64_t n = 0;
+    for (char ch : *invoiceNumber_) {
+        if (ch < '0' || ch > '9') continue;
+        int digit = ch - '0';
+        if (n > (largest - digit) / 10) return largest;
+        n = n * 10 + digit;
+    }
+    return n;
+}
+
+std::optional<std::string> DXInvoice::dueDateDescription() const {
+    if (dueDate_) return date(dueDate_);
+    if (dueOnReceipt_) return std::string(invoicetext::dueOnReceipt);
+    return std::nullopt;
+}
+
+// ---- status -------------------------------------------------------------------
+
+bool DXInvoice::isPaid() const {
+    if (status_ == invoicetext::paid) return true;
+    Decimal paid = totalPaid();
+    if (totalCost() > paid) return false;
+    return !paid.isZero();
+}
+
+void DXInvoice::updateStatus() {
+    if (status_ == invoicetext::open) return;
+    setStatus(isPaid() ? invoicetext::paid : invoicetext::published);
+}
+
+bool DXInvoice::isOverdue() const {
+    if (!isPublished()) return false;
+    if (!(totalDue() > Decimal::zero())) return false;
+    if (dueOnReceipt_) return true;
+    if (!dueDate_) return false;
+    static const SystemClock systemClock;
+    const Clock& clock = context_ && context_->clock ? *context_->clock : systemClock;
+    return *dueDate_ < clock.now();
+}
+
+// ---- rows ---------------------------------------------------------------------
+
+std::vector<std::shared_ptr<DXInvoiceLineItem>> DXInvoice::lineItems() const {
+    std::vector<std::shared_ptr<DXInvoiceLineItem>> rows;
+    rows.reserve(lineItemArray_.size());
+    for (const auto& row : lineItemArray_)
+        if (!row->deletedOn()) rows.push_back(row);
+    return rows;
+}
+
+std::vector<std::shared_ptr<DXInvoiceLineItem>> DXInvoice::lineItemsOrderedByDateAndDescription() const {
+    auto rows = lineItems();
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+        const auto &da = a->datePerformed(), &db = b->datePerformed();
+        if (da.has_value() != db.has_value()) return da.has_value();
+        if (da && *da != *db) return *da < *db;
+        return a->lineItemDescription().value_or("") < b->lineItemDescription().value_or("");
+    });
+    return rows;
+}
+
+void DXInvoice::adopt(DXInvoiceLineItem& row) {
+    row.setContext(context_);
+    row.setObserver(context_ ? context_->lineItemObserver : nullptr);
+}
+
+void DXInvoice::insertObjectInLineItemArrayAtIndex(std::shared_ptr<DXInvoiceLineItem> row, size_t index) {
+    index = std::min(index, lineItemArray_.size());
+    if (context_ && context_->undoManager) {
+        auto self = std::static_pointer_cast<DXInvoice>(shared_from_this());
+        UndoManager& undo = *context_->undoManager;
+        undo.registerUndo([self, index] { self->removeObjectFromLineItemArrayAtIndex(index); });
+        if (!undo.isUndoing()) undo.setActionName(invoicetext::createLineItem);
+    }
+    adopt(*row);
+    lineItemArray_.insert(lineItemArray_.begin() + long(index), std::move(row));
+    announce("totalCost");
+}
+
+void DXInvoice::removeObjectFromLineItemArrayAtIndex(size_t index) {
+    if (index >= lineItemArray_.size()) return;
+    auto row = lineItemArray_[index];
+    if (context_ && context_->undoManager) {
+        auto self = std::static_pointer_cast<DXInvoice>(shared_from_this());
+        UndoManager& undo = *context_->undoManager;
+        undo.registerUndo([self, row, index] { self->insertObjectInLineItemArrayAtIndex(row, index); });
+        if (!undo.isUndoing()) undo.setActionName(invoicetext::deleteLineItem);
+    }
+    row->setObserver(nullptr);
+    lineItemArray_.erase(lineItemArray_.begin() + long(index));
+    announce("totalCost");
+}
+
+void DXInvoice::addLineItem(std::shared_ptr<DXInvoiceLineItem> row) {
+    insertObjectInLineItemArrayAtIndex(std::move(row), lineItemArray_.size());
+}
+
+void DXInvoice::setLineItemArray(std::vector<std::shared_ptr<DXInvoiceLineItem>> rows) {
+    for (auto& row : lineItemArray_) row->setObserver(nullptr);
+    lineItemArray_ = std::move(rows);
+    for (auto& row : lineItemArray_) adopt(*row);
+    announce("totalCost");
+}
+
+// ---- figures ------------------------------------------------------------------
+
+const std::optional<std::string>& DXInvoice::taxLabel(int slot) const {
+    static const std::optional<std::string> none;
+    return slot == 1 ? tax1Label_ : slot == 2 ? tax2Label_ : none;
+}
+
+static bool taxableFor(const DXInvoiceLineItem& row, int slot) {
+    return slot == 1 ? row.taxableForTax1() : slot == 2 ? row.taxableForTax2() : false;
+}
+
+Decimal DXInvoice::subtotalCost() const {
+    Decimal sum;
+    for (const auto& row : lineItems()) sum += row->cost();
+    return sum;
+}
+
+bool DXInvoice::usingTaxForSlot(int slot) const {
+    const auto& label = taxLabel(slot);
+    if (!label || label->empty()) return false;
+    for (const auto& row : lineItems())
+        if (taxableFor(*row, slot)) return true;
+    return false;
+}
+
+Decimal DXInvoice::taxableForSlot(int slot) const {
+    if (!usingTaxForSlot(slot)) return Decimal::zero();
+    Decimal sum;
+    for (const auto& row : lineItems())
+        if (taxableFor(*row, slot)) sum += row->cost();
+    // The compound tax: tax 2 is charged on the amount including tax 1.
+    if (slot == 2 && tax2Cumulative_) sum += tax1Cost();
+    return sum;
+}
+
+Decimal DXInvoice::taxCostForSlot(int slot) const {
+    if (!usingTaxForSlot(slot)) return Decimal::zero();
+    const Decimal& rate = slot == 1 ? tax1Rate_ : tax2Rate_;
+    return (taxableForSlot(slot) * (rate / Decimal(100))).rounded(2);
+}
+
+Decimal DXInvoice::totalCost() const { return subtotalCost() + tax1Cost() + tax2Cost(); }
+
+Decimal DXInvoice::totalPaid() const {
+    if (!context_ || !context_->transactions) return Decimal::zero();
+    return context_->transactions->totalPaidAgainstInvoiceWithUUID(uuid_);
+}
+
+Decimal DXInvoice::depositPaid() const {
+    if (!context_ || !context_->transactions) return Decimal::zero();
+    return context_->transactions->depositAgainstInvoiceWithUUID(uuid_);
+}
+
+std::optional<Date> DXInvoice::firstPayment() const {
+    if (!context_ || !context_->transactions) return std::nullopt;
+    return context_->transactions->firstPaymentAgainstInvoiceWithUUID(uuid_);
+}
+
+std::vector<std::shared_ptr<DXTransaction>> DXInvoice::transactions() const {
+    if (!context_ || !context_->transactions) return {};
+    return context_->transactions->paymentsAgainstInvoiceWithUUID(uuid_);
+}
+
+Decimal DXInvoice::totalTimeAsHours() const {
+    Decimal sum;
+    for (const auto& row : lineItems()) sum += row->timeAsHours();
+    return sum;
+}
+
+bool DXInvoice::allLineItemsAreTaxableForTaxesWeAreUsing() const {
+    bool using1 = usingTax1(), using2 = usingTax2();
+    for (const auto& row : lineItems()) {
+        if (using1 && !row->taxableForTax1()) return false;
+        if (using2 && !row->taxableForTax2()) return false;
+    }
+    return true;
+}
+
+std::string DXInvoice::taxLabelWithRateForNumber(int slot) const {
+    const Decimal& rate = slot == 1 ? tax1Rate_ : tax2Rate_;
+    return DXPercentFormatter().taxLabelWithRate(taxLabel(slot).value_or(""), rate);
+}
+
+bool DXInvoice::shouldShowDateColumn() const {
+    for (const auto& row : lineItems())
+        if (row->datePerformed()) return true;
+    return false;
+}
+
+bool DXInvoice::shouldShowQuantityAndCountColumns() const {
+    bool product = false;
+    for (const auto& row : lineItems()) {
+        if (row->costTypeIsTime() || row->costTypeIsDistance()) return false;
+        product = product || row->costTypeIsProduct();
+    }
+    return product;
+}
+
+bool DXInvoice::shouldShowHourAndRateColumns() const {
+    bool time = false;
+    for (const auto& row : lineItems()) {
+        if (row->costTypeIsProduct() || row->costTypeIsDistance()) return false;
+        time = time || row->costTypeIsTime();
+    }
+    return time;
+}
+
+bool DXInvoice::containsExpenses() const {
+    for (const auto& row : lineItems())
+        if (row->isExpense()) return true;
+    return false;
+}
+
+std::string DXInvoice::sentDateUsingFormatter() const { return date(sentDate_); }
+std::string DXInvoice::dueDateUsingFormatter() const { return date(dueDate_); }
+std::string DXInvoice::firstPaymentDateUsingFormatter() const { return date(firstPayment()); }
+std::string DXInvoice::subtotalCostUsingFormatter() const { return currency(subtotalCost()); }
+std::string DXInvoice::taxable1UsingFormatter() const { return currency(taxable1()); }
+std::string DXInvoice::taxable2UsingFormatter() const { return currency(taxable2()); }
+std::string DXInvoice::tax1CostUsingFormatter() const { return currency(tax1Cost()); }
+std::string DXInvoice::tax2CostUsingFormatter() const { return currency(tax2Cost()); }
+std::string DXInvoice::totalCostUsingFormatter() const { return currency(totalCost()); }
+std::string DXInvoice::totalPaidUsingFormatter() const { return currency(totalPaid()); }
+std::string DXInvoice::depositPaidUsingFormatter() const { return currency(depositPaid()); }
+std::string DXInvoice::totalPaidWithoutDepositUsingFormatter() const { return currency(totalPaid() - depositPaid()); }
+std::string DXInvoice::totalDueUsingFormatter() const { return currency(totalDue()); }
+std::string DXInvoice::totalTimeAsHoursUsingFormatter() const {
+    return DXDecimalNumberFormatter::hours().stringFromDecimal(totalTimeAsHours());
+}
+
+// ---- duplicate, store -----------------------------------------------------------
+
+std::shared_ptr<DXInvoice> DXInvoice::duplicate(Date now) const {
+    auto copy = std::make_shared<DXInvoice>(std::nullopt, now);
+    copy->invoiceNumber_ = invoiceNumber_;
+    copy->status_ = status_;
+    copy->sentDate_ = sentDate_;
+    copy->dueDate_ = dueDate_;
+    copy->dueOnReceipt_ = dueOnReceipt_;
+    copy->invoiceOfClientUUID_ = invoiceOfClientUUID_;
+    copy->message_ = message_;
+    copy->tax1Label_ = tax1Label_;
+    copy->tax2Label_ = tax2Label_;
+    copy->tax1Rate_ = tax1Rate_;
+    copy->tax2Rate_ = tax2Rate_;
+    copy->tax2Cumulative_ = tax2Cumulative_;
+    copy->currentTemplate_ = currentTemplate_;
+    copy->context_ = context_;
+    std::vector<std::shared_ptr<DXInvoiceLineItem>> rows;
+    for (const auto& row : lineItemArray_) {
+        if (row->deletedOn()) continue;
+        auto r = row->duplicate(now);
+        r->setLineItemOfInvoiceUUID(copy->uuid());
+        rows.push_back(std::move(r));
+    }
+    copy->setLineItemArray(std::move(rows));
+    return copy;
+}
+
+const PropertyTable& DXInvoice::propertyTable() const {
+    static const PropertyTable table = [] {
+        using I = DXInvoice;
+        PropertyTable t;
+        t.inherit(basePropertyTable());
+        t.property<I>("invoiceNumber", &I::invoiceNumber, &I::setInvoiceNumber);
+        t.property<I>("status", &I::status, &I::setStatus);
+        t.property<I>("sentDate", &I::sentDate, &I::setSentDate);
+        t.property<I>("dueDate", &I::dueDate, &I::setDueDate);
+        t.property<I>("dueOnReceipt", &I::dueOnReceipt, &I::setDueOnReceipt);
+        t.property<I>("invoiceOfClientUUID", &I::invoiceOfClientUUID, &I::setInvoiceOfClientUUID);
+        t.property<I>("message", &I::message, &I::setMessage);
+        t.property<I>("tax1Label", &I::tax1Label, &I::setTax1Label);
+        t.property<I>("tax2Label", &I::tax2Label, &I::setTax2Label);
+        t.property<I>("tax1Rate", &I::tax1Rate, &I::setTax1Rate);
+        t.property<I>("tax2Rate", &I::tax2Rate, &I::setTax2Rate);
+        t.property<I>("tax2Cumulative", &I::tax2Cumulative, &I::setTax2Cumulative);
+        t.property<I>("currentTemplate", &I::currentTemplate, &I::setCurrentTemplate);
+        t.property<I>("pdfRepresentation", &I::pdfRepresentation, &I::setPdfRepresentation);
+        t.property<I>("pdfRepresentationIsOld", &I::pdfRepresentationIsOld, &I::setPdfRepresentationIsOld);
+
+        auto rowList = [](const std::vector<std::shared_ptr<DXInvoiceLineItem>>& rows) {
+            ValueList list;
+            list.reserve(rows.size());
+            for (const auto& row : rows) list.emplace_back(ObjectRef(row));
+            return Value(std::move(list));
+        };
+        t.derived<I>("lineItemArray", [rowList](const I& i) { return rowList(i.lineItemArray()); });
+        t.derived<I>("lineItems", [rowList](const I& i) { return rowList(i.lineItems()); });
+        t.derived<I>("lineItemsOrderedByDateAndDescription",
+                     [rowList](const I& i) { return rowList(i.lineItemsOrderedByDateAndDescription()); });
+        t.derived<I>("countOfLineItemArray", [](const I& i) { return int64_t(i.countOfLineItemArray()); });
+        t.derived<I>("client", [](const I& i) { return Value(ObjectRef(i.client())); });
+        t.derived<I>("business", [](const I& i) { return Value(ObjectRef(i.business())); });
+        t.derived<I>("invoiceOfClientName", &I::invoiceOfClientName);
+        t.derived<I>("invoiceOfBusinessName", &I::invoiceOfBusinessName);
+        t.derived<I>("messageAsHTML", &I::messageAsHTML);
+        t.derived<I>("invoiceNumberAsNumber", &I::invoiceNumberAsNumber);
+        t.derived<I>("dueOnReceiptBoolValue", &I::dueOnReceiptBoolValue);
+        t.derived<I>("dueDateDescription", &I::dueDateDescription);
+        t.derived<I>("pathToPDFCache", &I::pathToPDFCache);
+        t.derived<I>("isEstimate", &I::isEstimate);
+        t.derived<I>("canBePublished", &I::canBePublished);
+        t.derived<I>("isPublished", &I::isPublished);
+        t.derived<I>("canAddPayment", &I::canAddPayment);
+        t.derived<I>("isPaid", &I::isPaid);
+        t.derived<I>("isOverdue", &I::isOverdue);
+        t.derived<I>("subtotalCost", &I::subtotalCost);
+        t.derived<I>("taxable1", &I::taxable1);
+        t.derived<I>("taxable2", &I::taxable2);
+        t.derived<I>("tax1Cost", &I::tax1Cost);
+        t.derived<I>("tax2Cost", &I::tax2Cost);
+        t.derived<I>("totalCost", &I::totalCost);
+        t.derived<I>("totalPaid", &I::totalPaid);
+        t.derived<I>("depositPaid", &I::depositPaid);
+        t.derived<I>("totalDue", &I::totalDue);
+        t.derived<I>("totalTimeAsHours", &I::totalTimeAsHours);
+        t.derived<I>("firstPayment", &I::firstPayment);
+        t.derived<I>("transactions", [](const I& i) {
+            ValueList list;
+            for (auto& t : i.transactions()) list.emplace_back(ObjectRef(t));
+            return Value(std::move(list));
+        });
+        t.derived<I>("usingTax1", &I::usingTax1);
+        t.derived<I>("usingTax2", &I::usingTax2);
+        t.derived<I>("allLineItemsAreTaxableForTaxesWeAreUsing", &I::allLineItemsAreTaxableForTaxesWeAreUsing);
+        t.derived<I>("taxLabel1WithRate", &I::taxLabel1WithRate);
+        t.derived<I>("taxLabel2WithRate", &I::taxLabel2WithRate);
+        t.derived<I>("shouldShowDateColumn", &I::shouldShowDateColumn);
+        t.derived<I>("shouldShowQuantityAndCountColumns", &I::shouldShowQuantityAndCountColumns);
+        t.derived<I>("shouldShowHourAndRateColumns", &I::shouldShowHourAndRateColumns);
+        t.derived<I>("containsExpenses", &I::containsExpenses);
+        t.derived<I>("sentDateUsingFormatter", &I::sentDateUsingFormatter);
+        t.derived<I>("dueDateUsingFormatter", &I::dueDateUsingFormatter);
+        t.derived<I>("firstPaymentDateUsingFormatter", &I::firstPaymentDateUsingFormatter);
+        t.derived<I>("subtotalCostUsingFormatter", &I::subtotalCostUsingFormatter);
+        t.derived<I>("taxable1UsingFormatter", &I::taxable1UsingFormatter);
+        t.derived<I>("taxable2UsingFormatter", &I::taxable2UsingFormatter);
+        t.derived<I>("tax1CostUsingFormatter", &I::tax1CostUsingFormatter);
+        t.derived<I>("tax2CostUsingFormatter", &I::tax2CostUsingFormatter);
+        t.derived<I>("totalCostUsingFormatter", &I::totalCostUsingFormatter);
+        t.derived<I>("totalPaidUsingFormatter", &I::totalPaidUsingFormatter);
+        t.derived<I>("depositPaidUsingFormatter", &I::depositPaidUsingFormatter);
+        t.derived<I>("totalPaidWithoutDepositUsingFormatter", &I::totalPaidWithoutDepositUsingFormatter);
+        t.derived<I>("totalDueUsingFormatter", &I::totalDueUsingFormatter);
+        t.derived<I>("totalTimeAsHoursUsingFormatter", &I::totalTimeAsHoursUsingFormatter);
+        return t;
+    }();
+    return table;
+}
+
+const RecordMapping<DXInvoice>& DXInvoice::mapping() {
+    using I = DXInvoice;
+    using M = RecordMapping<DXInvoice>;
+    static const M m(schema::invoices,
+                     {M::column("uuid", &I::uuid_),
+                      M::column("deletedOn", &I::deletedOn_),
+                      M::column("hasChangedSinceSync", &I::hasChangedSinceSync_),
+                      M::column("invoiceNumber", &I::invoiceNumber_),
+                      M::column("status", &I::status_),
+                      M::column("sentDate", &I::sentDate_),
+                      M::column("dueDate", &I::dueDate_),
+                      M::column("dueOnReceipt", &I::dueOnReceipt_),
+                      M::column("invoiceOfClientUUID", &I::invoiceOfClientUUID_),
+                      M::column("tax1Label", &I::tax1Label_),
+                      M::column("tax2Label", &I::tax2Label_),
+                      M::column("tax1Rate", &I::tax1Rate_),
+                      M::column("tax2Rate", &I::tax2Rate_),
+                      M::column("tax2Cumulative", &I::tax2Cumulative_),
+                      M::Field{"pdfData", [](const I& i) { return Value(i.pdfRepresentation_); },
+                               [](I& i, const SqlResultSet& rs, int col) {
+                                   Bytes bytes = rs.dataForColumnIndex(col);
+                                   if (!bytes.empty()) i.pdfRepresentation_ = std::move(bytes);
+                               }},
+                      M::column("currentTemplate", &I::currentTemplate_),
+                      M::column("pdfRepresentationIsOld", &I::pdfRepresentationIsOld_),
+                      M::column("message", &I::message_),
+                      M::column("createdOn", &I::createdOn_),
+                      M::column("updatedOn", &I::updatedOn_)});
+    return m;
+}
+
+std::string DXInvoice::newTableSQLiteCommand() { return schema::invoices.createStatement(); }
+
+std::vector<std::shared_ptr<DXInvoice>> DXInvoice::loadFromDB(DXDatabase& db, Date now, const RecordContext* context) {
+    return mapping().loadFromDB(db, now, [context](DXInvoice& i) { i.setContext(context); });
+}
+
+}  // namespace vantalo

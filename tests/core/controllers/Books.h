@@ -1,0 +1,112 @@
+#pragma once
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "controllers/AlertSuppression.h"
+#include "controllers/InvoiceViewController.h"
+#include "controllers/TransactionViewController.h"
+#include "model/DXCompany.h"
+#include "platform/Clock.h"
+#include "platform/Logger.h"
+#include "platform/UndoManager.h"
+#include "support/ScriptedUserInterface.h"
+
+namespace vantalo::test {
+
+// The two registries wired as the application wires them, over a business and
+// one client held in a plain map.
+struct Books : CompanyLookup, AlertSuppression {
+    Books() {
+        setenv("LC_ALL", "en_US.UTF-8", 1);
+        context.undoManager = &undo;
+        context.finishedLoading = &finishedLoading;
+        context.clock = &clock;
+        context.logger = &log;
+        context.companies = this;
+        context.invoices = &invoices;
+        context.transactions = &transactions;
+        context.lineItemObserver = invoices.lineItemObserver();
+        context.clientHasOverdueInvoice = [this](const DXCompany& c) { return invoices.clientHasOverdueInvoice(c); };
+        context.didChangeValueForKey = [this](const DXBaseObject&, std::string_view key) {
+            announced.emplace_back(key);
+        };
+        business = company(true);
+        client = company(false);
+        client->setClientOfBusinessUUID(business->uuid());
+        transactions.selectedClient = [this] { return selected; };
+        selected = client;
+    }
+
+    std::shared_ptr<DXCompany> company(bool isBusiness) {
+        auto c = std::make_shared<DXCompany>(std::nullopt, clock.now());
+        c->setIsBusiness(isBusiness);
+        c->setContext(&context);
+        companies[c->uuid()] = c;
+        return c;
+    }
+    static Decimal dec(const char* text) { return *Decimal::parse(text); }
+
+    // A published invoice of the client with rows of the given fixed costs.
+    std::shared_ptr<DXInvoice> invoice(std::initializer_list<const char*> costs, const char* status = "Published") {
+        auto i = std::make_shared<DXInvoice>(std::nullopt, clock.now());
+        i->setInvoiceOfClientUUID(client->uuid());
+        i->setStatus(status);
+        invoices.addInvoice(i);
+        for (const char* cost : costs) {
+            auto row = std::make_shared<DXInvoiceLineItem>(std::nullopt, clock.now());
+            row->setLineItemOfInvoiceUUID(i->uuid());
+            row->setFixedCost(dec(cost));
+            i->addLineItem(row);
+        }
+        return i;
+    }
+    std::shared_ptr<DXTransaction> book(const char* type, const char* value,
+                                        const std::shared_ptr<DXInvoice>& against = nullptr,
+                                        std::optional<std::string> note = std::nullopt,
+                                        std::shared_ptr<DXCompany> of = nullptr) {
+        auto t = std::make_shared<DXTransaction>(std::nullopt, clock.now());
+        t->setTransactionOfClientUUID((of ? of : client)->uuid());
+        t->setTransactionType(type);
+        t->setTransactionValue(dec(value));
+        if (against) t->setTransactionRelatedToInvoiceUUID(against->uuid());
+        t->setTransactionNote(std::move(note));
+        transactions.addTransaction(t);
+        return t;
+    }
+
+    std::shared_ptr<DXCompany> companyWithUUID(std::string_view uuid) const override {
+        auto it = companies.find(std::string(uuid));
+        return it == companies.end() ? nullptr : it->second;
+    }
+    std::vector<std::shared_ptr<DXCompany>> clientsOfBusinessWithUUID(std::string_view uuid) const override {
+        std::vector<std::shared_ptr<DXCompany>> list;
+        for (auto& [k, c] : companies)
+            if (!c->isDeleted() && c->clientOfBusinessUUID() == uuid) list.push_back(c);
+        return list;
+    }
+    bool alertSuppressionStateOfAlert(std::string_view name) const override {
+        auto it = suppressed.find(std::string(name));
+        return it != suppressed.end() && it->second;
+    }
+    void setAlertSuppressionStateOfAlert(bool value, std::string_view name) override {
+        suppressed[std::string(name)] = value;
+    }
+
+    UndoManager undo;
+    bool finishedLoading = true;
+    FixedClock clock{Date{1700000000}};
+    MemoryLogger log;
+    ScriptedUserInterface ui;
+    RecordContext context;
+    std::map<std::string, bool> suppressed;
+    std::vector<std::string> announced;
+    std::map<std::string, std::shared_ptr<DXCompany>> companies;
+    InvoiceViewController invoices{{undo, finishedLoading, context, log, clock}};
+    TransactionViewController transactions{{undo, finishedLoading, context, ui, log, clock, *this}};
+    std::shared_ptr<DXCompany> business, client, selected;
+};
+
+}  // namespace vantalo::test
