@@ -95,7 +95,7 @@ AppController::AppController(AppServices services)
         [this](DXBaseObject& r, std::string_view key, const Value& old) { wordPairDidChange(r, key, old); });
     toDoViewController_ = std::make_unique<ToDoViewController>(ToDoServices{
         undoManager_, finishedLoading_, services_.clock, services_.settings, services_.ui, services_.logger, &context_,
-        [this](const Alert& alert, std::string_view name) { return confirm(alert, name); }});
+        [this](const Alert& alert, std::string_view name) { return confirm(alert, name); }, &invoiceController_});
     anyTimerIsRunning = [this] { return toDoViewController_->anyTimerIsRunning(); };
     stopAllTimers = [this] { toDoViewController_->stopAllActiveTimers(); };
 }

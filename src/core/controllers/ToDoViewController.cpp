@@ -2,8 +2,12 @@
 
 #include <algorithm>
 
+#include "controllers/InvoiceViewController.h"
 #include "formats/strings.h"
 #include "model/DXCompany.h"
+#include "model/DXInvoice.h"
+#include "model/DXInvoiceLineItem.h"
+#include "numbering/InvoiceNumbering.h"
 #include "model/RecordContext.h"
 #include "platform/Clock.h"
 #include "platform/Logger.h"
@@ -14,6 +18,9 @@
 namespace vantalo {
 
 namespace {
+
+// The application's setting; its default is registered with the application's.
+constexpr const char* kMakeNewInvoicesBeEstimates = "DXMakeNewInvoicesBeEstimates";
 
 bool isCompletedScope(std::string_view s) {
     return s == todoviewtext::all || s == todoviewtext::completed || s == todoviewtext::notCompleted;
@@ -344,6 +351,52 @@ void ToDoViewController::unmarkToDosAsNotBeingInvoicedForInvoiceUUID(std::string
 bool ToDoViewController::canCreateNewInvoiceWithSelectedToDos() const {
     return std::none_of(selectedToDos_.begin(), selectedToDos_.end(),
                         [this](const auto& t) { return t->isInvoiced() || isBeingTimed(*t); });
+}
+
+std::shared_ptr<DXInvoice> ToDoViewController::createNewInvoiceWithSelectedToDos() {
+    if (!canCreateNewInvoiceWithSelectedToDos()) {
+        services_.ui.runAlert({todoviewtext::cannotInvoice, todoviewtext::cannotInvoiceInformative, {todoviewtext::ok}});
+        return nullptr;
+    }
+    if (!selectedClient_ || !services_.invoices) {
+        refuse(todoviewtext::noClientForNewInvoice);
+        return nullptr;
+    }
+    DXCompany& client = *selectedClient_;
+    const Date now = services_.clock.now();
+    auto invoice = std::make_shared<DXInvoice>(std::nullopt, now);
+    invoice->setContext(services_.context);
+    invoice->setInvoiceOfClientUUID(client.uuid());
+
+    for (const auto& toDo : std::vector(selectedToDos_)) {
+        auto row = std::make_shared<DXInvoiceLineItem>(std::nullopt, now);
+        row->setLineItemDescription(toDo->name());
+        row->setNote(toDo->note());
+        row->setDatePerformed(toDo->datePerformed());
+        if (toDo->timeInSeconds().value_or(0) > 0) {
+            row->setTimeInSeconds(*toDo->timeInSeconds());
+            row->setHourlyRate(client.defaultHourlyRate());
+            row->setCostType(costtype::time);
+        }
+        row->setLineItemOfInvoiceUUID(invoice->uuid());
+        invoice->addLineItem(row);
+        toDo->setInvoiceUUID(invoice->uuid());
+    }
+
+    invoice->setDueOnReceipt(client.defaultDueOnReceipt());
+    invoice->setTax1Label(client.defaultTax1Label());
+    invoice->setTax1Rate(client.defaultTax1Rate());
+    invoice->setTax2Label(client.defaultTax2Label());
+    invoice->setTax2Rate(client.defaultTax2Rate());
+    invoice->setTax2Cumulative(client.defaultTax2Cumulative());
+    invoice->setCurrentTemplate(client.defaultTemplate());
+    if (services_.settings.boolForKey(kMakeNewInvoicesBeEstimates)) invoice->setStatus(invoicetext::estimate);
+    invoice->setInvoiceNumber(newInvoiceNumberBasedOnClient(client, now, true));
+
+    services_.invoices->addInvoice(invoice);
+    if (showMainView) showMainView(todoviewtext::invoicesView);
+    notify(changedList);
+    return invoice;
 }
 
 // ---- timers -----------------------------------------------------------------

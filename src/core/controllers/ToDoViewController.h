@@ -16,6 +16,8 @@ namespace vantalo {
 
 class Clock;
 class DXCompany;
+class DXInvoice;
+class InvoiceViewController;
 class Logger;
 class Settings;
 class UndoManager;
@@ -27,6 +29,7 @@ namespace todoviewtext {
 inline constexpr const char* createToDo = "Create To Do";
 inline constexpr const char* deleteToDo = "Delete To Do";
 inline constexpr const char* noClientForNewToDo = "Can not make new to do when no client is selected";
+inline constexpr const char* noClientForNewInvoice = "Can not make new invoice when no client is selected";
 inline constexpr const char* unableToEndEditing = "Unable to end editing";
 inline constexpr const char* cannotInvoice = "Can not invoice selected items.";
 inline constexpr const char* cannotInvoiceInformative =
@@ -75,6 +78,8 @@ struct ToDoServices {
     // Asks a suppressible question under an alert name: true when confirmed or
     // suppressed. Empty: the question is asked every time.
     std::function<bool(const Alert& alert, std::string_view alertName)> confirm;
+    // Where invoices made from to-dos go; none: that command is refused.
+    InvoiceViewController* invoices = nullptr;
 };
 
 // Owns every to-do (deleted ones too), shows those of the selected client
@@ -143,6 +148,10 @@ public:
     // An invoice was deleted: its to-dos are not invoiced any more.
     void unmarkToDosAsNotBeingInvoicedForInvoiceUUID(std::string_view invoiceUUID);
     bool canCreateNewInvoiceWithSelectedToDos() const;
+    // One invoice for the selected client, a line item per selected to-do (in
+    // selection order), the to-dos marked as invoiced on it; shows "Invoices".
+    // The new invoice, or none when refused.
+    std::shared_ptr<DXInvoice> createNewInvoiceWithSelectedToDos();
 
     // Timers.
     const std::vector<std::shared_ptr<DXToDoItem>>& toDosBeingTimed() const { return toDosBeingTimed_; }

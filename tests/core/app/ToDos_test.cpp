@@ -2,7 +2,10 @@
 #include <sqlite3.h>
 
 #include "app/AppController.h"
+#include "controllers/InvoiceViewController.h"
 #include "controllers/ToDoViewController.h"
+#include "model/DXInvoice.h"
+#include "model/DXInvoiceLineItem.h"
 #include "platform/Clock.h"
 #include "platform/Logger.h"
 #include "platform/Paths.h"
@@ -147,6 +150,98 @@ TEST_F(ToDosLifecycleTest, DeleteQuestionSuppressionIsTheApplicationsAndPersists
     s->toDos().deletedCurrentlySelectedToDos();
     EXPECT_TRUE(s->ui.alerts.empty());
     EXPECT_TRUE(s->toDos().toDos()[0]->deletedOn());
+}
+
+// Selected to-dos become one invoice of the selected client: a Time row for
+// tracked time at the client's rate, a Fixed row of 0 otherwise.
+TEST_F(ToDosLifecycleTest, SelectedToDosBecomeOneInvoiceAndLeaveTheNotInvoicedView) {
+    std::string invoiceUUID;
+    {
+        auto s = launch();
+        settings.setValueForKey("DXMakeNewInvoicesBeEstimates", Value(true));
+        auto client = s->app.createNewClient();
+        client->setDefaultHourlyRate(Decimal(80));
+        client->setDefaultTax1Label(std::string("VAT"));
+        client->setDefaultTax1Rate(*Decimal::parse("8.25"));
+        client->setDefaultDueOnReceipt(false);
+        client->setDefaultTemplate(std::string("Plain"));
+        ToDoViewController& toDos = s->toDos();
+        toDos.setSelectedClient(client);
+        std::vector<std::shared_ptr<DXToDoItem>> made;
+        for (const char* name : {"Design", "Review", "Call"}) {
+            auto t = toDos.createNewToDo();
+            t->setName(std::string(name));
+            made.push_back(t);
+        }
+        made[0]->setTimeInSeconds(3600);
+        made[1]->setTimeInSeconds(1800);
+        made[2]->setNote(std::string("ten minutes"));
+        made[2]->setDatePerformed(Date{1699990000});
+        s->app.undoManager().endEvent();
+
+        std::vector<std::string> views;
+        toDos.showMainView = [&](std::string_view v) { views.emplace_back(v); };
+        toDos.setSelectedToDos({made[1], made[0], made[2]});
+        auto invoice = toDos.createNewInvoiceWithSelectedToDos();
+        s->app.undoManager().endEvent();
+        ASSERT_TRUE(invoice);
+        invoiceUUID = invoice->uuid();
+        EXPECT_EQ(views, std::vector<std::string>{"Invoices"});
+        EXPECT_EQ(s->app.invoiceController().invoiceWithUUID(invoiceUUID), invoice);
+        EXPECT_EQ(invoice->invoiceOfClientUUID(), client->uuid());
+        EXPECT_EQ(invoice->status(), "Estimate");
+        EXPECT_FALSE(invoice->dueOnReceipt());
+        EXPECT_EQ(invoice->tax1Label(), "VAT");
+        EXPECT_EQ(invoice->tax1Rate().text(), "8.25");
+        EXPECT_EQ(invoice->currentTemplate(), "Plain");
+        EXPECT_FALSE(invoice->invoiceNumber().value_or("").empty());
+
+        const auto& rows = invoice->lineItemArray();
+        ASSERT_EQ(rows.size(), 3u);  // in selection order
+        EXPECT_EQ(rows[0]->lineItemDescription(), "Review");
+        EXPECT_EQ(rows[0]->costType(), 2);
+        EXPECT_EQ(rows[0]->cost().text(), "40");
+        EXPECT_EQ(rows[1]->lineItemDescription(), "Design");
+        EXPECT_EQ(rows[1]->cost().text(), "80");
+        EXPECT_EQ(rows[2]->lineItemDescription(), "Call");
+        EXPECT_EQ(rows[2]->costType(), 1);
+        EXPECT_EQ(rows[2]->cost().text(), "0");
+        EXPECT_EQ(rows[2]->note(), "ten minutes");
+        EXPECT_EQ(rows[2]->datePerformed(), Date{1699990000});
+        for (const auto& row : rows) EXPECT_EQ(row->lineItemOfInvoiceUUID(), invoiceUUID);
+        for (const auto& t : made) EXPECT_EQ(t->invoiceUUID(), invoiceUUID);
+        EXPECT_TRUE(toDos.arrangedToDos().empty());  // the "Not Invoiced" view
+
+        // Undone as one step, redone likewise.
+        EXPECT_EQ(s->app.undoManager().undoActionName(), "Create Invoice");
+        s->app.undoManager().undo();
+        EXPECT_FALSE(s->app.invoiceController().invoiceWithUUID(invoiceUUID));
+        for (const auto& t : made) EXPECT_FALSE(t->isInvoiced());
+        s->app.undoManager().redo();
+        for (const auto& t : made) EXPECT_EQ(t->invoiceUUID(), invoiceUUID);
+        ASSERT_TRUE(s->app.applicationShouldTerminate());
+    }
+    EXPECT_EQ(count("select count(*) from invoice_line_items where lineItemOfInvoiceUUID = '" + invoiceUUID + "'"), 3);
+    EXPECT_EQ(count("select count(*) from todos where invoiceUUID = '" + invoiceUUID + "'"), 3);
+
+    // A selection holding an invoiced or a timed to-do makes nothing.
+    auto s = launch();
+    ToDoViewController& toDos = s->toDos();
+    auto fresh = toDos.createNewToDo();
+    ASSERT_TRUE(fresh);
+    for (bool timed : {false, true}) {
+        toDos.setSelectedToDos({fresh});
+        if (timed) toDos.startTimerForSelectedToDos();
+        else toDos.setSelectedToDos({fresh, toDos.toDos()[0]});
+        size_t alerts = s->ui.alerts.size();
+        EXPECT_FALSE(toDos.createNewInvoiceWithSelectedToDos());
+        ASSERT_EQ(s->ui.alerts.size(), alerts + 1);
+        EXPECT_EQ(s->ui.alerts.back().messageText, "Can not invoice selected items.");
+        EXPECT_EQ(s->ui.alerts.back().informativeText,
+                  "Some of the items you have selected have already been invoiced and/or are being activly timed.");
+        EXPECT_EQ(s->app.invoiceController().countOfInvoices(), 1u);
+        EXPECT_FALSE(fresh->isInvoiced());
+    }
 }
 
 }  // namespace
