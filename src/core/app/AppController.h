@@ -25,6 +25,7 @@ class AddressBook;
 class Clock;
 class DXWordPair;
 class Logger;
+class MailHandoff;
 class Paths;
 class Settings;
 
@@ -36,6 +37,7 @@ struct AppServices {
     const Clock& clock;
     Logger& logger;
     AddressBook* addressBook = nullptr;  // none: no address book on this desktop
+    MailHandoff* mailHandoff = nullptr;  // none: invoices cannot be mailed
 };
 
 namespace apptext {
