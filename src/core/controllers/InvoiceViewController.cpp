@@ -1,8 +1,10 @@
 #include "controllers/InvoiceViewController.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
+#include <cerrno>
 
 #include "controllers/AlertSuppression.h"
 #include "controllers/InvoiceMailing.h"
@@ -39,11 +41,24 @@ private:
 
 std::string numberOf(const DXInvoice& invoice) { return invoice.invoiceNumber().value_or(""); }
 
-bool writeFile(const std::string& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    out.close();
-    return bool(out);
+// Writes a file in the shared temporary folder that only we can read. Our own
+// earlier copy is replaced; a file or link someone else put there is never
+// followed or written into: the create fails and the caller stops.
+bool writePrivateFile(const std::string& path, const Bytes& bytes) {
+    ::unlink(path.c_str());
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return false;
+        }
+        done += size_t(n);
+    }
+    return ::close(fd) == 0;
 }
 
 }  // namespace
@@ -634,7 +649,7 @@ bool InvoiceViewController::emailClient() {
     auto invoice = selectedInvoiceFor("mail invoice");
     if (!invoice) return false;
     const std::string path = services_.paths.temporaryFolder() + "/" + recommendedFilenameForPDF(*invoice);
-    if (!invoice->pdfRepresentation() || !writeFile(path, *invoice->pdfRepresentation()))
+    if (!invoice->pdfRepresentation() || !writePrivateFile(path, *invoice->pdfRepresentation()))
         return refuse(formatWithObjects(text::noPDFToMail, {numberOf(*invoice), path}));
     MailHandoff* handoff = services_.mailHandoff;
     if (!handoff) {

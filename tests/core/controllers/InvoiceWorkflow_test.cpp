@@ -496,6 +496,16 @@ TEST_F(InvoiceWorkflowTest, MailingHandsThePDFAndTheFourTextsToTheMailProgram) {
     std::ifstream in(request.attachmentPath, std::ios::binary);
     EXPECT_EQ(Bytes((std::istreambuf_iterator<char>(in)), {}), pdf);
 
+    // Whatever already sits at that path and is not our file is left alone.
+    command([&] { invoice->setInvoiceNumber(invoice->uuid()); });
+    const fs::path taken = fs::path(paths.temporaryFolder()) / (invoice->uuid() + ".pdf");
+    fs::create_directory(taken);
+    EXPECT_FALSE(invoices().emailClient());
+    EXPECT_EQ(mail.requests.size(), 1u);
+    EXPECT_TRUE(log.contains("Can not mail invoice " + invoice->uuid()));
+    fs::remove(taken);
+    command([&] { invoice->setInvoiceNumber(std::string("2023/11:7")); });
+
     // A paid invoice is a receipt; the user's own script wins; a failure is logged.
     command([&] { invoice->setStatus("Paid"); });
     std::ofstream(dir.file("email_invoice_using_user_script")) << "#!/bin/sh\n";
