@@ -67,7 +67,9 @@ AppController::AppController(AppServices services)
     : services_(services),
       companyTracker_(undoManager_, finishedLoading_),
       wordPairTracker_(undoManager_, finishedLoading_),
-      invoiceController_({undoManager_, finishedLoading_, context_, services_.logger, services_.clock}),
+      invoiceController_({undoManager_, finishedLoading_, context_, services_.logger, services_.clock, services_.ui,
+                          *this, services_.settings, services_.paths, transactionController_,
+                          services_.mailHandoff}),
       transactionController_(
           {undoManager_, finishedLoading_, context_, services_.ui, services_.logger, services_.clock, *this}) {
     context_.undoManager = &undoManager_;
@@ -89,6 +91,9 @@ AppController::AppController(AppServices services)
         return invoiceController_.clientHasOverdueInvoice(client);
     };
     transactionController_.selectedClient = [this] { return selectedClient(); };
+    invoiceController_.selectedClient = [this] { return selectedClient(); };
+    invoiceController_.invoiceViewIsShown = [this] { return selectedMainView == invoicecontrollertext::invoiceView; };
+    invoiceController_.activeBusiness = [this] { return activeBusiness_; };
     companyTracker_.setFollowUp(
         [this](DXBaseObject& r, std::string_view key, const Value& old) { companyDidChange(r, key, old); });
     wordPairTracker_.setFollowUp(

@@ -25,6 +25,7 @@ class AddressBook;
 class Clock;
 class DXWordPair;
 class Logger;
+class MailHandoff;
 class Paths;
 class Settings;
 class ToDoViewController;
@@ -37,6 +38,7 @@ struct AppServices {
     const Clock& clock;
     Logger& logger;
     AddressBook* addressBook = nullptr;  // none: no address book on this desktop
+    MailHandoff* mailHandoff = nullptr;  // none: invoices cannot be mailed
 };
 
 namespace apptext {

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "formats/strings.h"
+#include "model/DXInvoice.h"
 #include "platform/Clock.h"
 #include "platform/Logger.h"
 #include "platform/Paths.h"
@@ -29,6 +30,15 @@ std::string mailScriptForMailProgram(std::string_view location, bool userScriptI
 std::string mailSubject(bool invoiceIsPaid, std::string_view businessName, std::string_view invoiceNumber) {
     return formatWithObjects(invoiceIsPaid ? mailtext::paidSubject : mailtext::invoiceSubject,
                              {businessName, invoiceNumber});
+}
+
+std::string recommendedFilenameForPDF(const DXInvoice& invoice) {
+    const auto& number = invoice.invoiceNumber();
+    if (!number || number->empty()) return invoice.uuid() + ".pdf";
+    std::string name = *number;
+    for (char& ch : name)
+        if (ch == '/' || ch == ':') ch = '_';
+    return name + ".pdf";
 }
 
 bool userMailScriptIsInstalled(const Paths& paths) {

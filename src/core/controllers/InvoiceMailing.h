@@ -6,6 +6,7 @@
 namespace vantalo {
 
 class Clock;
+class DXInvoice;
 class Logger;
 class Paths;
 class UserInterface;
@@ -32,6 +33,10 @@ std::string mailScriptForMailProgram(std::string_view mailProgramLocation, bool 
 
 // "Payment Receipt from …" for a paid invoice, else "New Invoice from …".
 std::string mailSubject(bool invoiceIsPaid, std::string_view businessName, std::string_view invoiceNumber);
+
+// The file name an invoice's PDF is written under: its number with "/" and ":"
+// made "_", or its uuid when it has no number; then ".pdf".
+std::string recommendedFilenameForPDF(const DXInvoice& invoice);
 
 // Whether the user's own script is in the data folder.
 bool userMailScriptIsInstalled(const Paths& paths);

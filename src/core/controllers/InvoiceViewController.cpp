@@ -1,14 +1,67 @@
 #include "controllers/InvoiceViewController.h"
 
-#include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+
+#include "controllers/AlertSuppression.h"
+#include "controllers/InvoiceMailing.h"
+#include "controllers/TransactionViewController.h"
+#include "formats/strings.h"
 #include "model/DXCompany.h"
+#include "model/DXTransaction.h"
 #include "numbering/InvoiceNumbering.h"
+#include "platform/Clock.h"
+#include "platform/Logger.h"
+#include "platform/MailHandoff.h"
+#include "platform/Paths.h"
+#include "platform/Settings.h"
 #include "platform/UndoManager.h"
+#include "platform/UserInterface.h"
 
 namespace vantalo {
 
 namespace text = invoicecontrollertext;
+
+namespace {
+
+// One user command is one undo group, whether or not the caller groups too.
+class UndoGroup {
+public:
+    explicit UndoGroup(UndoManager& undo) : undo_(undo) { undo_.beginUndoGrouping(); }
+    ~UndoGroup() { undo_.endUndoGrouping(); }
+    UndoGroup(const UndoGroup&) = delete;
+    UndoGroup& operator=(const UndoGroup&) = delete;
+
+private:
+    UndoManager& undo_;
+};
+
+std::string numberOf(const DXInvoice& invoice) { return invoice.invoiceNumber().value_or(""); }
+
+// Writes a file in the shared temporary folder that only we can read. Our own
+// earlier copy is replaced; a file or link someone else put there is never
+// followed or written into: the create fails and the caller stops.
+bool writePrivateFile(const std::string& path, const Bytes& bytes) {
+    ::unlink(path.c_str());
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return false;
+        }
+        done += size_t(n);
+    }
+    return ::close(fd) == 0;
+}
+
+}  // namespace
 
 InvoiceViewController::InvoiceViewController(Services services)
     : services_(services),
@@ -65,6 +118,10 @@ void InvoiceViewController::removeObjectFromInvoicesAtIndex(size_t index) {
     for (auto& row : invoice->lineItemArray()) row->setObserver(nullptr);
     invoiceUUIDDictionary_.erase(invoice->uuid());
     invoices_.erase(invoices_.begin() + long(index));
+    // Undoing a creation takes the invoice out of the view and its sheets too.
+    if (std::erase(selectedInvoices_, invoice) && selectedInvoices_.empty()) editSheetIsOpen_ = false;
+    if (publishSheetInvoice_ == invoice) publishSheetInvoice_.reset();
+    if (paymentRelatedToInvoice == invoice) paymentRelatedToInvoice.reset();
     notify("invoices");
 }
 
@@ -135,11 +192,44 @@ void InvoiceViewController::setLineItemBlueprintArray(std::vector<std::shared_pt
     notify("blueprints");
 }
 
-void InvoiceViewController::addLineItemBlueprint(std::shared_ptr<DXInvoiceLineItem> row) {
+void InvoiceViewController::insertObjectInLineItemBlueprintArrayAtIndex(std::shared_ptr<DXInvoiceLineItem> row,
+                                                                        size_t index) {
+    index = std::min(index, blueprints_.size());
+    UndoManager& undo = services_.undoManager;
+    undo.registerUndo([this, index] { removeObjectFromLineItemBlueprintArrayAtIndex(index); });
+    if (!undo.isUndoing()) undo.setActionName(text::createLineItemBlueprint);
     row->setContext(&services_.context);
     row->setObserver(&blueprintTracker_);
-    blueprints_.push_back(std::move(row));
+    blueprints_.insert(blueprints_.begin() + long(index), std::move(row));
     notify("blueprints");
+}
+
+void InvoiceViewController::removeObjectFromLineItemBlueprintArrayAtIndex(size_t index) {
+    if (index >= blueprints_.size()) return;
+    auto row = blueprints_[index];
+    UndoManager& undo = services_.undoManager;
+    undo.registerUndo([this, row, index] { insertObjectInLineItemBlueprintArrayAtIndex(row, index); });
+    if (!undo.isUndoing()) undo.setActionName(text::deleteLineItemBlueprint);
+    row->setObserver(nullptr);
+    blueprints_.erase(blueprints_.begin() + long(index));
+    std::erase(selectedBlueprints, row);
+    notify("blueprints");
+}
+
+void InvoiceViewController::addLineItemBlueprint(std::shared_ptr<DXInvoiceLineItem> row) {
+    insertObjectInLineItemBlueprintArrayAtIndex(std::move(row), blueprints_.size());
+}
+
+std::vector<std::shared_ptr<DXInvoiceLineItem>> InvoiceViewController::lineItemBlueprints() const {
+    std::vector<std::shared_ptr<DXInvoiceLineItem>> rows;
+    for (const auto& row : blueprints_)
+        if (!row->isDeleted()) rows.push_back(row);
+    return rows;
+}
+
+bool InvoiceViewController::areLineItemBlueprintsUsingExpenseCategory(std::string_view categoryUUID) const {
+    return std::any_of(blueprints_.begin(), blueprints_.end(),
+                       [&](const auto& row) { return row->expenseCategoryUUID() == categoryUUID; });
 }
 
 void InvoiceViewController::installLoadedLineItems(std::vector<std::shared_ptr<DXInvoiceLineItem>> rows) {
@@ -186,6 +276,488 @@ void InvoiceViewController::regenerateInvoiceNumbers(DXCompany& business, int64_
     vantalo::regenerateInvoiceNumbers(business, startingValue, companies->clientsOfBusinessWithUUID(business.uuid()),
                                       invoicesOfBusinessWithUUID(business.uuid()).value_or(
                                           std::vector<std::shared_ptr<DXInvoice>>{}));
+}
+
+// ---- what the invoice view shows ------------------------------------------------
+
+std::vector<std::shared_ptr<DXInvoice>> InvoiceViewController::shownInvoices() const {
+    std::vector<std::shared_ptr<DXInvoice>> list;
+    auto client = selectedClient ? selectedClient() : nullptr;
+    if (!client) return list;
+    for (const auto& invoice : invoices_)
+        if (invoice->invoiceOfClientUUID() == client->uuid() && !invoice->deletedOn()) list.push_back(invoice);
+    std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
+        return a->invoiceNumberAsNumber() > b->invoiceNumberAsNumber();
+    });
+    return list;
+}
+
+void InvoiceViewController::setSelectedInvoices(std::vector<std::shared_ptr<DXInvoice>> invoices) {
+    selectedInvoices_ = std::move(invoices);
+    selectedLineItems.clear();
+    shouldAllowPDFGeneration = true;
+    suppressPDFWarning = true;
+    notify("preview");
+}
+
+std::shared_ptr<DXInvoice> InvoiceViewController::selectedInvoice() const {
+    return selectedInvoices_.empty() ? nullptr : selectedInvoices_.back();
+}
+
+std::shared_ptr<DXInvoice> InvoiceViewController::invoiceBeingEdited() const {
+    return editSheetIsOpen_ ? selectedInvoice() : nullptr;
+}
+
+std::vector<std::shared_ptr<DXInvoiceLineItem>> InvoiceViewController::shownLineItems() const {
+    std::vector<std::shared_ptr<DXInvoiceLineItem>> rows;
+    if (auto invoice = selectedInvoice())
+        for (const auto& row : invoice->lineItemArray())
+            if (!row->deletedOn()) rows.push_back(row);
+    return rows;
+}
+
+bool InvoiceViewController::lineItemTableShowsTaxColumn(int slot) const {
+    auto invoice = selectedInvoice();
+    if (!invoice) return false;
+    const auto& label = slot == 1 ? invoice->tax1Label() : invoice->tax2Label();
+    return label && !label->empty();
+}
+
+bool InvoiceViewController::showsLineItemNotes() const {
+    return services_.settings.boolForKey(invoicesettingkey::showLineItemNotes);
+}
+
+// ---- commands -----------------------------------------------------------------------
+
+bool InvoiceViewController::refuse(std::string_view line) {
+    services_.logger.log(line);
+    services_.ui.beep();
+    return false;
+}
+
+std::shared_ptr<DXInvoice> InvoiceViewController::selectedInvoiceFor(std::string_view command) {
+    auto invoice = selectedInvoice();
+    if (!invoice) refuse(formatWithObjects(text::noInvoiceSelected, {command}));
+    return invoice;
+}
+
+std::shared_ptr<DXInvoice> InvoiceViewController::createNewInvoiceInstanceForClient(DXCompany& client) {
+    auto invoice = std::make_shared<DXInvoice>(std::nullopt, services_.clock.now());
+    invoice->setContext(&services_.context);
+    invoice->setInvoiceOfClientUUID(client.uuid());
+    invoice->setDueOnReceipt(client.defaultDueOnReceipt());
+    invoice->setTax1Label(client.defaultTax1Label());
+    invoice->setTax1Rate(client.defaultTax1Rate());
+    invoice->setTax2Label(client.defaultTax2Label());
+    invoice->setTax2Rate(client.defaultTax2Rate());
+    invoice->setTax2Cumulative(client.defaultTax2Cumulative());
+    invoice->setCurrentTemplate(client.defaultTemplate());
+    if (services_.settings.boolForKey(invoicesettingkey::makeNewInvoicesBeEstimates))
+        invoice->setStatus(invoicetext::estimate);
+    invoice->setInvoiceNumber(newInvoiceNumberBasedOnClient(client, std::nullopt, true));
+    return invoice;
+}
+
+std::shared_ptr<DXInvoice> InvoiceViewController::createNewInvoice() {
+    auto client = selectedClient ? selectedClient() : nullptr;
+    if (!client) {
+        refuse(text::noClientSelected);
+        return nullptr;
+    }
+    UndoGroup group(services_.undoManager);
+    auto invoice = createNewInvoiceInstanceForClient(*client);
+    addInvoice(invoice);
+    setSelectedInvoices({invoice});
+    editSheetIsOpen_ = true;
+    notify("editSheet");
+    return invoice;
+}
+
+std::shared_ptr<DXInvoiceLineItem> InvoiceViewController::createNewInvoiceLineItem() {
+    if (!services_.ui.endEditing()) {
+        refuse(text::unableToEndEditing);
+        return nullptr;
+    }
+    auto invoice = selectedInvoiceFor("make new line item");
+    if (!invoice) return nullptr;
+    UndoGroup group(services_.undoManager);
+    auto row = std::make_shared<DXInvoiceLineItem>(std::nullopt, services_.clock.now());
+    row->setLineItemOfInvoiceUUID(invoice->uuid());
+    if (auto client = invoice->client()) {
+        row->setHourlyRate(client->defaultHourlyRate());
+        row->setMileageCost(client->defaultMileageCost());
+    }
+    invoice->addLineItem(row);
+    selectedLineItems = {row};
+    notify("editLineItemDescription");
+    return row;
+}
+
+bool InvoiceViewController::editSelectedInvoice() {
+    if (!selectedInvoiceFor("edit invoice")) return false;
+    editSheetIsOpen_ = true;
+    notify("editSheet");
+    return true;
+}
+
+bool InvoiceViewController::endEditInvoiceSheet() {
+    if (!editSheetIsOpen_) return true;
+    // The line-item table's edit may be dropped; the invoice's own fields may not.
+    if (!services_.ui.endEditing()) services_.ui.beep();
+    if (!services_.ui.endEditing()) return false;
+    if (selectedInvoice()) makeFreshPDFRepForSelectedInvoice();
+    editSheetIsOpen_ = false;
+    notify("editSheet");
+    return true;
+}
+
+std::shared_ptr<DXInvoice> InvoiceViewController::duplicateSelectedInvoice() {
+    auto original = selectedInvoiceFor("duplicate invoice");
+    if (!original) return nullptr;
+    auto client = original->client();
+    if (!client) {
+        refuse(formatWithObjects(text::clientMissing, {"duplicate invoice", numberOf(*original)}));
+        return nullptr;
+    }
+    UndoGroup group(services_.undoManager);
+    const Date now = services_.clock.now();
+    auto copy = original->duplicate(now);
+    copy->setStatus(invoicetext::open);
+    copy->setSentDate(std::nullopt);
+    copy->setDueDate(std::nullopt);
+    copy->setInvoiceNumber(newInvoiceNumberBasedOnClient(*client, now, true));
+    addInvoice(copy);
+    setSelectedInvoices({copy});
+    return copy;
+}
+
+InvoiceViewController::PublishStep InvoiceViewController::publishSelectedInvoice() {
+    auto invoice = selectedInvoiceFor("publish invoice");
+    if (!invoice) return PublishStep::Refused;
+    if (invoice->isPublished()) {
+        notify("publishActions");
+        return PublishStep::FollowUpActionsOffered;
+    }
+    if (!invoice->canBePublished()) {
+        refuse(formatWithObjects(text::cannotBePublished, {numberOf(*invoice), invoice->status()}));
+        return PublishStep::Refused;
+    }
+    auto client = invoice->client();
+    if (!client) {
+        refuse(formatWithObjects(text::clientMissing, {"publish invoice", numberOf(*invoice)}));
+        return PublishStep::Refused;
+    }
+    sentDateForPublish = invoice->sentDate().value_or(services_.clock.now());
+    if (invoice->dueOnReceipt())
+        dueDateForPublish.reset();
+    else if (invoice->dueDate())
+        dueDateForPublish = invoice->dueDate();
+    else
+        dueDateForPublish = sentDateForPublish.addingSeconds(86400.0 * client->defaultDueDateIncrement());
+    dueOnReceiptForPublish = invoice->dueOnReceipt();
+    publishFollowUpTag = 0;
+    publishSheetInvoice_ = invoice;
+    notify("publishSheet");
+    return PublishStep::SheetOpened;
+}
+
+bool InvoiceViewController::publishSelectedInvoiceOKButtonClicked() {
+    // The sheet's invoice, not whatever is selected now, and only once: a second
+    // confirmation would book a second charge.
+    auto invoice = publishSheetInvoice_;
+    if (!invoice) return refuse(formatWithObjects(text::sheetNotOpen, {"publish"}));
+    if (!services_.ui.endEditing()) return refuse(text::unableToEndEditing);
+    auto client = invoice->client();
+    if (!invoice->canBePublished() || !client) {
+        publishSelectedInvoiceCancelButtonClicked();
+        if (!client) return refuse(formatWithObjects(text::clientMissing, {"publish invoice", numberOf(*invoice)}));
+        return refuse(formatWithObjects(text::cannotBePublished, {numberOf(*invoice), invoice->status()}));
+    }
+    UndoGroup group(services_.undoManager);
+    const Date sent = sentDateForPublish;
+    invoice->setStatus(invoicetext::published);
+
+    auto charge = std::make_shared<DXTransaction>(std::nullopt, services_.clock.now());
+    charge->setTransactionOfClientUUID(invoice->invoiceOfClientUUID());
+    charge->setTransactionType(transactiontext::charge);
+    charge->setTransactionValue(invoice->totalCost());
+    charge->setTransactionDate(sent);
+    charge->setTransactionRelatedToInvoiceUUID(invoice->uuid());
+    charge->setTransactionNote(formatWithObjects(text::transactionNote, {numberOf(*invoice)}));
+    services_.transactions.addTransaction(charge);
+
+    if (bookExpenseForLineItem) {
+        auto business = client->business();
+        const std::string businessUUID = business ? business->uuid() : std::string();
+        for (const auto& row : invoice->lineItems())
+            if (row->isExpense()) bookExpenseForLineItem(*row, businessUUID, sent);
+    }
+
+    // A dated scheme renumbers the invoice here, after the charge took its number.
+    invoice->setSentDate(sent);
+    invoice->setDueDate(dueDateForPublish);
+    invoice->setDueOnReceipt(dueOnReceiptForPublish);
+
+    invoice->setPdfRepresentationIsOld(true);
+    shouldAllowPDFGeneration = true;
+    suppressPDFWarning = true;
+    notify("preview");
+    publishSheetInvoice_.reset();
+    notify("publishSheet");
+    static const char* const actions[] = {text::print, text::preview, text::email, text::save};
+    if (publishFollowUpTag >= 1 && publishFollowUpTag <= 4)
+        publishActionToPerformAfterPDFGeneration = actions[publishFollowUpTag - 1];
+    return true;
+}
+
+void InvoiceViewController::publishSelectedInvoiceCancelButtonClicked() {
+    publishSheetInvoice_.reset();
+    notify("publishSheet");
+}
+
+bool InvoiceViewController::addPayment() {
+    auto invoice = selectedInvoiceFor("add payment");
+    if (!invoice) return false;
+    if (!invoice->canAddPayment())
+        return refuse(formatWithObjects(text::cannotAddPayment, {numberOf(*invoice), invoice->status()}));
+    paymentDate = services_.clock.now();
+    paymentAmount = invoice->totalDue();
+    paymentNote = formatWithObjects(text::transactionNote, {numberOf(*invoice)});
+    paymentRelatedToInvoice = invoice;
+    notify("paymentSheet");
+    return true;
+}
+
+std::shared_ptr<DXTransaction> InvoiceViewController::addPaymentOKButtonClicked() {
+    auto invoice = paymentRelatedToInvoice;
+    if (!invoice) {
+        refuse(formatWithObjects(text::sheetNotOpen, {"payment"}));
+        return nullptr;
+    }
+    if (!services_.ui.endEditing()) {
+        refuse(text::unableToEndEditing);
+        return nullptr;
+    }
+    // The sheet stays open so the amount can be corrected.
+    if (paymentAmount.isNaN()) {
+        refuse(text::paymentAmountNotANumber);
+        return nullptr;
+    }
+    UndoGroup group(services_.undoManager);
+    auto payment = std::make_shared<DXTransaction>(std::nullopt, services_.clock.now());
+    payment->setTransactionOfClientUUID(invoice->invoiceOfClientUUID());
+    payment->setTransactionType(transactiontext::payment);
+    payment->setTransactionValue(paymentAmount);
+    payment->setTransactionDate(paymentDate);
+    payment->setTransactionNote(paymentNote);
+    payment->setTransactionRelatedToInvoiceUUID(invoice->uuid());
+    services_.transactions.addTransaction(payment);
+    invoice->setPdfRepresentationIsOld(true);
+    shouldAllowPDFGeneration = true;
+    suppressPDFWarning = true;
+    notify("preview");
+    addPaymentCancelButtonClicked();
+    return payment;
+}
+
+void InvoiceViewController::addPaymentCancelButtonClicked() {
+    paymentRelatedToInvoice.reset();
+    paymentNote.reset();
+    paymentAmount = Decimal();
+    notify("paymentSheet");
+}
+
+bool InvoiceViewController::makeFreshPDFRepForSelectedInvoice() {
+    auto invoice = selectedInvoice();
+    if (!invoice) return false;
+    invoice->setPdfRepresentationIsOld(true);
+    suppressPDFWarning = true;
+    shouldAllowPDFGeneration = true;
+    notify("preview");
+    return true;
+}
+
+std::shared_ptr<DXInvoice> InvoiceViewController::deletedCurrentlySelectedInvoices() {
+    // Asked about nothing, the question would be answered for nothing.
+    auto invoice = selectedInvoiceFor("delete invoice");
+    if (!invoice) return nullptr;
+    const std::string number = numberOf(*invoice);
+    Alert question{formatWithObjects(text::deleteInvoiceQuestion, {number}),
+                   formatWithObjects(text::deleteInvoiceInformative, {number}),
+                   {text::deleteButton, text::cancel}};
+    if (!confirmSuppressible(services_.ui, services_.alerts, question, alertkey::deleteWarningForInvoices))
+        return nullptr;
+
+    std::shared_ptr<DXInvoice> selectAfter;
+    auto shown = shownInvoices();
+    if (shown.size() >= 2) {
+        auto it = std::find(shown.begin(), shown.end(), invoice);
+        if (it == shown.begin())
+            selectAfter = shown[1];
+        else if (it != shown.end())
+            selectAfter = *(it - 1);
+    }
+
+    AlertResponse decrement = services_.ui.runAlert(
+        {text::decrementQuestion, text::decrementInformative, {text::decrement, text::cancel}});
+    UndoGroup group(services_.undoManager);
+    if (decrement.buttonIndex == 0) {
+        auto client = invoice->client();
+        if (auto business = client ? client->business() : nullptr)
+            business->setNextInvoiceNumber(business->nextInvoiceNumber() - 1);
+        if (client) client->setNextInvoiceNumber(client->nextInvoiceNumber() - 1);
+    }
+    invoice->setDeletedOn(services_.clock.now());
+    if (unmarkToDosAsNotBeingInvoicedForInvoiceUUID) unmarkToDosAsNotBeingInvoicedForInvoiceUUID(invoice->uuid());
+    editSheetIsOpen_ = false;
+    setSelectedInvoices(selectAfter ? std::vector{selectAfter} : std::vector<std::shared_ptr<DXInvoice>>{});
+    return invoice;
+}
+
+std::vector<std::shared_ptr<DXInvoiceLineItem>> InvoiceViewController::deletedCurrentlySelectedInvoiceLineItems() {
+    auto rows = shownLineItems();
+    std::vector<std::shared_ptr<DXInvoiceLineItem>> selected;
+    for (const auto& row : selectedLineItems)
+        if (std::find(rows.begin(), rows.end(), row) != rows.end()) selected.push_back(row);
+    std::shared_ptr<DXInvoiceLineItem> selectAfter;
+    if (!selected.empty() && rows.size() > selected.size()) {
+        auto first = std::find_if(rows.begin(), rows.end(), [&](const auto& row) {
+            return std::find(selected.begin(), selected.end(), row) != selected.end();
+        });
+        selectAfter = first == rows.begin() ? rows[1] : *(first - 1);
+    }
+    std::vector<std::shared_ptr<DXInvoiceLineItem>> confirmed;
+    for (const auto& row : selected) {
+        const std::string description = row->lineItemDescription().value_or("");
+        Alert question{formatWithObjects(text::deleteLineItemQuestion, {description}),
+                       formatWithObjects(text::deleteLineItemInformative, {description}),
+                       {text::deleteButton, text::cancel}};
+        if (confirmSuppressible(services_.ui, services_.alerts, question, alertkey::deleteWarningForInvoiceLineItems))
+            confirmed.push_back(row);
+    }
+    {
+        UndoGroup group(services_.undoManager);
+        for (const auto& row : confirmed) row->setDeletedOn(services_.clock.now());
+    }
+    selectedLineItems.clear();
+    // The remembered row may have gone with the others: then none.
+    if (selectAfter && !selectAfter->deletedOn()) selectedLineItems.push_back(selectAfter);
+    return confirmed;
+}
+
+bool InvoiceViewController::emailClient() {
+    auto invoice = selectedInvoiceFor("mail invoice");
+    if (!invoice) return false;
+    const std::string path = services_.paths.temporaryFolder() + "/" + recommendedFilenameForPDF(*invoice);
+    if (!invoice->pdfRepresentation() || !writePrivateFile(path, *invoice->pdfRepresentation()))
+        return refuse(formatWithObjects(text::noPDFToMail, {numberOf(*invoice), path}));
+    MailHandoff* handoff = services_.mailHandoff;
+    if (!handoff) {
+        services_.logger.log(formatWithObjects(mailtext::scriptError, {text::noMailHandoff}));
+        return false;
+    }
+    const std::string script =
+        mailScriptForMailProgram(handoff->defaultMailProgramLocation(), userMailScriptIsInstalled(services_.paths));
+    auto client = invoice->client();
+    auto business = invoice->business();
+    MailRequest request{
+        mailSubject(invoice->isPaid(), business ? business->displayName().value_or("") : "", numberOf(*invoice)),
+        client ? client->displayName().value_or("") : "",
+        client ? client->emailAddress().value_or("") : "",
+        path,
+    };
+    std::string error;
+    if (!handoff->mailInvoice(script, request, error)) {
+        services_.logger.log(formatWithObjects(mailtext::scriptError, {error}));
+        return false;
+    }
+    return true;
+}
+
+// ---- blueprint panel ------------------------------------------------------------------
+
+std::vector<std::shared_ptr<DXInvoiceLineItem>> InvoiceViewController::shownLineItemBlueprints() const {
+    std::vector<std::shared_ptr<DXInvoiceLineItem>> rows;
+    auto business = activeBusiness ? activeBusiness() : nullptr;
+    if (!business) return rows;
+    for (const auto& row : blueprints_)
+        if (row->blueprintOfBusinessUUID() == business->uuid() && !row->deletedOn()) rows.push_back(row);
+    return rows;
+}
+
+std::shared_ptr<DXInvoiceLineItem> InvoiceViewController::createLineItemBlueprint() {
+    if (!services_.ui.endEditing()) {
+        refuse(text::unableToEndEditing);
+        return nullptr;
+    }
+    auto business = activeBusiness ? activeBusiness() : nullptr;
+    if (!business) {
+        refuse(text::noActiveBusiness);
+        return nullptr;
+    }
+    UndoGroup group(services_.undoManager);
+    auto row = std::make_shared<DXInvoiceLineItem>(std::nullopt, services_.clock.now());
+    row->setBlueprintOfBusinessUUID(business->uuid());
+    row->setHourlyRate(business->defaultHourlyRate());
+    row->setMileageCost(business->defaultMileageCost());
+    addLineItemBlueprint(row);
+    selectedBlueprints = {row};
+    notify("editBlueprintDescription");
+    return row;
+}
+
+void InvoiceViewController::markLineItemBlueprintAsDeleted(const std::shared_ptr<DXInvoiceLineItem>& row) {
+    row->setDeletedOn(services_.clock.now());
+}
+
+void InvoiceViewController::deletedCurrentlySelectedLineItemBlueprints() {
+    {
+        UndoGroup group(services_.undoManager);
+        for (const auto& row : selectedBlueprints)
+            if (!row->deletedOn()) markLineItemBlueprintAsDeleted(row);
+    }
+    auto shown = shownLineItemBlueprints();
+    selectedBlueprints.clear();
+    if (!shown.empty()) selectedBlueprints.push_back(shown.back());
+    notify("blueprints");
+}
+
+void InvoiceViewController::appendCopiesOfSelectedBlueprints(DXInvoice& invoice) {
+    const Date now = services_.clock.now();
+    for (const auto& blueprint : shownLineItemBlueprints()) {
+        if (std::find(selectedBlueprints.begin(), selectedBlueprints.end(), blueprint) == selectedBlueprints.end())
+            continue;
+        auto copy = blueprint->duplicate(now);
+        copy->setLineItemOfInvoiceUUID(invoice.uuid());
+        invoice.insertObjectInLineItemArrayAtIndex(copy, invoice.countOfLineItemArray());
+    }
+}
+
+std::shared_ptr<DXInvoice> InvoiceViewController::addSelectedBlueprintsToInvoice() {
+    auto shown = shownLineItemBlueprints();
+    bool anySelected = std::any_of(shown.begin(), shown.end(), [&](const auto& row) {
+        return std::find(selectedBlueprints.begin(), selectedBlueprints.end(), row) != selectedBlueprints.end();
+    });
+    if (!anySelected) return nullptr;
+    if (auto edited = invoiceBeingEdited()) {
+        UndoGroup group(services_.undoManager);
+        appendCopiesOfSelectedBlueprints(*edited);
+        return edited;
+    }
+    auto client = selectedClient ? selectedClient() : nullptr;
+    if (client && invoiceViewIsShown && invoiceViewIsShown()) {
+        UndoGroup group(services_.undoManager);
+        notify("invoiceView");
+        auto invoice = createNewInvoiceInstanceForClient(*client);
+        addInvoice(invoice);
+        setSelectedInvoices({invoice});
+        appendCopiesOfSelectedBlueprints(*invoice);
+        editSheetIsOpen_ = true;
+        notify("editSheet");
+        return invoice;
+    }
+    services_.ui.runAlert({text::cannotCreateNewInvoice, text::cannotCreateNewInvoiceInformative, {text::ok}});
+    return nullptr;
 }
 
 // ---- follow-ups -----------------------------------------------------------------

@@ -16,15 +16,70 @@
 
 namespace vantalo {
 
+class AlertSuppression;
 class Clock;
 class DXCompany;
+class DXTransaction;
 class Logger;
+class MailHandoff;
+class Paths;
+class Settings;
+class TransactionViewController;
 class UndoManager;
+class UserInterface;
 
 namespace invoicecontrollertext {
 inline constexpr const char* createInvoice = "Create Invoice";
 inline constexpr const char* deleteInvoice = "Delete Invoice";
+inline constexpr const char* createLineItemBlueprint = "Create Line Item Blueprint";
+inline constexpr const char* deleteLineItemBlueprint = "Delete Line Item Blueprint";
+inline constexpr const char* noClientSelected = "Can not make new invoice when no client is selected";
+inline constexpr const char* unableToEndEditing = "Unable to end editing";
+inline constexpr const char* transactionNote = "Re: Invoice Number: %@";
+inline constexpr const char* deleteInvoiceQuestion = "Delete invoice %@?";
+inline constexpr const char* deleteInvoiceInformative = "Are you sure you want to delete the invoice %@?";
+inline constexpr const char* decrementQuestion = "Decrement the next client and business invoice numbers?";
+inline constexpr const char* decrementInformative =
+    "When this invoice was created it incremented the 'next invoice numbers'. To keep your invoice number series "
+    "intact you may want to decrement the numbers with this deletion.";
+inline constexpr const char* decrement = "Decrement";
+inline constexpr const char* deleteLineItemQuestion = "Delete Line Item %@?";
+inline constexpr const char* deleteLineItemInformative = "Are you sure you want to delete the invoice line item %@?";
+inline constexpr const char* deleteButton = "Delete";
+inline constexpr const char* cancel = "Cancel";
+inline constexpr const char* ok = "OK";
+inline constexpr const char* cannotCreateNewInvoice = "Can not create new invoice.";
+inline constexpr const char* cannotCreateNewInvoiceInformative =
+    "Please make sure you are in the Invoice view with a client selected in the source list. Alternatively, use "
+    "this tool while editing an existing invoice.";
+// The follow-up actions of publishing, by the tag of the sheet's choice (1 to 4).
+inline constexpr const char* print = "Print";
+inline constexpr const char* preview = "Preview";
+inline constexpr const char* email = "Email";
+inline constexpr const char* save = "Save";
+inline constexpr const char* invoiceView = "Invoices";
+// Our own log lines for commands the menus would not have offered.
+inline constexpr const char* noInvoiceSelected = "Can not %@ when no invoice is selected";
+inline constexpr const char* cannotBePublished = "Can not publish invoice %@ with the status %@";
+inline constexpr const char* cannotAddPayment = "Can not add a payment to invoice %@ with the status %@";
+inline constexpr const char* sheetNotOpen = "The %@ sheet is not open";
+inline constexpr const char* clientMissing = "Can not %@: the client of invoice %@ is missing";
+inline constexpr const char* paymentAmountNotANumber = "Can not add a payment whose amount is not a number";
+inline constexpr const char* noActiveBusiness = "Can not make new line item blueprint when no business is active";
+inline constexpr const char* noPDFToMail = "Can not mail invoice %@: its PDF could not be written to %@";
+inline constexpr const char* noMailHandoff = "No mail program hand-off is available";
 }  // namespace invoicecontrollertext
+
+// The settings the invoice view reads.
+namespace invoicesettingkey {
+inline constexpr const char* makeNewInvoicesBeEstimates = "DXMakeNewInvoicesBeEstimates";
+inline constexpr const char* showLineItemNotes = "DXShowLineItemNotes";
+}  // namespace invoicesettingkey
+
+namespace alertkey {
+inline constexpr const char* deleteWarningForInvoices = "DXDeleteWarningForInvoices";
+inline constexpr const char* deleteWarningForInvoiceLineItems = "DXDeleteWarningForInvoiceLineItems";
+}  // namespace alertkey
 
 // The invoice registry: owns every invoice (deleted ones too) and the line item
 // blueprints, answers lookups by uuid, client and business, and runs the
@@ -37,6 +92,13 @@ public:
         const RecordContext& context;
         Logger& logger;
         const Clock& clock;
+        UserInterface& ui;
+        AlertSuppression& alerts;
+        const Settings& settings;
+        const Paths& paths;
+        // Publishing books its charge and the payment sheet its payment here.
+        TransactionViewController& transactions;
+        MailHandoff* mailHandoff = nullptr;  // none: mailing logs that no script can run
     };
     explicit InvoiceViewController(Services services);
     ~InvoiceViewController() override;
@@ -63,10 +125,17 @@ public:
     // Whether any row of any invoice (deleted ones included) re-bills the category.
     bool areInvoiceLineItemsUsingExpenseCategory(std::string_view categoryUUID) const;
 
-    // The line item blueprints of every business.
+    // The line item blueprints of every business, deleted ones too.
     const std::vector<std::shared_ptr<DXInvoiceLineItem>>& lineItemBlueprintArray() const { return blueprints_; }
+    size_t countOfLineItemBlueprintArray() const { return blueprints_.size(); }
+    // Those that are not deleted, in list order.
+    std::vector<std::shared_ptr<DXInvoiceLineItem>> lineItemBlueprints() const;
     void setLineItemBlueprintArray(std::vector<std::shared_ptr<DXInvoiceLineItem>> rows);
+    void insertObjectInLineItemBlueprintArrayAtIndex(std::shared_ptr<DXInvoiceLineItem> row, size_t index);
+    void removeObjectFromLineItemBlueprintArrayAtIndex(size_t index);
     void addLineItemBlueprint(std::shared_ptr<DXInvoiceLineItem> row);
+    // Whether any blueprint (deleted ones included) re-bills the category.
+    bool areLineItemBlueprintsUsingExpenseCategory(std::string_view categoryUUID) const;
 
     // Puts loaded rows where they belong: into their invoice's list, or, for a
     // blueprint or a row whose invoice is missing, into the blueprint list.
@@ -82,6 +151,103 @@ public:
     // to the starting value, then every live invoice numbered oldest first.
     void regenerateInvoiceNumbers(DXCompany& business, int64_t startingValue);
 
+    // ---- what the invoice view shows and has selected ----------------------------
+
+    // The selected client's invoices without their own deletion mark, highest
+    // number first (equal numbers keep list order).
+    std::vector<std::shared_ptr<DXInvoice>> shownInvoices() const;
+    const std::vector<std::shared_ptr<DXInvoice>>& selectedInvoices() const { return selectedInvoices_; }
+    // A new selection allows PDF generation again and refreshes the preview.
+    void setSelectedInvoices(std::vector<std::shared_ptr<DXInvoice>> invoices);
+    // The last of a multiple selection.
+    std::shared_ptr<DXInvoice> selectedInvoice() const;
+    // The selected invoice while its edit sheet is open.
+    std::shared_ptr<DXInvoice> invoiceBeingEdited() const;
+    bool editSheetIsOpen() const { return editSheetIsOpen_; }
+    // The edit sheet's rows: the selected invoice's rows without a deletion mark.
+    std::vector<std::shared_ptr<DXInvoiceLineItem>> shownLineItems() const;
+    std::vector<std::shared_ptr<DXInvoiceLineItem>> selectedLineItems;
+    // The tax columns of the line-item table show for slots with a label.
+    bool lineItemTableShowsTaxColumn(int slot) const;
+    bool showsLineItemNotes() const;
+
+    // Set by the application: the client selected in the source list, whether the
+    // invoice view is the one shown, and the active business.
+    std::function<std::shared_ptr<DXCompany>()> selectedClient;
+    std::function<bool()> invoiceViewIsShown;
+    std::function<std::shared_ptr<DXCompany>()> activeBusiness;
+    // Publishing books one expense per re-billed row through this, in row order:
+    // the row, the uuid of the invoice client's business and the sent date (the
+    // date of rows performed on no particular day).
+    std::function<void(const DXInvoiceLineItem& row, const std::string& businessUUID, Date sentDate)>
+        bookExpenseForLineItem;
+    // Deleting an invoice releases the to-dos that were invoiced on it.
+    std::function<void(const std::string& invoiceUUID)> unmarkToDosAsNotBeingInvoicedForInvoiceUUID;
+
+    // The preview's state: whether a fresh PDF may be made now, whether the
+    // out-of-date notice is hidden, and the follow-up to run once it exists.
+    bool shouldAllowPDFGeneration = true;
+    bool suppressPDFWarning = true;
+    std::optional<std::string> publishActionToPerformAfterPDFGeneration;
+
+    // ---- commands ------------------------------------------------------------------
+    // Each user command is one undo group. A failed precondition logs and beeps and
+    // changes nothing.
+
+    // A new invoice, not yet in the registry: the client's defaults, an estimate
+    // when the setting asks for one, a number drawn with the counters advanced.
+    std::shared_ptr<DXInvoice> createNewInvoiceInstanceForClient(DXCompany& client);
+    std::shared_ptr<DXInvoice> createNewInvoice();
+    std::shared_ptr<DXInvoiceLineItem> createNewInvoiceLineItem();
+    bool editSelectedInvoice();
+    // Closes the edit sheet unless the pending edits cannot be committed.
+    bool endEditInvoiceSheet();
+    std::shared_ptr<DXInvoice> duplicateSelectedInvoice();
+
+    // Publishing, first step. An already published invoice only offers its
+    // follow-up actions; otherwise the sheet opens with its proposals.
+    enum class PublishStep { SheetOpened, FollowUpActionsOffered, Refused };
+    PublishStep publishSelectedInvoice();
+    // The publish sheet; its values are the user's until confirmed or cancelled.
+    bool publishSheetIsOpen() const { return publishSheetInvoice_ != nullptr; }
+    Date sentDateForPublish{};
+    std::optional<Date> dueDateForPublish;
+    bool dueOnReceiptForPublish = true;
+    int publishFollowUpTag = 0;  // 1 Print, 2 Preview, 3 Email, 4 Save
+    // The charge, the re-billed expenses, the dates (and the number of a dated
+    // scheme), a fresh PDF and the follow-up action.
+    bool publishSelectedInvoiceOKButtonClicked();
+    void publishSelectedInvoiceCancelButtonClicked();
+
+    // Recording a payment, first step: proposes the amount due.
+    bool addPayment();
+    bool paymentSheetIsOpen() const { return paymentRelatedToInvoice != nullptr; }
+    Date paymentDate{};
+    Decimal paymentAmount;
+    std::optional<std::string> paymentNote;
+    std::shared_ptr<DXInvoice> paymentRelatedToInvoice;
+    std::shared_ptr<DXTransaction> addPaymentOKButtonClicked();
+    void addPaymentCancelButtonClicked();
+
+    bool makeFreshPDFRepForSelectedInvoice();
+    // Deletes the selected invoice after the questions; what was deleted, or none.
+    std::shared_ptr<DXInvoice> deletedCurrentlySelectedInvoices();
+    std::vector<std::shared_ptr<DXInvoiceLineItem>> deletedCurrentlySelectedInvoiceLineItems();
+    // Hands the selected invoice's PDF to the user's mail program.
+    bool emailClient();
+
+    // ---- blueprint panel -------------------------------------------------------------
+
+    // The active business's blueprints without a deletion mark, in list order.
+    std::vector<std::shared_ptr<DXInvoiceLineItem>> shownLineItemBlueprints() const;
+    std::vector<std::shared_ptr<DXInvoiceLineItem>> selectedBlueprints;
+    std::shared_ptr<DXInvoiceLineItem> createLineItemBlueprint();
+    void deletedCurrentlySelectedLineItemBlueprints();
+    void markLineItemBlueprintAsDeleted(const std::shared_ptr<DXInvoiceLineItem>& row);
+    // Copies of the selected blueprints into the invoice being edited, else into a
+    // new invoice of the selected client; the invoice they went to, or none.
+    std::shared_ptr<DXInvoice> addSelectedBlueprintsToInvoice();
+
     // The rows of invoices report here (RecordContext::lineItemObserver).
     RecordObserver* lineItemObserver() { return &lineItemTracker_; }
     // Records the next save must write, by kind.
@@ -89,12 +255,17 @@ public:
     size_t lineItemsNeedingSave() const { return lineItemTracker_.recordsNeedingSave(); }
     size_t blueprintsNeedingSave() const { return blueprintTracker_.recordsNeedingSave(); }
 
-    // Tells the shell what to redraw: "invoices", "lineItems", "lineItemOrder",
-    // "preview", "taxColumns", "blueprints".
+    // Tells the shell what to redraw or show: "invoices", "lineItems",
+    // "lineItemOrder", "preview", "taxColumns", "blueprints", "editSheet",
+    // "publishSheet", "publishActions", "paymentSheet", "invoiceView",
+    // "editLineItemDescription", "editBlueprintDescription".
     std::function<void(std::string_view what)> onChange;
 
 private:
     void adopt(DXInvoice& invoice);
+    bool refuse(std::string_view line);
+    std::shared_ptr<DXInvoice> selectedInvoiceFor(std::string_view command);
+    void appendCopiesOfSelectedBlueprints(DXInvoice& invoice);
     void invoiceDidChange(DXInvoice& invoice, std::string_view key);
     void lineItemDidChange(DXInvoiceLineItem& row, std::string_view key);
     void notify(std::string_view what) {
@@ -108,6 +279,9 @@ private:
     std::vector<std::shared_ptr<DXInvoice>> invoices_;
     std::map<std::string, std::shared_ptr<DXInvoice>, std::less<>> invoiceUUIDDictionary_;
     std::vector<std::shared_ptr<DXInvoiceLineItem>> blueprints_;
+    std::vector<std::shared_ptr<DXInvoice>> selectedInvoices_;
+    bool editSheetIsOpen_ = false;
+    std::shared_ptr<DXInvoice> publishSheetInvoice_;  // the invoice the publish sheet was filled for
     const std::set<std::string, std::less<>>* overdueClients_ = nullptr;  // during a bulk refresh
 };
 

@@ -11,8 +11,11 @@
 #include "model/DXCompany.h"
 #include "platform/Clock.h"
 #include "platform/Logger.h"
+#include "platform/Paths.h"
+#include "platform/Settings.h"
 #include "platform/UndoManager.h"
 #include "support/ScriptedUserInterface.h"
+#include "support/TempDir.h"
 
 namespace vantalo::test {
 
@@ -104,7 +107,10 @@ struct Books : CompanyLookup, AlertSuppression {
     std::map<std::string, bool> suppressed;
     std::vector<std::string> announced;
     std::map<std::string, std::shared_ptr<DXCompany>> companies;
-    InvoiceViewController invoices{{undo, finishedLoading, context, log, clock}};
+    MemorySettings settings;
+    TempDir dir;
+    EnvironmentPaths paths{dir.path().string()};
+    InvoiceViewController invoices{{undo, finishedLoading, context, log, clock, ui, *this, settings, paths, transactions}};
     TransactionViewController transactions{{undo, finishedLoading, context, ui, log, clock, *this}};
     std::shared_ptr<DXCompany> business, client, selected;
 };
