@@ -103,6 +103,10 @@ AppController::AppController(AppServices services)
         [this](const Alert& alert, std::string_view name) { return confirm(alert, name); }, &invoiceController_});
     anyTimerIsRunning = [this] { return toDoViewController_->anyTimerIsRunning(); };
     stopAllTimers = [this] { toDoViewController_->stopAllActiveTimers(); };
+    // Deleting an invoice releases the to-dos billed on it.
+    invoiceController_.unmarkToDosAsNotBeingInvoicedForInvoiceUUID = [this](const std::string& uuid) {
+        toDoViewController_->unmarkToDosAsNotBeingInvoicedForInvoiceUUID(uuid);
+    };
 }
 
 AppController::~AppController() {

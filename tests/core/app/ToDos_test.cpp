@@ -246,3 +246,33 @@ TEST_F(ToDosLifecycleTest, SelectedToDosBecomeOneInvoiceAndLeaveTheNotInvoicedVi
 
 }  // namespace
 }  // namespace vantalo
+
+namespace vantalo {
+namespace {
+
+// Deleting the invoice the to-dos were billed on releases them for another invoice.
+TEST_F(ToDosLifecycleTest, DeletingTheInvoiceReleasesItsToDos) {
+    auto s = launch();
+    auto client = s->app.createNewClient();
+    ToDoViewController& toDos = s->toDos();
+    toDos.setSelectedClient(client);
+    auto work = toDos.createNewToDo();
+    work->setTimeInSeconds(600);
+    toDos.setSelectedToDos({work});
+    auto invoice = toDos.createNewInvoiceWithSelectedToDos();
+    ASSERT_TRUE(invoice);
+    ASSERT_TRUE(work->isInvoiced());
+
+    s->app.selectedClients = {client};
+    s->app.invoiceController().setSelectedInvoices({invoice});
+    s->ui.answer(0);  // delete the invoice
+    s->ui.answer(1);  // keep the counters
+    s->app.invoiceController().deletedCurrentlySelectedInvoices();
+    EXPECT_TRUE(invoice->isDeleted());
+    EXPECT_FALSE(work->isInvoiced());
+    ASSERT_TRUE(s->app.applicationShouldTerminate());
+    EXPECT_EQ(count("select count(*) from todos where invoiceUUID is null and timeInSeconds = 600"), 1);
+}
+
+}  // namespace
+}  // namespace vantalo
