@@ -15,9 +15,11 @@
 #include "TerminalUserInterface.h"
 #include "app/AppController.h"
 #include "controllers/InvoiceViewController.h"
+#include "controllers/ToDoViewController.h"
 #include "controllers/TransactionViewController.h"
 #include "model/DXInvoice.h"
 #include "model/DXInvoiceLineItem.h"
+#include "model/DXToDoItem.h"
 #include "model/DXTransaction.h"
 #include "numbering/SchemeEditing.h"
 #include "formats/DXCurrencyNumberFormatter.h"
@@ -540,6 +542,239 @@ int invoiceShow(CommandContext& c) {
     return CommandLineTool::ok;
 }
 
+// Selects an invoice (and its client) as the invoice view would before a command.
+InvoiceViewController& selectInvoice(CommandContext& c, const std::shared_ptr<DXInvoice>& invoice) {
+    if (auto client = c.app->companyWithUUID(invoice->invoiceOfClientUUID().value_or("")))
+        c.app->selectedClients = {client};
+    InvoiceViewController& invoices = c.app->invoiceController();
+    invoices.setSelectedInvoices({invoice});
+    return invoices;
+}
+
+std::vector<std::string> argumentsAfter(const CommandContext& c, size_t first) {
+    const auto& a = c.invocation.arguments;
+    return first < a.size() ? std::vector<std::string>(a.begin() + long(first), a.end()) : std::vector<std::string>{};
+}
+
+// Sheet values given as KEY=VALUE: only the named keys, each parsed as its kind.
+bool readSheetValues(CommandContext& c, const std::vector<std::string>& arguments,
+                     const std::map<std::string, Value::Kind>& keys, std::map<std::string, Value>& values) {
+    std::string error;
+    auto assignments = splitAssignments(arguments, error);
+    if (!assignments) {
+        fail(c, error);
+        return false;
+    }
+    for (const auto& a : *assignments) {
+        auto kind = keys.find(a.key);
+        if (kind == keys.end()) {
+            fail(c, "unknown key " + a.key);
+            return false;
+        }
+        PropertyTable::Property p;
+        p.name = a.key;
+        p.kind = kind->second;
+        p.optional = true;
+        auto v = valueForField(p, a.text, error);
+        if (!v) {
+            fail(c, error);
+            return false;
+        }
+        values[a.key] = *v;
+    }
+    return true;
+}
+
+int invoiceNew(CommandContext& c) {
+    auto client = findClient(c, c.invocation.arguments[0]);
+    if (!client) return CommandLineTool::failed;
+    c.app->selectedClients = {client};
+    auto invoice = c.app->invoiceController().createNewInvoice();
+    if (!invoice) return fail(c, "the invoice could not be created");
+    printInvoice(c, invoice);
+    return CommandLineTool::ok;
+}
+
+int invoiceItem(CommandContext& c) {
+    auto invoice = findInvoice(c, c.invocation.arguments[0]);
+    if (!invoice) return CommandLineTool::failed;
+    InvoiceViewController& invoices = selectInvoice(c, invoice);
+    invoices.editSelectedInvoice();
+    auto row = invoices.createNewInvoiceLineItem();
+    if (!row) return fail(c, "the line item could not be created");
+    if (!applyFields(c, *row, argumentsAfter(c, 1))) return CommandLineTool::failed;
+    invoices.endEditInvoiceSheet();
+    printInvoice(c, invoice);
+    return CommandLineTool::ok;
+}
+
+int invoiceSet(CommandContext& c) {
+    auto invoice = findInvoice(c, c.invocation.arguments[0]);
+    if (!invoice) return CommandLineTool::failed;
+    if (!applyFields(c, *invoice, argumentsAfter(c, 1))) return CommandLineTool::failed;
+    printInvoice(c, invoice);
+    return CommandLineTool::ok;
+}
+
+int invoicePublish(CommandContext& c) {
+    auto invoice = findInvoice(c, c.invocation.arguments[0]);
+    if (!invoice) return CommandLineTool::failed;
+    std::map<std::string, Value> values;
+    if (!readSheetValues(c, argumentsAfter(c, 1),
+                         {{"sentDateForPublish", Value::Kind::Date},
+                          {"dueDateForPublish", Value::Kind::Date},
+                          {"dueOnReceiptForPublish", Value::Kind::Bool}},
+                         values))
+        return CommandLineTool::failed;
+    InvoiceViewController& invoices = selectInvoice(c, invoice);
+    auto step = invoices.publishSelectedInvoice();
+    if (step == InvoiceViewController::PublishStep::FollowUpActionsOffered)
+        return fail(c, "invoice " + invoice->invoiceNumber().value_or(invoice->uuid()) + " is already " +
+                           invoice->status());
+    if (step != InvoiceViewController::PublishStep::SheetOpened) return fail(c, "the invoice cannot be published");
+    if (values.count("sentDateForPublish")) {
+        auto d = values["sentDateForPublish"].dateValue();
+        if (!d) return fail(c, "sentDateForPublish cannot be none");
+        invoices.sentDateForPublish = *d;
+        // The proposed due date follows a given sent date, as the sheet proposes it.
+        auto client = c.app->companyWithUUID(invoice->invoiceOfClientUUID().value_or(""));
+        if (!invoice->dueOnReceipt() && !invoice->dueDate() && client)
+            invoices.dueDateForPublish = d->addingSeconds(double(client->defaultDueDateIncrement()) * 86400);
+    }
+    if (values.count("dueDateForPublish")) {
+        auto d = values["dueDateForPublish"].dateValue();
+        invoices.dueDateForPublish = d ? std::optional<Date>(*d) : std::nullopt;
+    }
+    if (values.count("dueOnReceiptForPublish"))
+        invoices.dueOnReceiptForPublish = values["dueOnReceiptForPublish"].toBool().value_or(false);
+    if (!invoices.publishSelectedInvoiceOKButtonClicked()) return fail(c, "the invoice was not published");
+    printInvoice(c, invoice);
+    return CommandLineTool::ok;
+}
+
+int invoicePay(CommandContext& c) {
+    auto invoice = findInvoice(c, c.invocation.arguments[0]);
+    if (!invoice) return CommandLineTool::failed;
+    std::map<std::string, Value> values;
+    if (!readSheetValues(c, argumentsAfter(c, 1),
+                         {{"paymentAmount", Value::Kind::Decimal},
+                          {"paymentDate", Value::Kind::Date},
+                          {"paymentNote", Value::Kind::Text}},
+                         values))
+        return CommandLineTool::failed;
+    InvoiceViewController& invoices = selectInvoice(c, invoice);
+    if (!invoices.addPayment()) return fail(c, "a payment cannot be added to this invoice");
+    if (values.count("paymentAmount")) {
+        auto amount = values["paymentAmount"].decimalValue();
+        if (!amount) return fail(c, "paymentAmount cannot be none");
+        invoices.paymentAmount = *amount;
+    }
+    if (values.count("paymentDate")) {
+        auto d = values["paymentDate"].dateValue();
+        if (!d) return fail(c, "paymentDate cannot be none");
+        invoices.paymentDate = *d;
+    }
+    if (values.count("paymentNote")) {
+        auto note = values["paymentNote"].textValue();
+        invoices.paymentNote = note ? std::optional<std::string>(*note) : std::nullopt;
+    }
+    if (!invoices.addPaymentOKButtonClicked()) return fail(c, "the payment was not recorded");
+    printInvoice(c, invoice);
+    return CommandLineTool::ok;
+}
+
+int invoiceDuplicate(CommandContext& c) {
+    auto invoice = findInvoice(c, c.invocation.arguments[0]);
+    if (!invoice) return CommandLineTool::failed;
+    auto copy = selectInvoice(c, invoice).duplicateSelectedInvoice();
+    if (!copy) return fail(c, "the invoice could not be duplicated");
+    printInvoice(c, copy);
+    return CommandLineTool::ok;
+}
+
+int invoiceDelete(CommandContext& c) {
+    bool decrement = false;
+    std::string which;
+    for (const auto& a : c.invocation.arguments) {
+        if (a == "--decrement")
+            decrement = true;
+        else if (which.empty())
+            which = a;
+        else
+            return fail(c, "unexpected argument '" + a + "'");
+    }
+    if (which.empty()) return fail(c, "an invoice is needed");
+    auto invoice = findInvoice(c, which);
+    if (!invoice) return CommandLineTool::failed;
+    c.ui.presetAnswers[invoicecontrollertext::decrementQuestion] = decrement ? 0 : 1;
+    auto deleted = selectInvoice(c, invoice).deletedCurrentlySelectedInvoices();
+    if (!deleted) return c.ui.refusedQuestion ? CommandLineTool::failed : fail(c, "the invoice was not deleted");
+    printInvoice(c, deleted);
+    return CommandLineTool::ok;
+}
+
+void showToDos(CommandContext& c, const std::vector<std::shared_ptr<DXToDoItem>>& list) {
+    if (c.invocation.json) {
+        nlohmann::json array = nlohmann::json::array();
+        for (const auto& t : list) array.push_back(recordToJson(*t));
+        c.out << array.dump(2) << "\n";
+        return;
+    }
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& t : list)
+        rows.push_back({t->uuid(), t->name().value_or(""), t->isComplete() ? "done" : "open",
+                        t->invoiceUUID() ? "invoiced" : "", std::to_string(t->timeInSeconds().value_or(0)) + " s"});
+    printTable(c.out, rows);
+}
+
+int todoList(CommandContext& c) {
+    auto client = findClient(c, c.invocation.arguments[0]);
+    if (!client) return CommandLineTool::failed;
+    auto list = c.app->toDoViewController().toDosOfClientWithUUID(client->uuid());
+    std::erase_if(list, [](const auto& t) { return t->isDeleted(); });
+    showToDos(c, list);
+    return CommandLineTool::ok;
+}
+
+int todoAdd(CommandContext& c) {
+    auto client = findClient(c, c.invocation.arguments[0]);
+    if (!client) return CommandLineTool::failed;
+    ToDoViewController& toDos = c.app->toDoViewController();
+    toDos.setSelectedClient(client);
+    auto toDo = toDos.createNewToDo();
+    if (!toDo) return fail(c, "the to-do could not be created");
+    toDo->setName(c.invocation.arguments[1]);
+    if (!applyFields(c, *toDo, argumentsAfter(c, 2))) return CommandLineTool::failed;
+    c.output.push_back([&c, toDo] {
+        if (c.invocation.json)
+            c.out << recordToJson(*toDo).dump(2) << "\n";
+        else
+            showToDos(c, {toDo});
+    });
+    return CommandLineTool::ok;
+}
+
+int todoInvoice(CommandContext& c) {
+    ToDoViewController& toDos = c.app->toDoViewController();
+    std::vector<std::shared_ptr<DXToDoItem>> selection;
+    for (const auto& uuid : c.invocation.arguments) {
+        auto toDo = toDos.toDoWithUUID(uuid);
+        if (!toDo || toDo->isDeleted()) return fail(c, "no to-do " + uuid);
+        selection.push_back(toDo);
+    }
+    auto clientUUID = selection.front()->todoOfClientUUID().value_or("");
+    for (const auto& t : selection)
+        if (t->todoOfClientUUID() != clientUUID) return fail(c, "the to-dos belong to different clients");
+    auto client = c.app->companyWithUUID(clientUUID);
+    if (!client) return fail(c, "the to-dos have no client");
+    toDos.setSelectedClient(client);
+    toDos.setSelectedToDos(selection);
+    auto invoice = toDos.createNewInvoiceWithSelectedToDos();
+    if (!invoice) return fail(c, "no invoice was made");
+    printInvoice(c, invoice);
+    return CommandLineTool::ok;
+}
+
 std::vector<Command> commandTable() {
     using D = Command::Data;
     return {
@@ -564,8 +799,27 @@ std::vector<Command> commandTable() {
         {"client", "delete", "CLIENT", "Deletes a client (asks first; --yes confirms).", D::Write, 1, 1, clientDelete},
         {"invoice", "list", "[CLIENT]", "Lists the invoices of a client, or of the active business.", D::Read, 0, 1,
          invoiceList},
+        {"invoice", "new", "CLIENT", "Creates an invoice for a client from its defaults.", D::Write, 1, 1, invoiceNew},
+        {"invoice", "item", "INVOICE [KEY=VALUE...]", "Adds a line item to an invoice.", D::Write, 1, kAny,
+         invoiceItem},
+        {"invoice", "set", "INVOICE KEY=VALUE...", "Sets stored fields of an invoice.", D::Write, 2, kAny, invoiceSet},
         {"invoice", "show", "INVOICE", "Shows an invoice with its rows and figures.", D::Read, 1, 1, invoiceShow},
+        {"invoice", "publish", "INVOICE [KEY=VALUE...]",
+         "Publishes an invoice: books the charge (keys sentDateForPublish, dueDateForPublish, "
+         "dueOnReceiptForPublish).",
+         D::Write, 1, kAny, invoicePublish},
+        {"invoice", "pay", "INVOICE [KEY=VALUE...]",
+         "Records a payment, by default of the amount due (keys paymentAmount, paymentDate, paymentNote).", D::Write,
+         1, kAny, invoicePay},
+        {"invoice", "duplicate", "INVOICE", "Duplicates an invoice with a new number.", D::Write, 1, 1,
+         invoiceDuplicate},
+        {"invoice", "delete", "INVOICE [--decrement]",
+         "Deletes an invoice (asks first; --yes confirms); --decrement lowers both counters.", D::Write, 1, 2,
+         invoiceDelete},
         {"transaction", "list", "CLIENT", "Lists a client's charges and payments.", D::Read, 1, 1, transactionList},
+        {"todo", "list", "CLIENT", "Lists a client's to-dos.", D::Read, 1, 1, todoList},
+        {"todo", "add", "CLIENT NAME [KEY=VALUE...]", "Creates a to-do for a client.", D::Write, 2, kAny, todoAdd},
+        {"todo", "invoice", "TODO...", "Makes one invoice of to-dos of one client.", D::Write, 1, kAny, todoInvoice},
         {"settings", "get", "KEY", "Prints a user setting.", D::None, 1, 1, settingsGet},
         {"settings", "set", "KEY VALUE", "Sets a user setting.", D::None, 2, 2, settingsSet},
         {"template", "render", "FILE [--vars FILE.json]", "Renders a template to standard output.", D::None, 1, 3,

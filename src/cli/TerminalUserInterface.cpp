@@ -18,6 +18,8 @@ AlertResponse TerminalUserInterface::runAlert(const Alert& alert) {
         err_ << "\n";
         return {};
     }
+    if (auto preset = presetAnswers.find(alert.messageText); preset != presetAnswers.end())
+        return {preset->second, false};
     if (assumeYes_) return {0, false};
     if (!interactive_) {
         refusedQuestion = true;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <iosfwd>
+#include <map>
+#include <string>
 
 #include "platform/UserInterface.h"
 
@@ -20,6 +22,9 @@ public:
     void hideProgress() override {}
     bool endEditing() override { return true; }
 
+    // Questions that are choices rather than consent, answered by the command's own
+    // options (the button index, by message text); they never count as refused.
+    std::map<std::string, int> presetAnswers;
     bool refusedQuestion = false;
     std::string lastMessage;  // the last alert shown, for the error line of a refused command
 

@@ -153,3 +153,90 @@ TEST_F(CommandLineToolTest, SettingsAndTemplates) {
 
 }  // namespace
 }  // namespace vantalo
+
+namespace vantalo {
+namespace {
+
+// A whole billing cycle through the built tool: its JSON and the store agree.
+TEST_F(CommandLineToolTest, BillingCycle) {
+    ASSERT_EQ(run("business set 'New Company' companyName='Lee Design' 'invoiceNumberSchemeMutableArray=none'").exitCode,
+              1);  // the scheme is set as text, not as a field
+    ASSERT_EQ(run("business scheme 'New Company' 'INV-{{nextBusinessInvoiceNumber2}}-%y'").exitCode, 0);
+    Result client = run("--json client add Acme defaultTax1Label=GST defaultTax1Rate=5 defaultTax2Label=PST "
+                        "defaultTax2Rate=7 defaultDueOnReceipt=false");
+    ASSERT_EQ(client.exitCode, 0) << client.err;
+    std::string clientUUID = client.json()["uuid"];
+
+    Result created = run("--json invoice new Acme");
+    ASSERT_EQ(created.exitCode, 0) << created.err;
+    std::string uuid = created.json()["uuid"];
+    EXPECT_EQ(created.json()["invoiceNumber"], "INV-1001-(year)");
+    EXPECT_EQ(created.json()["status"], "Open");
+
+    ASSERT_EQ(run("invoice item " + uuid + " lineItemDescription=Design fixedCost=100").exitCode, 0);
+    Result items = run("--json invoice item " + uuid + " 'lineItemDescription=Hosting' costType=3 productCost=16.666 "
+                       "quantityOfProduct=3 taxableForTax2=false");
+    ASSERT_EQ(items.exitCode, 0) << items.err;
+    nlohmann::json invoice = items.json();
+    ASSERT_EQ(invoice["lineItems"].size(), 2u);
+    EXPECT_EQ(invoice["lineItems"][1]["cost"], "49.998");
+    EXPECT_EQ(invoice["subtotalCost"], "149.998");
+    EXPECT_EQ(invoice["tax1Cost"], "7.5");
+    EXPECT_EQ(invoice["tax2Cost"], "7");
+    EXPECT_EQ(invoice["totalCost"], "164.498");
+    EXPECT_EQ(run("invoice item " + uuid + " costType=banana").exitCode, 1);
+
+    Result published = run("--json invoice publish " + uuid + " sentDateForPublish=2010-03-05");
+    ASSERT_EQ(published.exitCode, 0) << published.err;
+    invoice = published.json();
+    EXPECT_EQ(invoice["status"], "Published");
+    EXPECT_EQ(invoice["invoiceNumber"], "INV-1001-10");  // renumbered by the sent date
+    EXPECT_EQ(invoice["sentDate"], "2010-03-05T00:00:00Z");
+    EXPECT_EQ(invoice["dueDate"], "2010-03-19T00:00:00Z");
+    EXPECT_EQ(invoice["totalDue"], "164.498");
+    Result again = run("invoice publish " + uuid);
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_NE(again.err.find("already Published"), std::string::npos);
+    EXPECT_EQ(run("--json client balance Acme").json()["clientBalance"], "-164.498");
+
+    Result deposit = run("--json invoice pay INV-1001-10 paymentAmount=50 'paymentNote=Deposit, thanks'");
+    ASSERT_EQ(deposit.exitCode, 0) << deposit.err;
+    EXPECT_EQ(deposit.json()["depositPaid"], "50");
+    EXPECT_EQ(deposit.json()["totalDue"], "114.498");
+    Result paid = run("--json invoice pay INV-1001-10");
+    ASSERT_EQ(paid.exitCode, 0) << paid.err;
+    EXPECT_EQ(paid.json()["status"], "Paid");
+    EXPECT_EQ(paid.json()["isPaid"], true);
+    EXPECT_EQ(paid.json()["totalDue"], "0");
+    EXPECT_EQ(run("--json client balance Acme").json()["clientBalance"], "0");
+    Result transactions = run("--json transaction list Acme");
+    ASSERT_EQ(transactions.json().size(), 3u);
+
+    Result copy = run("--json invoice duplicate " + uuid);
+    ASSERT_EQ(copy.exitCode, 0) << copy.err;
+    EXPECT_EQ(copy.json()["status"], "Open");
+    EXPECT_TRUE(copy.json()["sentDate"].is_null());
+    std::string copyUUID = copy.json()["uuid"];
+    EXPECT_EQ(run("invoice delete " + copyUUID).exitCode, 1);  // no confirmation
+    ASSERT_EQ(run("--yes invoice delete " + copyUUID + " --decrement").exitCode, 0);
+
+    // The store holds what the tool showed.
+    EXPECT_EQ(storeText("select status from invoices where uuid = '" + uuid + "'"), "Paid");
+    EXPECT_EQ(storeText("select count(*) from invoice_line_items where lineItemOfInvoiceUUID = '" + uuid + "'"), "2");
+    EXPECT_EQ(storeText("select group_concat(transactionType || ' ' || transactionValue, ', ') from transactions "
+                        "where transactionOfClientUUID = '" + clientUUID + "'"),
+              "Charge 164.498, Payment 50, Payment 114.498");
+    EXPECT_EQ(storeText("select deletedOn is not null from invoices where uuid = '" + copyUUID + "'"), "1");
+    EXPECT_EQ(storeText("select nextInvoiceNumber from companies where isBusiness = 1"), "1002");
+    EXPECT_EQ(run("--json invoice list Acme").json().size(), 1u);
+
+    Result toDo = run("--json todo add Acme 'Write report' timeInSeconds=5400");
+    ASSERT_EQ(toDo.exitCode, 0) << toDo.err;
+    Result billed = run("--json todo invoice " + std::string(toDo.json()["uuid"]));
+    ASSERT_EQ(billed.exitCode, 0) << billed.err;
+    EXPECT_EQ(billed.json()["lineItems"][0]["lineItemDescription"], "Write report");
+    EXPECT_EQ(billed.json()["lineItems"][0]["cost"], "112.5");
+}
+
+}  // namespace
+}  // namespace vantalo
