@@ -22,7 +22,18 @@ cli business set "New Company" companyName="Lee Design" defaultTax1Label=GST def
 cli client add "Acme & Co" emailAddress=billing@acme.example
 cli client add "Globex" defaultHourlyRate=95.50
 cli client list
-cli --json client list
+cli business scheme "Lee Design" 'INV-{{nextBusinessInvoiceNumber2}}'
+number=$("$build_dir/src/cli/vantalo-cli" --data-dir "$tour/data" --json invoice new "Acme & Co" \
+  | sed -n 's/^  "invoiceNumber": "\(.*\)",$/\1/p')
+echo "\$ vantalo-cli invoice new \"Acme & Co\"   # number $number"
+echo
+cli invoice item "$number" lineItemDescription="Logo design" costType=2 hourlyRate=85 timeInSeconds=9000
+cli invoice item "$number" lineItemDescription="Business cards" costType=3 productCost=0.35 quantityOfProduct=500 > /dev/null
+cli invoice publish "$number"
+cli client balance "Acme & Co"
+cli invoice pay "$number"
+cli invoice show "$number"
+cli transaction list "Acme & Co"
 printf '{%% for c in clients %%}{{ c.name | uppercase }} owes {{ c.due | currency_format }}\n{%% /for %%}' > "$tour/owed.txt"
 printf '{"clients": [{"name": "Acme & Co", "due": 1234.50}, {"name": "Globex", "due": 99.99}]}' > "$tour/owed.json"
 cli template render "$tour/owed.txt" --vars "$tour/owed.json"
