@@ -11,6 +11,8 @@
 #include <filesystem>
 
 #include "formats/strings.h"
+#include "model/DXExpense.h"
+#include "model/DXExpenseCategory.h"
 #include "model/DXWordPair.h"
 #include "numbering/InvoiceNumbering.h"
 #include "numbering/SchemeTokens.h"
@@ -60,6 +62,19 @@ void sortByName(std::vector<std::shared_ptr<DXCompany>>& list) {
     });
 }
 
+// Writes the records of one list that need it; the count lets the scan stop at
+// the last of them.
+template <typename T>
+void saveChangedRecords(const std::vector<std::shared_ptr<T>>& records, size_t left, SaveJournal& journal,
+                        DXDatabase& db, Date now) {
+    for (const auto& record : records) {
+        if (left == 0) break;
+        if (!record->hasChangedSinceSave()) continue;
+        --left;
+        journal.save(record, T::mapping(), db, now);
+    }
+}
+
 }  // namespace
 
 AppController::AppController(AppServices services)
@@ -68,7 +83,9 @@ AppController::AppController(AppServices services)
       wordPairTracker_(undoManager_, finishedLoading_),
       invoiceController_({undoManager_, finishedLoading_, context_, services_.logger, services_.clock}),
       transactionController_(
-          {undoManager_, finishedLoading_, context_, services_.ui, services_.logger, services_.clock, *this}) {
+          {undoManager_, finishedLoading_, context_, services_.ui, services_.logger, services_.clock, *this}),
+      expenseController_({undoManager_, finishedLoading_, context_, services_.ui, services_.logger, services_.clock,
+                          *this, invoiceController_}) {
     context_.undoManager = &undoManager_;
     context_.finishedLoading = &finishedLoading_;
     context_.clock = &services_.clock;
@@ -88,6 +105,11 @@ AppController::AppController(AppServices services)
         return invoiceController_.clientHasOverdueInvoice(client);
     };
     transactionController_.selectedClient = [this] { return selectedClient(); };
+    context_.expenseCategories = &expenseController_;
+    expenseController_.activeBusiness = [this] { return activeBusiness_; };
+    createExpenseCategoriesForBusiness = [this](DXCompany& business, const std::vector<std::string>& names) {
+        expenseController_.createExpenseCategoriesForBusiness(business, names);
+    };
     companyTracker_.setFollowUp(
         [this](DXBaseObject& r, std::string_view key, const Value& old) { companyDidChange(r, key, old); });
     wordPairTracker_.setFollowUp(
@@ -272,7 +294,13 @@ LaunchResult AppController::loadDataFromLocalStore() {
 void AppController::loadRecordKinds(DXDatabase& db) {
     const Date now = services_.clock.now();
     loadError_.reset();
-    // expense categories, expenses
+    expenseController_.setExpenseCategoryArray(DXExpenseCategory::loadFromDB(db, now, &context_));
+    auto expenses = DXExpense::loadFromDB(db, now, &context_);
+    if (expenses.error) {
+        loadError_ = expenses.error;
+        return;
+    }
+    expenseController_.setExpenseArray(std::move(expenses.records));
     setCompanies(DXCompany::loadCompaniesFromDB(db, now, &context_));
     // to-dos
     invoiceController_.setInvoices(DXInvoice::loadFromDB(db, now, &context_));
@@ -313,7 +341,7 @@ void AppController::setupUIFromDefaultValues() {
     if (!client.empty())
         if (auto c = companyWithUUID(client)) selectedClients.push_back(c);
     std::string category = settings.stringForKey(settingkey::lastSelectedExpenseCategory);
-    selectedExpenseCategoryUUID = category.empty() ? std::nullopt : std::optional<std::string>(category);
+    expenseController_.selectExpenseCategoryWithUUID(category);
     std::string view = settings.stringForKey(settingkey::lastSelectedMainToolbarItemIdentifier);
     selectedMainView = view.empty() ? "To Dos" : view;
     Value alerts = settings.valueForKey(settingkey::dictionaryOfAlertsToSuppress);
@@ -377,7 +405,10 @@ bool AppController::saveDataToLocalStore() {
         --transactionsLeft;
         journal.save(transaction, DXTransaction::mapping(), db, now);
     }
-    // expense categories; expenses; reports
+    saveChangedRecords(expenseController_.expenseCategoryArray(), expenseController_.expenseCategoriesNeedingSave(),
+                       journal, db, now);
+    saveChangedRecords(expenseController_.expenseArray(), expenseController_.expensesNeedingSave(), journal, db, now);
+    // reports
     size_t blueprintsLeft = invoiceController_.blueprintsNeedingSave();
     for (const auto& row : invoiceController_.lineItemBlueprintArray()) {
         if (blueprintsLeft == 0) break;
@@ -426,8 +457,9 @@ bool AppController::applicationShouldTerminate() {
     Settings& settings = services_.settings;
     auto client = selectedClient();
     settings.setValueForKey(settingkey::lastSelectedClient, Value(client ? client->uuid() : std::string()));
+    auto category = expenseController_.selectedExpenseCategory();
     settings.setValueForKey(settingkey::lastSelectedExpenseCategory,
-                            Value(selectedExpenseCategoryUUID.value_or("")));
+                            Value(category ? category->uuid() : std::string()));
     settings.setValueForKey(settingkey::lastSelectedMainToolbarItemIdentifier, Value(selectedMainView));
     settings.setValueForKey(settingkey::dictionaryOfAlertsToSuppress, Value(alertSuppressionStates_));
     settings.synchronize();
@@ -527,7 +559,7 @@ void AppController::setActiveBusiness(std::shared_ptr<DXCompany> business) {
     if (finishedLoading_ && activeBusiness_)
         services_.settings.setValueForKey(settingkey::activeBusinessUUID, Value(activeBusiness_->uuid()));
     selectedClients.clear();
-    selectedExpenseCategoryUUID.reset();
+    expenseController_.clearSelections();
     notify("activeBusiness");
 }
 
