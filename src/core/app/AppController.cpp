@@ -3,15 +3,15 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
-#include <unicode/coll.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <filesystem>
 
 #include "controllers/ToDoViewController.h"
+#include "formats/NameOrder.h"
 #include "formats/strings.h"
+#include "model/DXExpense.h"
+#include "model/DXExpenseCategory.h"
 #include "model/DXWordPair.h"
 #include "numbering/InvoiceNumbering.h"
 #include "numbering/SchemeTokens.h"
@@ -34,31 +34,24 @@ namespace {
 
 constexpr const char* kLockFileName = "Vantalo.lock";
 
-// Case-insensitive, locale-aware ordering of display names, as lists show them.
-class NameOrder {
-public:
-    NameOrder() {
-        UErrorCode status = U_ZERO_ERROR;
-        collator_.reset(icu::Collator::createInstance(icu::Locale::getDefault(), status));
-        if (U_FAILURE(status)) collator_.reset();
-        if (collator_) collator_->setStrength(icu::Collator::SECONDARY);
-    }
-    bool less(const std::optional<std::string>& a, const std::optional<std::string>& b) const {
-        std::string x = a.value_or(""), y = b.value_or("");
-        if (!collator_) return x < y;
-        UErrorCode status = U_ZERO_ERROR;
-        return collator_->compareUTF8(x, y, status) == UCOL_LESS;
-    }
-
-private:
-    std::unique_ptr<icu::Collator> collator_;
-};
-
 void sortByName(std::vector<std::shared_ptr<DXCompany>>& list) {
     NameOrder order;
     std::stable_sort(list.begin(), list.end(), [&](const auto& a, const auto& b) {
         return order.less(a->sourceListDescription(), b->sourceListDescription());
     });
+}
+
+// Writes the records of one list that need it; the count lets the scan stop at
+// the last of them.
+template <typename T>
+void saveChangedRecords(const std::vector<std::shared_ptr<T>>& records, size_t left, SaveJournal& journal,
+                        DXDatabase& db, Date now) {
+    for (const auto& record : records) {
+        if (left == 0) break;
+        if (!record->hasChangedSinceSave()) continue;
+        --left;
+        journal.save(record, T::mapping(), db, now);
+    }
 }
 
 }  // namespace
@@ -71,7 +64,9 @@ AppController::AppController(AppServices services)
                           *this, services_.settings, services_.paths, transactionController_,
                           services_.mailHandoff}),
       transactionController_(
-          {undoManager_, finishedLoading_, context_, services_.ui, services_.logger, services_.clock, *this}) {
+          {undoManager_, finishedLoading_, context_, services_.ui, services_.logger, services_.clock, *this}),
+      expenseController_({undoManager_, finishedLoading_, context_, services_.ui, services_.logger, services_.clock,
+                          *this, invoiceController_}) {
     context_.undoManager = &undoManager_;
     context_.finishedLoading = &finishedLoading_;
     context_.clock = &services_.clock;
@@ -94,6 +89,16 @@ AppController::AppController(AppServices services)
     invoiceController_.selectedClient = [this] { return selectedClient(); };
     invoiceController_.invoiceViewIsShown = [this] { return selectedMainView == invoicecontrollertext::invoiceView; };
     invoiceController_.activeBusiness = [this] { return activeBusiness_; };
+    context_.expenseCategories = &expenseController_;
+    expenseController_.activeBusiness = [this] { return activeBusiness_; };
+    createExpenseCategoriesForBusiness = [this](DXCompany& business, const std::vector<std::string>& names) {
+        expenseController_.createExpenseCategoriesForBusiness(business, names);
+    };
+    // Publishing books a re-billed expense for each row with an expense category.
+    invoiceController_.bookExpenseForLineItem = [this](const DXInvoiceLineItem& row, const std::string& businessUUID,
+                                                       Date sentDate) {
+        expenseController_.createExpenseForInvoiceLineItem(row, businessUUID, sentDate);
+    };
     companyTracker_.setFollowUp(
         [this](DXBaseObject& r, std::string_view key, const Value& old) { companyDidChange(r, key, old); });
     wordPairTracker_.setFollowUp(
@@ -288,7 +293,13 @@ LaunchResult AppController::loadDataFromLocalStore() {
 void AppController::loadRecordKinds(DXDatabase& db) {
     const Date now = services_.clock.now();
     loadError_.reset();
-    // expense categories, expenses
+    expenseController_.setExpenseCategoryArray(DXExpenseCategory::loadFromDB(db, now, &context_));
+    auto expenses = DXExpense::loadFromDB(db, now, &context_);
+    if (expenses.error) {
+        loadError_ = expenses.error;
+        return;
+    }
+    expenseController_.setExpenseArray(std::move(expenses.records));
     setCompanies(DXCompany::loadCompaniesFromDB(db, now, &context_));
     toDoViewController_->setToDos(DXToDoItem::loadToDosFromDB(db, now, &context_));
     invoiceController_.setInvoices(DXInvoice::loadFromDB(db, now, &context_));
@@ -329,7 +340,7 @@ void AppController::setupUIFromDefaultValues() {
     if (!client.empty())
         if (auto c = companyWithUUID(client)) selectedClients.push_back(c);
     std::string category = settings.stringForKey(settingkey::lastSelectedExpenseCategory);
-    selectedExpenseCategoryUUID = category.empty() ? std::nullopt : std::optional<std::string>(category);
+    expenseController_.selectExpenseCategoryWithUUID(category);
     std::string view = settings.stringForKey(settingkey::lastSelectedMainToolbarItemIdentifier);
     selectedMainView = view.empty() ? "To Dos" : view;
     Value alerts = settings.valueForKey(settingkey::dictionaryOfAlertsToSuppress);
@@ -401,7 +412,10 @@ bool AppController::saveDataToLocalStore() {
         --transactionsLeft;
         journal.save(transaction, DXTransaction::mapping(), db, now);
     }
-    // expense categories; expenses; reports
+    saveChangedRecords(expenseController_.expenseCategoryArray(), expenseController_.expenseCategoriesNeedingSave(),
+                       journal, db, now);
+    saveChangedRecords(expenseController_.expenseArray(), expenseController_.expensesNeedingSave(), journal, db, now);
+    // reports
     size_t blueprintsLeft = invoiceController_.blueprintsNeedingSave();
     for (const auto& row : invoiceController_.lineItemBlueprintArray()) {
         if (blueprintsLeft == 0) break;
@@ -450,8 +464,9 @@ bool AppController::applicationShouldTerminate() {
     Settings& settings = services_.settings;
     auto client = selectedClient();
     settings.setValueForKey(settingkey::lastSelectedClient, Value(client ? client->uuid() : std::string()));
+    auto category = expenseController_.selectedExpenseCategory();
     settings.setValueForKey(settingkey::lastSelectedExpenseCategory,
-                            Value(selectedExpenseCategoryUUID.value_or("")));
+                            Value(category ? category->uuid() : std::string()));
     settings.setValueForKey(settingkey::lastSelectedMainToolbarItemIdentifier, Value(selectedMainView));
     settings.setValueForKey(settingkey::dictionaryOfAlertsToSuppress, Value(alertSuppressionStates_));
     toDoViewController_->storeViewState();
@@ -552,7 +567,7 @@ void AppController::setActiveBusiness(std::shared_ptr<DXCompany> business) {
     if (finishedLoading_ && activeBusiness_)
         services_.settings.setValueForKey(settingkey::activeBusinessUUID, Value(activeBusiness_->uuid()));
     selectedClients.clear();
-    selectedExpenseCategoryUUID.reset();
+    expenseController_.clearSelections();
     notify("activeBusiness");
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "controllers/AlertSuppression.h"
+#include "controllers/ExpenseViewController.h"
 #include "controllers/InvoiceViewController.h"
 #include "controllers/TransactionViewController.h"
 #include "model/DXCompany.h"
@@ -201,7 +202,6 @@ public:
     std::vector<std::shared_ptr<DXWordPair>> selectedWordPairs;
     bool businessEditorIsOpen = false;
     std::string selectedMainView;  // the main view shown
-    std::optional<std::string> selectedExpenseCategoryUUID;
 
     // Commands on businesses and clients.
     std::shared_ptr<DXCompany> createNewBusiness();
@@ -242,6 +242,7 @@ public:
     // The owners of the other record lists.
     InvoiceViewController& invoiceController() { return invoiceController_; }
     TransactionViewController& transactionController() { return transactionController_; }
+    ExpenseViewController& expenseController() { return expenseController_; }
 
     UndoManager& undoManager() { return undoManager_; }
     RecordContext& recordContext() { return context_; }
@@ -280,6 +281,7 @@ private:
     ValueDictionary alertSuppressionStates_;
     InvoiceViewController invoiceController_;
     TransactionViewController transactionController_;
+    ExpenseViewController expenseController_;
     std::optional<std::string> loadError_;
     int lockFd_ = -1;
     std::unique_ptr<ToDoViewController> toDoViewController_;

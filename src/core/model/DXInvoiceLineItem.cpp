@@ -3,6 +3,7 @@
 #include "formats/DXDateFormatter.h"
 #include "formats/strings.h"
 #include "model/DXCompany.h"
+#include "model/DXExpenseCategory.h"
 #include "model/DXInvoice.h"
 #include "model/RecordContext.h"
 #include "store/Schema.h"
@@ -27,6 +28,16 @@ bool DXInvoiceLineItem::isBlueprint() const {
         return false;
     auto business = context_->companies->companyWithUUID(*blueprintOfBusinessUUID_);
     return business && business->isBusiness();
+}
+
+std::shared_ptr<DXExpenseCategory> DXInvoiceLineItem::expenseCategory() const {
+    if (!isExpense() || !context_ || !context_->expenseCategories) return nullptr;
+    return context_->expenseCategories->expenseCategoryWithUUID(*expenseCategoryUUID_);
+}
+
+std::optional<std::string> DXInvoiceLineItem::expenseCategoryName() const {
+    auto category = expenseCategory();
+    return category ? category->name() : std::nullopt;
 }
 
 std::shared_ptr<DXCompany> DXInvoiceLineItem::labelOwner() const {
@@ -111,6 +122,8 @@ const PropertyTable& DXInvoiceLineItem::propertyTable() const {
         t.property<L>("blueprintOfBusinessUUID", &L::blueprintOfBusinessUUID, &L::setBlueprintOfBusinessUUID);
         t.derived<L>("isBlueprint", &L::isBlueprint);
         t.derived<L>("isExpense", &L::isExpense);
+        t.derived<L>("expenseCategory", [](const L& r) { return Value(ObjectRef(r.expenseCategory())); });
+        t.derived<L>("expenseCategoryName", &L::expenseCategoryName);
         t.derived<L>("lineItemDescriptionExtras", &L::lineItemDescriptionExtras);
         t.derived<L>("datePerformedUsingFormatter", &L::datePerformedUsingFormatter);
         t.derived<L>("noteAsHTML", &L::noteAsHTML);

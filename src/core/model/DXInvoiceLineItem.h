@@ -11,6 +11,7 @@
 namespace vantalo {
 
 class DXCompany;
+class DXExpenseCategory;
 class DXInvoice;
 struct RecordContext;
 
@@ -69,6 +70,10 @@ public:
     bool isDeleted() const override;
     bool isBlueprint() const;
     bool isExpense() const { return expenseCategoryUUID_ && !expenseCategoryUUID_->empty(); }
+    // The category the row re-bills, found through the context; none when no
+    // category has the stored uuid.
+    std::shared_ptr<DXExpenseCategory> expenseCategory() const;
+    std::optional<std::string> expenseCategoryName() const;
 
     // What themes print in place of hidden quantity and rate columns, captioned
     // by the labels of the business the row belongs to.

@@ -16,6 +16,7 @@ class AddressBook;
 class Clock;
 class DXBaseObject;
 class DXCompany;
+class DXExpenseCategory;
 class DXInvoice;
 class DXTransaction;
 class Logger;
@@ -36,6 +37,18 @@ class InvoiceLookup {
 public:
     virtual ~InvoiceLookup() = default;
     virtual std::shared_ptr<DXInvoice> invoiceWithUUID(std::string_view uuid) const = 0;
+};
+
+// How expense categories are found; answered by the expense registry.
+class ExpenseCategoryLookup {
+public:
+    virtual ~ExpenseCategoryLookup() = default;
+    // Deleted categories too: a record keeps its category while that is deleted.
+    virtual std::shared_ptr<DXExpenseCategory> expenseCategoryWithUUID(std::string_view uuid) const = 0;
+    // The business's categories that are not deleted, by name; none when the uuid
+    // names no company or a client.
+    virtual std::optional<std::vector<std::shared_ptr<DXExpenseCategory>>> expenseCategoriesOfBusinessWithUUID(
+        std::string_view uuid) const = 0;
 };
 
 // What invoices and companies ask of the transaction registry. Every answer
@@ -68,6 +81,7 @@ struct RecordContext {
     RecordObserver* wordPairObserver = nullptr;  // a business observes its word pairs
     const AddressBook* addressBook = nullptr;    // none: no address book on this desktop
     RecordObserver* lineItemObserver = nullptr;  // an invoice's rows report to the invoice registry
+    const ExpenseCategoryLookup* expenseCategories = nullptr;
     std::string applicationSupportFolder;        // where logo cache files are written
     std::string cachesFolder;                    // where invoice PDFs are cached
 

@@ -1,0 +1,423 @@
+#include "controllers/ExpenseViewController.h"
+
+#include <algorithm>
+
+#include "controllers/AlertSuppression.h"
+#include "controllers/InvoiceViewController.h"
+#include "formats/NameOrder.h"
+#include "formats/strings.h"
+#include "model/DXCompany.h"
+#include "model/DXInvoiceLineItem.h"
+#include "platform/Clock.h"
+#include "platform/Logger.h"
+#include "platform/UndoManager.h"
+#include "platform/UserInterface.h"
+
+namespace vantalo {
+
+namespace text = expensecontrollertext;
+
+ExpenseViewController::ExpenseViewController(Services services)
+    : services_(services),
+      categoryTracker_(services.undoManager, services.finishedLoading),
+      expenseTracker_(services.undoManager, services.finishedLoading) {
+    categoryTracker_.setFollowUp([this](DXBaseObject&, std::string_view key, const Value&) { categoryDidChange(key); });
+    expenseTracker_.setFollowUp([this](DXBaseObject&, std::string_view key, const Value&) { expenseDidChange(key); });
+}
+
+ExpenseViewController::~ExpenseViewController() {
+    for (auto& c : categoryArray_) {
+        c->setObserver(nullptr);
+        c->setContext(nullptr);
+    }
+    for (auto& e : expenseArray_) {
+        e->setObserver(nullptr);
+        e->setContext(nullptr);
+    }
+}
+
+// ---- the lists ----------------------------------------------------------------
+
+void ExpenseViewController::adopt(DXExpenseCategory& category) {
+    category.setContext(&services_.context);
+    category.setObserver(&categoryTracker_);
+}
+
+void ExpenseViewController::adopt(DXExpense& expense) {
+    expense.setContext(&services_.context);
+    expense.setObserver(&expenseTracker_);
+}
+
+void ExpenseViewController::reindexCategories() {
+    categoryUUIDDictionary_.clear();
+    for (const auto& c : categoryArray_) categoryUUIDDictionary_.try_emplace(c->uuid(), c);
+}
+
+void ExpenseViewController::insertObjectInExpenseCategoryArrayAtIndex(std::shared_ptr<DXExpenseCategory> category,
+                                                                     size_t index) {
+    index = std::min(index, categoryArray_.size());
+    UndoManager& undo = services_.undoManager;
+    undo.registerUndo([this, index] { removeObjectFromExpenseCategoryArrayAtIndex(index); });
+    if (!undo.isUndoing()) undo.setActionName(text::createExpenseCategory);
+    adopt(*category);
+    categoryArray_.insert(categoryArray_.begin() + long(index), std::move(category));
+    reindexCategories();
+    notify("expenseCategories");
+    notify("lineItemExpenseCategories");
+}
+
+void ExpenseViewController::removeObjectFromExpenseCategoryArrayAtIndex(size_t index) {
+    if (index >= categoryArray_.size()) return;
+    auto category = categoryArray_[index];
+    UndoManager& undo = services_.undoManager;
+    undo.registerUndo([this, category, index] { insertObjectInExpenseCategoryArrayAtIndex(category, index); });
+    if (!undo.isUndoing()) undo.setActionName(text::deleteExpenseCategory);
+    category->setObserver(nullptr);
+    categoryArray_.erase(categoryArray_.begin() + long(index));
+    reindexCategories();
+    std::erase(selectedExpenseCategories, category);
+    notify("expenseCategories");
+    notify("lineItemExpenseCategories");
+}
+
+void ExpenseViewController::addExpenseCategory(std::shared_ptr<DXExpenseCategory> category) {
+    insertObjectInExpenseCategoryArrayAtIndex(std::move(category), categoryArray_.size());
+}
+
+void ExpenseViewController::insertObjectInExpenseArrayAtIndex(std::shared_ptr<DXExpense> expense, size_t index) {
+    index = std::min(index, expenseArray_.size());
+    UndoManager& undo = services_.undoManager;
+    undo.registerUndo([this, index] { removeObjectFromExpenseArrayAtIndex(index); });
+    if (!undo.isUndoing()) undo.setActionName(text::createExpense);
+    adopt(*expense);
+    expenseArray_.insert(expenseArray_.begin() + long(index), std::move(expense));
+    notify("expenses");
+}
+
+void ExpenseViewController::removeObjectFromExpenseArrayAtIndex(size_t index) {
+    if (index >= expenseArray_.size()) return;
+    auto expense = expenseArray_[index];
+    UndoManager& undo = services_.undoManager;
+    undo.registerUndo([this, expense, index] { insertObjectInExpenseArrayAtIndex(expense, index); });
+    if (!undo.isUndoing()) undo.setActionName(text::deleteExpense);
+    expense->setObserver(nullptr);
+    expenseArray_.erase(expenseArray_.begin() + long(index));
+    std::erase(selectedExpenses, expense);
+    notify("expenses");
+}
+
+void ExpenseViewController::addExpense(std::shared_ptr<DXExpense> expense) {
+    insertObjectInExpenseArrayAtIndex(std::move(expense), expenseArray_.size());
+}
+
+void ExpenseViewController::setExpenseCategoryArray(std::vector<std::shared_ptr<DXExpenseCategory>> categories) {
+    for (auto& c : categoryArray_) c->setObserver(nullptr);
+    categoryArray_ = std::move(categories);
+    for (auto& c : categoryArray_) adopt(*c);
+    reindexCategories();
+    selectedExpenseCategories.clear();
+    notify("expenseCategories");
+    notify("lineItemExpenseCategories");
+}
+
+void ExpenseViewController::setExpenseArray(std::vector<std::shared_ptr<DXExpense>> expenses) {
+    for (auto& e : expenseArray_) e->setObserver(nullptr);
+    expenseArray_ = std::move(expenses);
+    for (auto& e : expenseArray_) adopt(*e);
+    selectedExpenses.clear();
+    notify("expenses");
+}
+
+// ---- lookups ------------------------------------------------------------------
+
+std::shared_ptr<DXExpenseCategory> ExpenseViewController::expenseCategoryWithUUID(std::string_view uuid) const {
+    auto it = categoryUUIDDictionary_.find(uuid);
+    return it == categoryUUIDDictionary_.end() ? nullptr : it->second;
+}
+
+std::optional<std::vector<std::shared_ptr<DXExpenseCategory>>>
+ExpenseViewController::expenseCategoriesOfBusinessWithUUID(std::string_view uuid) const {
+    const CompanyLookup* companies = services_.context.companies;
+    auto business = companies ? companies->companyWithUUID(uuid) : nullptr;
+    if (!business || !business->isBusiness()) return std::nullopt;
+    std::vector<std::shared_ptr<DXExpenseCategory>> list;
+    for (const auto& c : categoryArray_)
+        if (c->expenseCategoryOfBusinessUUID() == uuid && !c->isDeleted()) list.push_back(c);
+    NameOrder order;
+    std::stable_sort(list.begin(), list.end(),
+                     [&](const auto& a, const auto& b) { return order.less(a->name(), b->name()); });
+    return list;
+}
+
+std::optional<std::vector<std::shared_ptr<DXExpense>>> ExpenseViewController::expensesOfBusinessWithUUID(
+    std::string_view uuid) const {
+    const CompanyLookup* companies = services_.context.companies;
+    auto business = companies ? companies->companyWithUUID(uuid) : nullptr;
+    if (!business || !business->isBusiness()) return std::nullopt;
+    return expensesForBusinessUUID(uuid);
+}
+
+std::vector<std::shared_ptr<DXExpenseCategory>> ExpenseViewController::expenseCategories() const {
+    std::vector<std::shared_ptr<DXExpenseCategory>> list;
+    for (const auto& c : categoryArray_)
+        if (!c->isDeleted()) list.push_back(c);
+    return list;
+}
+
+std::vector<std::shared_ptr<DXExpense>> ExpenseViewController::expenses() const {
+    std::vector<std::shared_ptr<DXExpense>> list;
+    for (const auto& e : expenseArray_)
+        if (!e->isDeleted()) list.push_back(e);
+    return list;
+}
+
+std::vector<std::shared_ptr<DXExpense>> ExpenseViewController::expensesForBusinessUUID(std::string_view uuid) const {
+    std::vector<std::shared_ptr<DXExpense>> list;
+    for (const auto& e : expenseArray_)
+        if (e->expenseOfBusinessUUID() == uuid && !e->isDeleted()) list.push_back(e);
+    return list;
+}
+
+size_t ExpenseViewController::countOfExpensesOfBusinessWithExpenseCategory(const DXCompany& business,
+                                                                          const DXExpenseCategory& category) const {
+    return size_t(std::count_if(expenseArray_.begin(), expenseArray_.end(), [&](const auto& e) {
+        return e->expenseOfBusinessUUID() == business.uuid() && e->categoryUUID() == category.uuid() &&
+               !e->isDeleted();
+    }));
+}
+
+bool ExpenseViewController::isExpenseCategoryUsedByLineItems(const DXExpenseCategory& category) const {
+    if (services_.invoices.areInvoiceLineItemsUsingExpenseCategory(category.uuid())) return true;
+    const auto& blueprints = services_.invoices.lineItemBlueprintArray();
+    return std::any_of(blueprints.begin(), blueprints.end(),
+                       [&](const auto& row) { return row->expenseCategoryUUID() == category.uuid(); });
+}
+
+std::vector<std::shared_ptr<DXExpenseCategory>> ExpenseViewController::expenseCategoriesOfActiveBusiness() const {
+    auto business = currentBusiness();
+    if (!business) return {};
+    auto list = expenseCategoriesOfBusinessWithUUID(business->uuid());
+    return list ? std::move(*list) : std::vector<std::shared_ptr<DXExpenseCategory>>{};
+}
+
+// ---- the views ----------------------------------------------------------------
+
+std::vector<std::shared_ptr<DXExpenseCategory>> ExpenseViewController::shownExpenseCategories() const {
+    std::vector<std::shared_ptr<DXExpenseCategory>> list;
+    auto business = currentBusiness();
+    if (!business) return list;
+    for (const auto& c : categoryArray_)
+        if (c->expenseCategoryOfBusinessUUID() == business->uuid() && !c->deletedOn()) list.push_back(c);
+    NameOrder order;
+    std::stable_sort(list.begin(), list.end(),
+                     [&](const auto& a, const auto& b) { return order.less(a->name(), b->name()); });
+    return list;
+}
+
+std::vector<std::shared_ptr<DXExpense>> ExpenseViewController::shownExpenses() const {
+    std::vector<std::shared_ptr<DXExpense>> rows;
+    auto business = currentBusiness();
+    auto category = selectedExpenseCategory();
+    if (!business || !category) return rows;
+    for (const auto& e : expenseArray_)
+        if (e->expenseOfBusinessUUID() == business->uuid() && e->categoryUUID() == category->uuid() && !e->deletedOn())
+            rows.push_back(e);
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a->date() > b->date(); });
+    return rows;
+}
+
+void ExpenseViewController::selectExpenseCategoryWithUUID(std::string_view uuid) {
+    selectedExpenseCategories.clear();
+    selectedExpenses.clear();
+    auto category = expenseCategoryWithUUID(uuid);
+    auto shown = shownExpenseCategories();
+    // A remembered category of another business, or a deleted one, is not offered.
+    if (category && std::find(shown.begin(), shown.end(), category) != shown.end())
+        selectedExpenseCategories.push_back(category);
+    notify("expenses");
+}
+
+void ExpenseViewController::clearSelections() {
+    selectedExpenseCategories.clear();
+    selectedExpenses.clear();
+    notify("expenses");
+}
+
+// ---- commands -----------------------------------------------------------------
+
+std::shared_ptr<DXExpense> ExpenseViewController::createNewExpense() {
+    auto category = selectedExpenseCategory();
+    auto business = currentBusiness();
+    if (!category || !business) {
+        services_.logger.log(text::noCategorySelected);
+        return nullptr;
+    }
+    if (!services_.ui.endEditing()) {
+        services_.logger.log(text::unableToEndEditing);
+        return nullptr;
+    }
+    auto expense = std::make_shared<DXExpense>(std::nullopt, services_.clock.now());
+    expense->setExpenseOfBusinessUUID(business->uuid());
+    expense->setCategoryUUID(category->uuid());
+    expense->setHourlyRate(business->defaultHourlyRate());
+    expense->setMileageCost(business->defaultMileageCost());
+    addExpense(expense);
+    selectedExpenses = {expense};
+    notify("editExpenseNote");
+    return expense;
+}
+
+std::shared_ptr<DXExpenseCategory> ExpenseViewController::createNewExpenseCategory() {
+    if (!services_.ui.endEditing()) {
+        services_.logger.log(text::unableToEndEditing);
+        services_.ui.beep();
+        return nullptr;
+    }
+    auto business = currentBusiness();
+    if (!business) {
+        services_.logger.log(text::noActiveBusiness);
+        services_.ui.beep();
+        return nullptr;
+    }
+    auto category = std::make_shared<DXExpenseCategory>(std::nullopt, services_.clock.now());
+    category->setExpenseCategoryOfBusinessUUID(business->uuid());
+    addExpenseCategory(category);
+    selectedExpenseCategories = {category};
+    selectedExpenses.clear();
+    notify("expenses");
+    notify("editExpenseCategoryName");
+    return category;
+}
+
+std::vector<std::shared_ptr<DXExpense>> ExpenseViewController::deletedCurrentlySelectedExpenses() {
+    auto rows = shownExpenses();
+    std::shared_ptr<DXExpense> selectAfter;
+    if (!selectedExpenses.empty() && rows.size() > selectedExpenses.size()) {
+        auto first = std::find_if(rows.begin(), rows.end(), [&](const auto& row) {
+            return std::find(selectedExpenses.begin(), selectedExpenses.end(), row) != selectedExpenses.end();
+        });
+        if (first != rows.end()) selectAfter = first == rows.begin() ? rows[1] : *(first - 1);
+    }
+    std::vector<std::shared_ptr<DXExpense>> deleted;
+    for (const auto& expense : std::vector(selectedExpenses)) {
+        Alert question{text::deleteExpenseQuestion,
+                       formatWithObjects(text::deleteExpenseInformative, {expense->description()}),
+                       {text::deleteButton, text::cancel}};
+        if (!confirmSuppressible(services_.ui, services_.alerts, question, alertkey::deleteWarningForExpenses))
+            continue;
+        markExpenseAsDeleted(expense);
+        deleted.push_back(expense);
+    }
+    selectedExpenses.clear();
+    // The remembered row may have gone with the others: then none.
+    if (selectAfter && !selectAfter->deletedOn()) selectedExpenses.push_back(selectAfter);
+    notify("expenses");
+    return deleted;
+}
+
+std::vector<std::shared_ptr<DXExpenseCategory>>
+ExpenseViewController::deletedCurrentlySelectedExpenseCategoryInSourceList() {
+    if (!services_.ui.endEditing()) {
+        services_.logger.log(text::unableToEndEditing);
+        services_.ui.beep();
+        return {};
+    }
+    std::vector<std::shared_ptr<DXExpenseCategory>> kept;
+    for (const auto& category : selectedExpenseCategories) {
+        std::string name = category->name().value_or("");
+        Alert question{formatWithObjects(text::deleteCategoryQuestion, {name}),
+                       formatWithObjects(text::deleteCategoryInformative, {name}),
+                       {text::deleteButton, text::cancel}};
+        if (confirmSuppressible(services_.ui, services_.alerts, question, alertkey::deleteWarningForExpenseCategories))
+            kept.push_back(category);
+    }
+    std::vector<std::shared_ptr<DXExpenseCategory>> deleted;
+    auto active = currentBusiness();
+    for (const auto& category : kept) {
+        std::string title = formatWithObjects(text::cannotDeleteCategory, {category->name().value_or("")});
+        auto business = active ? active : category->business();
+        if (business && countOfExpensesOfBusinessWithExpenseCategory(*business, *category) > 0) {
+            services_.ui.runAlert({title, text::categoryUsedByExpenses, {text::ok}});
+            continue;
+        }
+        if (isExpenseCategoryUsedByLineItems(*category)) {
+            services_.ui.runAlert({title, text::categoryUsedByLineItems, {text::ok}});
+            continue;
+        }
+        markExpenseCategoryAsDeleted(category);
+        deleted.push_back(category);
+    }
+    return deleted;
+}
+
+void ExpenseViewController::markExpenseAsDeleted(const std::shared_ptr<DXExpense>& expense) {
+    expense->setDeletedOn(services_.clock.now());
+    std::erase(selectedExpenses, expense);
+    notify("expenses");
+}
+
+void ExpenseViewController::markExpenseCategoryAsDeleted(const std::shared_ptr<DXExpenseCategory>& category) {
+    services_.undoManager.registerUndo([this, category] { markExpenseCategoryAsNotDeleted(category); });
+    category->setDeletedOn(services_.clock.now());
+    if (std::erase(selectedExpenseCategories, category) > 0) selectedExpenses.clear();
+    notify("expenseCategories");
+    notify("expenses");
+}
+
+void ExpenseViewController::markExpenseCategoryAsNotDeleted(const std::shared_ptr<DXExpenseCategory>& category) {
+    category->setDeletedOn(std::nullopt);
+    services_.undoManager.registerUndo([this, category] { markExpenseCategoryAsDeleted(category); });
+    notify("expenseCategories");
+}
+
+std::vector<std::shared_ptr<DXExpenseCategory>> ExpenseViewController::createExpenseCategoriesForBusiness(
+    const DXCompany& business, const std::vector<std::string>& names) {
+    std::vector<std::shared_ptr<DXExpenseCategory>> made;
+    for (const auto& name : names) {
+        auto category = std::make_shared<DXExpenseCategory>(std::nullopt, services_.clock.now());
+        category->setName(name);
+        category->setExpenseCategoryOfBusinessUUID(business.uuid());
+        addExpenseCategory(category);
+        made.push_back(std::move(category));
+    }
+    return made;
+}
+
+std::shared_ptr<DXExpense> ExpenseViewController::createExpenseForInvoiceLineItem(const DXInvoiceLineItem& row,
+                                                                                   std::string businessUUID,
+                                                                                   Date sentDate) {
+    if (row.deletedOn() || !row.isExpense()) return nullptr;
+    auto category = expenseCategoryWithUUID(*row.expenseCategoryUUID());
+    if (!category) return nullptr;
+    auto expense = std::make_shared<DXExpense>(std::nullopt, services_.clock.now());
+    expense->setExpenseOfBusinessUUID(std::move(businessUUID));
+    expense->setCategoryUUID(category->uuid());
+    expense->setNote(row.lineItemDescription());
+    expense->setDate(row.datePerformed().value_or(sentDate));
+    expense->setCostType(row.costType());
+    expense->setFixedCost(row.fixedCost());
+    expense->setHourlyRate(row.hourlyRate());
+    expense->setTimeInSeconds(row.timeInSeconds());
+    expense->setProductCost(row.productCost());
+    expense->setQuantityOfProduct(row.quantityOfProduct());
+    expense->setMileageCost(row.mileageCost());
+    expense->setMilesTraveled(row.milesTraveled());
+    addExpense(expense);
+    return expense;
+}
+
+// ---- follow-ups -----------------------------------------------------------------
+
+void ExpenseViewController::categoryDidChange(std::string_view key) {
+    // Invoice rows offer the active business's categories: a new name or a
+    // deletion changes the choices; the source list re-sorts by name.
+    notify("lineItemExpenseCategories");
+    if (key == "name" || key == "deletedOn") notify("expenseCategories");
+}
+
+void ExpenseViewController::expenseDidChange(std::string_view key) {
+    // The table shows the cost and is filtered and sorted by these.
+    if (DXCost::isCostKey(key) || key == "date" || key == "categoryUUID" || key == "deletedOn") notify("expenses");
+}
+
+}  // namespace vantalo
