@@ -14,9 +14,12 @@
 #include "QtSettings.h"
 #include "TerminalUserInterface.h"
 #include "app/AppController.h"
+#include "controllers/ExpenseViewController.h"
 #include "controllers/InvoiceViewController.h"
 #include "controllers/ToDoViewController.h"
 #include "controllers/TransactionViewController.h"
+#include "model/DXExpense.h"
+#include "model/DXExpenseCategory.h"
 #include "model/DXInvoice.h"
 #include "model/DXInvoiceLineItem.h"
 #include "model/DXToDoItem.h"
@@ -775,6 +778,85 @@ int todoInvoice(CommandContext& c) {
     return CommandLineTool::ok;
 }
 
+// A category of the active business, by UUID or exact name.
+std::shared_ptr<DXExpenseCategory> findCategory(CommandContext& c, const std::string& text) {
+    auto categories = c.app->expenseController().expenseCategoriesOfActiveBusiness();
+    std::vector<std::shared_ptr<DXExpenseCategory>> named;
+    for (const auto& category : categories) {
+        if (category->uuid() == text) return category;
+        if (category->name() == text) named.push_back(category);
+    }
+    if (named.size() == 1) return named.front();
+    fail(c, named.empty() ? "no expense category named '" + text + "' in the active business"
+                          : std::to_string(named.size()) + " expense categories are named '" + text + "'; use the UUID");
+    return nullptr;
+}
+
+int categoryList(CommandContext& c) {
+    auto categories = c.app->expenseController().expenseCategoriesOfActiveBusiness();
+    if (c.invocation.json) {
+        nlohmann::json array = nlohmann::json::array();
+        for (const auto& category : categories) array.push_back(recordToJson(*category));
+        c.out << array.dump(2) << "\n";
+        return CommandLineTool::ok;
+    }
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& category : categories) rows.push_back({category->uuid(), category->name().value_or("")});
+    printTable(c.out, rows);
+    return CommandLineTool::ok;
+}
+
+int categoryAdd(CommandContext& c) {
+    auto category = c.app->expenseController().createNewExpenseCategory();
+    if (!category) return fail(c, "there is no active business to add a category to");
+    category->setName(c.invocation.arguments[0]);
+    c.output.push_back([&c, category] {
+        if (c.invocation.json)
+            c.out << recordToJson(*category).dump(2) << "\n";
+        else
+            printTable(c.out, {{category->uuid(), category->name().value_or("")}});
+    });
+    return CommandLineTool::ok;
+}
+
+void showExpenses(CommandContext& c, const std::vector<std::shared_ptr<DXExpense>>& list) {
+    if (c.invocation.json) {
+        nlohmann::json array = nlohmann::json::array();
+        for (const auto& e : list) array.push_back(recordToJson(*e, {"cost"}));
+        c.out << array.dump(2) << "\n";
+        return;
+    }
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& e : list) {
+        auto category = c.app->expenseController().expenseCategoryWithUUID(e->categoryUUID().value_or(""));
+        rows.push_back({isoDateText(e->date()).substr(0, 10),
+                        category ? category->name().value_or("") : "-", amountText(e->cost()),
+                        e->note().value_or("")});
+    }
+    printTable(c.out, rows);
+}
+
+int expenseList(CommandContext& c) {
+    auto business = c.app->activeBusiness();
+    std::vector<std::shared_ptr<DXExpense>> list;
+    if (business) list = c.app->expenseController().expensesForBusinessUUID(business->uuid());
+    std::erase_if(list, [](const auto& e) { return e->isDeleted(); });
+    showExpenses(c, list);
+    return CommandLineTool::ok;
+}
+
+int expenseAdd(CommandContext& c) {
+    auto category = findCategory(c, c.invocation.arguments[0]);
+    if (!category) return CommandLineTool::failed;
+    ExpenseViewController& expenses = c.app->expenseController();
+    expenses.selectedExpenseCategories = {category};
+    auto expense = expenses.createNewExpense();
+    if (!expense) return fail(c, "the expense could not be created");
+    if (!applyFields(c, *expense, argumentsAfter(c, 1))) return CommandLineTool::failed;
+    c.output.push_back([&c, expense] { showExpenses(c, {expense}); });
+    return CommandLineTool::ok;
+}
+
 std::vector<Command> commandTable() {
     using D = Command::Data;
     return {
@@ -817,6 +899,12 @@ std::vector<Command> commandTable() {
          "Deletes an invoice (asks first; --yes confirms); --decrement lowers both counters.", D::Write, 1, 2,
          invoiceDelete},
         {"transaction", "list", "CLIENT", "Lists a client's charges and payments.", D::Read, 1, 1, transactionList},
+        {"expense", "list", "", "Lists the active business's expenses.", D::Read, 0, 0, expenseList},
+        {"expense", "add", "CATEGORY [KEY=VALUE...]", "Records an expense in a category of the active business.",
+         D::Write, 1, kAny, expenseAdd},
+        {"category", "list", "", "Lists the active business's expense categories.", D::Read, 0, 0, categoryList},
+        {"category", "add", "NAME", "Creates an expense category for the active business.", D::Write, 1, 1,
+         categoryAdd},
         {"todo", "list", "CLIENT", "Lists a client's to-dos.", D::Read, 1, 1, todoList},
         {"todo", "add", "CLIENT NAME [KEY=VALUE...]", "Creates a to-do for a client.", D::Write, 2, kAny, todoAdd},
         {"todo", "invoice", "TODO...", "Makes one invoice of to-dos of one client.", D::Write, 1, kAny, todoInvoice},

@@ -240,3 +240,40 @@ TEST_F(CommandLineToolTest, BillingCycle) {
 
 }  // namespace
 }  // namespace vantalo
+
+namespace vantalo {
+namespace {
+
+// A row billed to an expense category is booked as an expense when published.
+TEST_F(CommandLineToolTest, PublishingBooksReBilledExpenses) {
+    Result categories = run("--json category list");
+    ASSERT_EQ(categories.exitCode, 0) << categories.err;
+    ASSERT_EQ(categories.json().size(), 4u);  // the new business's four
+    std::string travel;
+    for (const auto& category : categories.json())
+        if (category["name"] == "Travel") travel = category["uuid"];
+    ASSERT_FALSE(travel.empty());
+    ASSERT_EQ(run("category add Software").exitCode, 0);
+    ASSERT_EQ(run("expense add Software fixedCost=12.99 'note=Font licence' date=2026-01-15").exitCode, 0);
+
+    ASSERT_EQ(run("client add Acme").exitCode, 0);
+    std::string uuid = run("--json invoice new Acme").json()["uuid"];
+    ASSERT_EQ(run("invoice item " + uuid + " lineItemDescription=Train costType=4 mileageCost=0.5 milesTraveled=120 "
+                  "expenseCategoryUUID=" + travel).exitCode, 0);
+    ASSERT_EQ(run("invoice item " + uuid + " lineItemDescription=Work fixedCost=200").exitCode, 0);
+    ASSERT_EQ(run("invoice publish " + uuid + " sentDateForPublish=2026-02-01").exitCode, 0);
+
+    Result expenses = run("--json expense list");
+    ASSERT_EQ(expenses.exitCode, 0) << expenses.err;
+    ASSERT_EQ(expenses.json().size(), 2u);
+    nlohmann::json booked = expenses.json()[1];
+    EXPECT_EQ(booked["note"], "Train");
+    EXPECT_EQ(booked["cost"], "60");
+    EXPECT_EQ(booked["date"], "2026-02-01T00:00:00Z");
+    EXPECT_EQ(storeText("select count(*) from transactions where transactionType = 'Charge'"), "1");
+    EXPECT_EQ(storeText("select count(*) from expenses where category_uuid = '" + travel + "'"), "1");
+    EXPECT_EQ(run("expense add Nowhere fixedCost=1").exitCode, 1);
+}
+
+}  // namespace
+}  // namespace vantalo
