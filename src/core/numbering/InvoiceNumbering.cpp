@@ -46,8 +46,8 @@ std::string formatSchemeDate(Date date, std::string_view format) {
             out += format[i];
             continue;
         }
-        char spec = format[++i];
-        switch (spec) {
+        char conversion = format[++i];
+        switch (conversion) {
             case 'B': out += monthNames[c.month - 1]; break;
             case 'b': out += std::string(monthNames[c.month - 1]).substr(0, 3); break;
             case 'm': out += two(c.month); break;
@@ -56,7 +56,7 @@ std::string formatSchemeDate(Date date, std::string_view format) {
             case 'Y': out += std::to_string(c.year); break;
             case 'y': out += two(((c.year % 100) + 100) % 100); break;
             case '%': out += '%'; break;
-            default: out += '%'; out += spec;
+            default: out += '%'; out += conversion;
         }
     }
     return out;

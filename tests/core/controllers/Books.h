@@ -14,6 +14,7 @@
 #include "platform/Paths.h"
 #include "platform/Settings.h"
 #include "platform/UndoManager.h"
+#include "support/CompanyMap.h"
 #include "support/ScriptedUserInterface.h"
 #include "support/TempDir.h"
 
@@ -21,7 +22,7 @@ namespace vantalo::test {
 
 // The two registries wired as the application wires them, over a business and
 // one client held in a plain map.
-struct Books : CompanyLookup, AlertSuppression {
+struct Books : test::CompanyMap, AlertSuppression {
     Books() {
         setenv("LC_ALL", "en_US.UTF-8", 1);
         context.undoManager = &undo;
@@ -80,16 +81,6 @@ struct Books : CompanyLookup, AlertSuppression {
         return t;
     }
 
-    std::shared_ptr<DXCompany> companyWithUUID(std::string_view uuid) const override {
-        auto it = companies.find(std::string(uuid));
-        return it == companies.end() ? nullptr : it->second;
-    }
-    std::vector<std::shared_ptr<DXCompany>> clientsOfBusinessWithUUID(std::string_view uuid) const override {
-        std::vector<std::shared_ptr<DXCompany>> list;
-        for (auto& [k, c] : companies)
-            if (!c->isDeleted() && c->clientOfBusinessUUID() == uuid) list.push_back(c);
-        return list;
-    }
     bool alertSuppressionStateOfAlert(std::string_view name) const override {
         auto it = suppressed.find(std::string(name));
         return it != suppressed.end() && it->second;
@@ -106,7 +97,6 @@ struct Books : CompanyLookup, AlertSuppression {
     RecordContext context;
     std::map<std::string, bool> suppressed;
     std::vector<std::string> announced;
-    std::map<std::string, std::shared_ptr<DXCompany>> companies;
     MemorySettings settings;
     TempDir dir;
     EnvironmentPaths paths{dir.path().string()};

@@ -5,26 +5,12 @@
 #include <map>
 
 #include "model/RecordContext.h"
+#include "support/CompanyMap.h"
 
 namespace vantalo {
 namespace {
 
 std::shared_ptr<DXCompany> company() { return std::make_shared<DXCompany>(std::nullopt, Date{0}); }
-
-// Answers lookups from a plain map, as the application controller would.
-struct Directory : CompanyLookup {
-    std::map<std::string, std::shared_ptr<DXCompany>, std::less<>> byUUID;
-    std::shared_ptr<DXCompany> companyWithUUID(std::string_view uuid) const override {
-        auto it = byUUID.find(uuid);
-        return it == byUUID.end() ? nullptr : it->second;
-    }
-    std::vector<std::shared_ptr<DXCompany>> clientsOfBusinessWithUUID(std::string_view uuid) const override {
-        std::vector<std::shared_ptr<DXCompany>> list;
-        for (auto& [k, c] : byUUID)
-            if (!c->isDeleted() && c->clientOfBusinessUUID() == uuid) list.push_back(c);
-        return list;
-    }
-};
 
 TEST(DXCompanyTest, NewRecordDefaults) {
     auto c = company();
@@ -143,7 +129,7 @@ TEST(DXCompanyTest, LogoSizeIsRoundedPoints) {
 }
 
 TEST(DXCompanyTest, ClientCountsAsDeletedWithItsBusiness) {
-    Directory directory;
+    test::CompanyMap directory;
     RecordContext context;
     context.companies = &directory;
     auto business = company();
@@ -152,7 +138,7 @@ TEST(DXCompanyTest, ClientCountsAsDeletedWithItsBusiness) {
     client->setClientOfBusinessUUID(business->uuid());
     for (auto& c : {business, client}) {
         c->setContext(&context);
-        directory.byUUID[c->uuid()] = c;
+        directory.companies[c->uuid()] = c;
     }
     EXPECT_EQ(client->business(), business);
     EXPECT_EQ(business->clients().size(), 1u);

@@ -9,13 +9,14 @@
 #include "model/DXInvoice.h"
 #include "model/DXInvoiceLineItem.h"
 #include "model/RecordContext.h"
+#include "support/CompanyMap.h"
 #include "platform/Clock.h"
 
 namespace vantalo::test {
 
 // The owners a record looks things up in, as plain maps: a business, a client of
 // it, invoices by uuid and what was paid against each invoice.
-struct ModelWorld : CompanyLookup, InvoiceLookup, TransactionLookup {
+struct ModelWorld : test::CompanyMap, InvoiceLookup, TransactionLookup {
     ModelWorld() {
         // The texts the tests compare are the en_US forms.
         setenv("LC_ALL", "en_US.UTF-8", 1);
@@ -51,16 +52,6 @@ struct ModelWorld : CompanyLookup, InvoiceLookup, TransactionLookup {
         return r;
     }
 
-    std::shared_ptr<DXCompany> companyWithUUID(std::string_view uuid) const override {
-        auto it = companies.find(std::string(uuid));
-        return it == companies.end() ? nullptr : it->second;
-    }
-    std::vector<std::shared_ptr<DXCompany>> clientsOfBusinessWithUUID(std::string_view uuid) const override {
-        std::vector<std::shared_ptr<DXCompany>> list;
-        for (auto& [k, c] : companies)
-            if (!c->isDeleted() && c->clientOfBusinessUUID() == uuid) list.push_back(c);
-        return list;
-    }
     std::shared_ptr<DXInvoice> invoiceWithUUID(std::string_view uuid) const override {
         auto it = invoices.find(std::string(uuid));
         return it == invoices.end() ? nullptr : it->second;
@@ -82,7 +73,6 @@ struct ModelWorld : CompanyLookup, InvoiceLookup, TransactionLookup {
 
     FixedClock clock{Date{1700000000}};
     RecordContext context;
-    std::map<std::string, std::shared_ptr<DXCompany>> companies;
     std::map<std::string, std::shared_ptr<DXInvoice>> invoices;
     std::map<std::string, Decimal> paid;  // invoice uuid -> total paid against it
     std::shared_ptr<DXCompany> business, client;
