@@ -345,13 +345,7 @@ std::shared_ptr<DXInvoice> InvoiceViewController::createNewInvoiceInstanceForCli
     auto invoice = std::make_shared<DXInvoice>(std::nullopt, services_.clock.now());
     invoice->setContext(&services_.context);
     invoice->setInvoiceOfClientUUID(client.uuid());
-    invoice->setDueOnReceipt(client.defaultDueOnReceipt());
-    invoice->setTax1Label(client.defaultTax1Label());
-    invoice->setTax1Rate(client.defaultTax1Rate());
-    invoice->setTax2Label(client.defaultTax2Label());
-    invoice->setTax2Rate(client.defaultTax2Rate());
-    invoice->setTax2Cumulative(client.defaultTax2Cumulative());
-    invoice->setCurrentTemplate(client.defaultTemplate());
+    invoice->takeDefaultsFromClient(client);
     if (services_.settings.boolForKey(invoicesettingkey::makeNewInvoicesBeEstimates))
         invoice->setStatus(invoicetext::estimate);
     invoice->setInvoiceNumber(newInvoiceNumberBasedOnClient(client, std::nullopt, true));

@@ -20,7 +20,6 @@ namespace vantalo {
 namespace {
 
 // The application's setting; its default is registered with the application's.
-constexpr const char* kMakeNewInvoicesBeEstimates = "DXMakeNewInvoicesBeEstimates";
 
 bool isCompletedScope(std::string_view s) {
     return s == todoviewtext::all || s == todoviewtext::completed || s == todoviewtext::notCompleted;
@@ -383,14 +382,8 @@ std::shared_ptr<DXInvoice> ToDoViewController::createNewInvoiceWithSelectedToDos
         toDo->setInvoiceUUID(invoice->uuid());
     }
 
-    invoice->setDueOnReceipt(client.defaultDueOnReceipt());
-    invoice->setTax1Label(client.defaultTax1Label());
-    invoice->setTax1Rate(client.defaultTax1Rate());
-    invoice->setTax2Label(client.defaultTax2Label());
-    invoice->setTax2Rate(client.defaultTax2Rate());
-    invoice->setTax2Cumulative(client.defaultTax2Cumulative());
-    invoice->setCurrentTemplate(client.defaultTemplate());
-    if (services_.settings.boolForKey(kMakeNewInvoicesBeEstimates)) invoice->setStatus(invoicetext::estimate);
+    invoice->takeDefaultsFromClient(client);
+    if (services_.settings.boolForKey(invoicesettingkey::makeNewInvoicesBeEstimates)) invoice->setStatus(invoicetext::estimate);
     invoice->setInvoiceNumber(newInvoiceNumberBasedOnClient(client, now, true));
 
     services_.invoices->addInvoice(invoice);

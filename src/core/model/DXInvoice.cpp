@@ -478,4 +478,14 @@ std::vector<std::shared_ptr<DXInvoice>> DXInvoice::loadFromDB(DXDatabase& db, Da
     return mapping().loadFromDB(db, now, [context](DXInvoice& i) { i.setContext(context); });
 }
 
+void DXInvoice::takeDefaultsFromClient(const DXCompany& client) {
+    setDueOnReceipt(client.defaultDueOnReceipt());
+    setTax1Label(client.defaultTax1Label());
+    setTax1Rate(client.defaultTax1Rate());
+    setTax2Label(client.defaultTax2Label());
+    setTax2Rate(client.defaultTax2Rate());
+    setTax2Cumulative(client.defaultTax2Cumulative());
+    setCurrentTemplate(client.defaultTemplate());
+}
+
 }  // namespace vantalo

@@ -104,6 +104,10 @@ public:
     // itself (or its client) is deleted.
     const std::vector<std::shared_ptr<DXInvoiceLineItem>>& lineItemArray() const { return lineItemArray_; }
     size_t countOfLineItemArray() const { return lineItemArray_.size(); }
+    // A new invoice's terms from its client's defaults: due on receipt, both taxes
+    // and the theme.
+    void takeDefaultsFromClient(const DXCompany& client);
+
     std::vector<std::shared_ptr<DXInvoiceLineItem>> lineItems() const;
     // By date performed, then description; rows without a date come last.
     std::vector<std::shared_ptr<DXInvoiceLineItem>> lineItemsOrderedByDateAndDescription() const;
