@@ -19,8 +19,6 @@ namespace vantalo {
 
 namespace {
 
-// The application's setting; its default is registered with the application's.
-
 bool isCompletedScope(std::string_view s) {
     return s == todoviewtext::all || s == todoviewtext::completed || s == todoviewtext::notCompleted;
 }
