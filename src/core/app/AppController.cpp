@@ -23,6 +23,7 @@
 #include "platform/UserInterface.h"
 #include "store/LocalStore.h"
 #include "store/Migrations.h"
+#include "store/RemovedRecords.h"
 #include "store/SaveJournal.h"
 #include "store/Schema.h"
 
@@ -74,6 +75,7 @@ AppController::AppController(AppServices services)
     context_.companies = this;
     context_.wordPairObserver = &wordPairTracker_;
     context_.addressBook = services_.addressBook;
+    context_.removedRecords = &removedRecords_;
     context_.applicationSupportFolder = services_.paths.applicationSupportFolder();
     context_.cachesFolder = services_.paths.cachesFolder();
     context_.invoices = &invoiceController_;
@@ -423,6 +425,8 @@ bool AppController::saveDataToLocalStore() {
         --blueprintsLeft;
         journal.save(row, DXInvoiceLineItem::mapping(), db, now);
     }
+    // Records whose creation was undone after a save wrote them: written deleted.
+    removedRecords_.save(db, now, journal);
 
     bool committed = false;
     if (db.hadErrorDuringTransaction()) {
@@ -502,6 +506,7 @@ void AppController::insertObjectInCompaniesAtIndex(std::shared_ptr<DXCompany> co
     index = std::min(index, companies_.size());
     undoManager_.registerUndo([this, index] { removeObjectFromCompaniesAtIndex(index); });
     if (!undoManager_.isUndoing()) undoManager_.setActionName(apptext::insertCompany);
+    removedRecords_.recordReturned(*company);
     company->setContext(&context_);
     company->setObserver(&companyTracker_);
     companies_.insert(companies_.begin() + long(index), company);
@@ -520,6 +525,7 @@ void AppController::removeObjectFromCompaniesAtIndex(size_t index) {
     auto company = companies_[index];
     undoManager_.registerUndo([this, company, index] { insertObjectInCompaniesAtIndex(company, index); });
     if (!undoManager_.isUndoing()) undoManager_.setActionName(apptext::deleteCompany);
+    removedRecords_.recordRemoved(company, DXCompany::mapping());
     company->setObserver(nullptr);
     companyUUIDDictionary_.erase(company->uuid());
     companies_.erase(companies_.begin() + long(index));

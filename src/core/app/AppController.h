@@ -19,6 +19,7 @@
 #include "store/ChangeTracker.h"
 #include "store/DXDatabase.h"
 #include "store/Migrations.h"
+#include "store/RemovedRecords.h"
 
 namespace vantalo {
 
@@ -272,6 +273,7 @@ private:
     LaunchMode mode_ = LaunchMode::Normal;
     UndoManager undoManager_;
     bool finishedLoading_ = false;
+    RemovedRecords removedRecords_;
     RecordContext context_;
     ChangeTracker companyTracker_;
     ChangeTracker wordPairTracker_;

@@ -1,4 +1,5 @@
 #include "controllers/ExpenseViewController.h"
+#include "store/RemovedRecords.h"
 
 #include <algorithm>
 
@@ -59,6 +60,7 @@ void ExpenseViewController::insertObjectInExpenseCategoryArrayAtIndex(std::share
     UndoManager& undo = services_.undoManager;
     undo.registerUndo([this, index] { removeObjectFromExpenseCategoryArrayAtIndex(index); });
     if (!undo.isUndoing()) undo.setActionName(text::createExpenseCategory);
+    if (auto* removed = services_.context.removedRecords) removed->recordReturned(*category);
     adopt(*category);
     categoryArray_.insert(categoryArray_.begin() + long(index), std::move(category));
     reindexCategories();
@@ -72,6 +74,7 @@ void ExpenseViewController::removeObjectFromExpenseCategoryArrayAtIndex(size_t i
     UndoManager& undo = services_.undoManager;
     undo.registerUndo([this, category, index] { insertObjectInExpenseCategoryArrayAtIndex(category, index); });
     if (!undo.isUndoing()) undo.setActionName(text::deleteExpenseCategory);
+    if (auto* removed = services_.context.removedRecords) removed->recordRemoved(category, DXExpenseCategory::mapping());
     category->setObserver(nullptr);
     categoryArray_.erase(categoryArray_.begin() + long(index));
     reindexCategories();
@@ -89,6 +92,7 @@ void ExpenseViewController::insertObjectInExpenseArrayAtIndex(std::shared_ptr<DX
     UndoManager& undo = services_.undoManager;
     undo.registerUndo([this, index] { removeObjectFromExpenseArrayAtIndex(index); });
     if (!undo.isUndoing()) undo.setActionName(text::createExpense);
+    if (auto* removed = services_.context.removedRecords) removed->recordReturned(*expense);
     adopt(*expense);
     expenseArray_.insert(expenseArray_.begin() + long(index), std::move(expense));
     notify("expenses");
@@ -100,6 +104,7 @@ void ExpenseViewController::removeObjectFromExpenseArrayAtIndex(size_t index) {
     UndoManager& undo = services_.undoManager;
     undo.registerUndo([this, expense, index] { insertObjectInExpenseArrayAtIndex(expense, index); });
     if (!undo.isUndoing()) undo.setActionName(text::deleteExpense);
+    if (auto* removed = services_.context.removedRecords) removed->recordRemoved(expense, DXExpense::mapping());
     expense->setObserver(nullptr);
     expenseArray_.erase(expenseArray_.begin() + long(index));
     std::erase(selectedExpenses, expense);

@@ -1,4 +1,5 @@
 #include "controllers/InvoiceViewController.h"
+#include "store/RemovedRecords.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -101,6 +102,7 @@ void InvoiceViewController::insertObjectInInvoicesAtIndex(std::shared_ptr<DXInvo
     UndoManager& undo = services_.undoManager;
     undo.registerUndo([this, index] { removeObjectFromInvoicesAtIndex(index); });
     if (!undo.isUndoing()) undo.setActionName(text::createInvoice);
+    if (auto* removed = services_.context.removedRecords) removed->recordReturned(*invoice);
     adopt(*invoice);
     invoiceUUIDDictionary_[invoice->uuid()] = invoice;
     invoices_.insert(invoices_.begin() + long(index), std::move(invoice));
@@ -113,6 +115,7 @@ void InvoiceViewController::removeObjectFromInvoicesAtIndex(size_t index) {
     UndoManager& undo = services_.undoManager;
     undo.registerUndo([this, invoice, index] { insertObjectInInvoicesAtIndex(invoice, index); });
     if (!undo.isUndoing()) undo.setActionName(text::deleteInvoice);
+    if (auto* removed = services_.context.removedRecords) removed->recordRemoved(invoice, DXInvoice::mapping());
     invoice->setObserver(nullptr);
     // Its rows leave the save with it; re-inserting brings them back.
     for (auto& row : invoice->lineItemArray()) row->setObserver(nullptr);
@@ -198,6 +201,7 @@ void InvoiceViewController::insertObjectInLineItemBlueprintArrayAtIndex(std::sha
     UndoManager& undo = services_.undoManager;
     undo.registerUndo([this, index] { removeObjectFromLineItemBlueprintArrayAtIndex(index); });
     if (!undo.isUndoing()) undo.setActionName(text::createLineItemBlueprint);
+    if (auto* removed = services_.context.removedRecords) removed->recordReturned(*row);
     row->setContext(&services_.context);
     row->setObserver(&blueprintTracker_);
     blueprints_.insert(blueprints_.begin() + long(index), std::move(row));
@@ -210,6 +214,7 @@ void InvoiceViewController::removeObjectFromLineItemBlueprintArrayAtIndex(size_t
     UndoManager& undo = services_.undoManager;
     undo.registerUndo([this, row, index] { insertObjectInLineItemBlueprintArrayAtIndex(row, index); });
     if (!undo.isUndoing()) undo.setActionName(text::deleteLineItemBlueprint);
+    if (auto* removed = services_.context.removedRecords) removed->recordRemoved(row, DXInvoiceLineItem::mapping());
     row->setObserver(nullptr);
     blueprints_.erase(blueprints_.begin() + long(index));
     std::erase(selectedBlueprints, row);

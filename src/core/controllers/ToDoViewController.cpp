@@ -1,4 +1,5 @@
 #include "controllers/ToDoViewController.h"
+#include "store/RemovedRecords.h"
 
 #include <algorithm>
 
@@ -79,6 +80,7 @@ void ToDoViewController::insertObjectInToDosAtIndex(std::shared_ptr<DXToDoItem> 
     UndoManager& undo = services_.undoManager;
     undo.registerUndo([this, index] { removeObjectFromToDosAtIndex(index); });
     if (!undo.isUndoing()) undo.setActionName(todoviewtext::createToDo);
+    if (services_.context && services_.context->removedRecords) services_.context->removedRecords->recordReturned(*toDo);
     attach(*toDo);
     toDos_.insert(toDos_.begin() + long(index), std::move(toDo));
     notify(changedList);
@@ -95,6 +97,8 @@ void ToDoViewController::removeObjectFromToDosAtIndex(size_t index) {
         endTiming(toDo, std::nullopt);
         updateTimerState();
     }
+    if (services_.context && services_.context->removedRecords)
+        services_.context->removedRecords->recordRemoved(toDo, DXToDoItem::mapping());
     detach(*toDo);
     toDos_.erase(toDos_.begin() + long(index));
     if (std::erase(selectedToDos_, toDo) > 0) notify(changedSelection);

@@ -1,4 +1,5 @@
 #include "controllers/TransactionViewController.h"
+#include "store/RemovedRecords.h"
 
 #include <algorithm>
 
@@ -50,6 +51,7 @@ void TransactionViewController::insertObjectInTransactionArrayAtIndex(std::share
     bool naming = !undo.isUndoing();
     undo.registerUndo([this, index] { removeObjectFromTransactionArrayAtIndex(index); });
     if (naming) undo.setActionName(text::createTransaction);
+    if (auto* removed = services_.context.removedRecords) removed->recordReturned(*t);
     adopt(*t);
     bool append = index == transactionArray_.size();
     transactionArray_.insert(transactionArray_.begin() + long(index), t);
@@ -67,6 +69,7 @@ void TransactionViewController::removeObjectFromTransactionArrayAtIndex(size_t i
     bool naming = !undo.isUndoing();
     undo.registerUndo([this, t, index] { insertObjectInTransactionArrayAtIndex(t, index); });
     if (naming) undo.setActionName(text::deleteTransaction);
+    if (auto* removed = services_.context.removedRecords) removed->recordRemoved(t, DXTransaction::mapping());
     t->setObserver(nullptr);
     transactionArray_.erase(transactionArray_.begin() + long(index));
     unindexByInvoice(*t, t->transactionRelatedToInvoiceUUID());

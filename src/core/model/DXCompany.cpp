@@ -1,4 +1,5 @@
 #include "model/DXCompany.h"
+#include "store/RemovedRecords.h"
 
 #include <algorithm>
 #include <ctime>
@@ -252,6 +253,7 @@ void DXCompany::insertObjectInWordPairArrayAtIndex(std::shared_ptr<DXWordPair> p
         undo.registerUndo([self, index] { self->removeObjectFromWordPairArrayAtIndex(index); });
         if (!undo.isUndoing()) undo.setActionName(companytext::createWordPair);
     }
+    if (context_ && context_->removedRecords) context_->removedRecords->recordReturned(*pair);
     pair->setContext(context_);
     pair->setObserver(context_ ? context_->wordPairObserver : nullptr);
     wordPairArray_.insert(wordPairArray_.begin() + long(index), std::move(pair));
@@ -266,6 +268,7 @@ void DXCompany::removeObjectFromWordPairArrayAtIndex(size_t index) {
         undo.registerUndo([self, pair, index] { self->insertObjectInWordPairArrayAtIndex(pair, index); });
         if (!undo.isUndoing()) undo.setActionName(companytext::deleteWordPair);
     }
+    if (context_ && context_->removedRecords) context_->removedRecords->recordRemoved(pair, DXWordPair::mapping());
     pair->setObserver(nullptr);
     wordPairArray_.erase(wordPairArray_.begin() + long(index));
 }

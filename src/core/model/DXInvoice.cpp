@@ -1,4 +1,5 @@
 #include "model/DXInvoice.h"
+#include "store/RemovedRecords.h"
 
 #include <algorithm>
 #include <limits>
@@ -161,6 +162,7 @@ void DXInvoice::insertObjectInLineItemArrayAtIndex(std::shared_ptr<DXInvoiceLine
         undo.registerUndo([self, index] { self->removeObjectFromLineItemArrayAtIndex(index); });
         if (!undo.isUndoing()) undo.setActionName(invoicetext::createLineItem);
     }
+    if (context_ && context_->removedRecords) context_->removedRecords->recordReturned(*row);
     adopt(*row);
     lineItemArray_.insert(lineItemArray_.begin() + long(index), std::move(row));
     announce("totalCost");
@@ -175,6 +177,7 @@ void DXInvoice::removeObjectFromLineItemArrayAtIndex(size_t index) {
         undo.registerUndo([self, row, index] { self->insertObjectInLineItemArrayAtIndex(row, index); });
         if (!undo.isUndoing()) undo.setActionName(invoicetext::deleteLineItem);
     }
+    if (context_ && context_->removedRecords) context_->removedRecords->recordRemoved(row, DXInvoiceLineItem::mapping());
     row->setObserver(nullptr);
     lineItemArray_.erase(lineItemArray_.begin() + long(index));
     announce("totalCost");

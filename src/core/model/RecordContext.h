@@ -21,6 +21,7 @@ class DXInvoice;
 class DXTransaction;
 class Logger;
 class RecordObserver;
+class RemovedRecords;
 class UndoManager;
 
 // How a company is found by uuid; answered by the application controller.
@@ -80,6 +81,7 @@ struct RecordContext {
     const TransactionLookup* transactions = nullptr;
     RecordObserver* wordPairObserver = nullptr;  // a business observes its word pairs
     const AddressBook* addressBook = nullptr;    // none: no address book on this desktop
+    RemovedRecords* removedRecords = nullptr;    // lists report records taken out and put back
     RecordObserver* lineItemObserver = nullptr;  // an invoice's rows report to the invoice registry
     const ExpenseCategoryLookup* expenseCategories = nullptr;
     std::string applicationSupportFolder;        // where logo cache files are written

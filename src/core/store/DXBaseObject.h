@@ -44,6 +44,12 @@ public:
     void setHasChangedSinceSync(bool value) { hasChangedSinceSync_ = value; }
     const std::optional<Date>& deletedOn() const { return deletedOn_; }
     void setDeletedOn(std::optional<Date> value) { setObserved(deletedOn_, value, "deletedOn"); }
+    // Sets the mark as the store's bookkeeping, not as an edit: no owner is told
+    // and no undo step is made, but the next save writes it.
+    void setDeletedOnWithoutNotice(std::optional<Date> value) {
+        deletedOn_ = value;
+        setHasChangedSinceSave(true);
+    }
     Date createdOn() const { return createdOn_; }
     void setCreatedOn(Date value) { createdOn_ = value; }
     const std::optional<Date>& updatedOn() const { return updatedOn_; }

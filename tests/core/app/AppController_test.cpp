@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "controllers/TransactionViewController.h"
+#include "model/DXTransaction.h"
 #include "model/DXWordPair.h"
 #include "platform/Clock.h"
 #include "platform/Logger.h"
@@ -584,6 +586,73 @@ TEST_F(AppControllerTest, ALineItemOfAnUnknownCostTypeStopsTheLaunchAndChangesNo
     EXPECT_EQ(result.message, "Could not determine the costType for this line item. costTypeIntValue:9");
     EXPECT_TRUE(l.log.contains("costTypeIntValue:9"));
     EXPECT_EQ(count("select count(*) from invoice_line_items"), 1);
+}
+
+}  // namespace
+}  // namespace vantalo
+
+namespace vantalo {
+namespace {
+
+// Undoing a creation that a save already wrote must not bring the record back at
+// the next launch; redoing it must.
+TEST_F(AppControllerTest, UndoneCreationsStayUndoneAcrossARelaunch) {
+    std::string clientUUID, paymentUUID, keptUUID;
+    {
+        auto l = launch();
+        AppController& app = l->app;
+        UndoManager& undo = app.undoManager();
+        undo.beginUndoGrouping();
+        auto client = app.createNewClient();
+        undo.endUndoGrouping();
+        clientUUID = client->uuid();
+        undo.beginUndoGrouping();
+        auto kept = app.createNewClient();
+        undo.endUndoGrouping();
+        keptUUID = kept->uuid();
+        undo.beginUndoGrouping();
+        auto payment = std::make_shared<DXTransaction>(std::nullopt, clock.now());
+        payment->setTransactionOfClientUUID(keptUUID);
+        payment->setTransactionType("Payment");
+        payment->setTransactionValue(Decimal(250));
+        app.transactionController().addTransaction(payment);
+        undo.endUndoGrouping();
+        paymentUUID = payment->uuid();
+        ASSERT_TRUE(app.save());
+        EXPECT_EQ(kept->clientBalance(), Decimal(250));
+
+        undo.undo();  // the payment's creation
+        EXPECT_EQ(kept->clientBalance(), Decimal(0));
+        // The first client's creation, taken back as its undo step does it.
+        ASSERT_EQ(app.companies()[1], client);
+        app.removeObjectFromCompaniesAtIndex(1);
+        ASSERT_TRUE(app.applicationShouldTerminate());
+    }
+    EXPECT_EQ(count("select count(*) from companies where uuid = '" + clientUUID + "' and deletedOn > 0"), 1);
+    EXPECT_EQ(count("select count(*) from transactions where uuid = '" + paymentUUID + "' and deletedOn > 0"), 1);
+    auto l = launch();
+    EXPECT_EQ(l->app.clientList().active.size(), 1u);
+    auto kept = l->app.companyWithUUID(keptUUID);
+    ASSERT_TRUE(kept);
+    EXPECT_FALSE(kept->isDeleted());
+    EXPECT_EQ(kept->clientBalance(), Decimal(0));
+}
+
+TEST_F(AppControllerTest, RedoAfterASaveRestoresTheRecord) {
+    auto l = launch();
+    AppController& app = l->app;
+    UndoManager& undo = app.undoManager();
+    undo.beginUndoGrouping();
+    auto client = app.createNewClient();
+    undo.endUndoGrouping();
+    ASSERT_TRUE(app.save());
+    undo.undo();
+    ASSERT_TRUE(app.save());
+    EXPECT_EQ(count("select count(*) from companies where uuid = '" + client->uuid() + "' and deletedOn > 0"), 1);
+    undo.redo();
+    EXPECT_FALSE(client->isDeleted());
+    ASSERT_TRUE(app.save());
+    EXPECT_EQ(count("select count(*) from companies where uuid = '" + client->uuid() + "' and deletedOn is null"), 1);
 }
 
 }  // namespace
