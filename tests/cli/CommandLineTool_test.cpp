@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/StoreFile.h"
 #include "support/TempDir.h"
 
 namespace vantalo {
@@ -41,16 +42,7 @@ protected:
         return s.str();
     }
     std::string storeText(const std::string& sql) {
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(dir.file("data/Vantalo.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_stmt* stmt = nullptr;
-        std::string text = "<none>";
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW &&
-            sqlite3_column_type(stmt, 0) != SQLITE_NULL)
-            text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-        sqlite3_finalize(stmt);
-        sqlite3_close(db);
-        return text;
+        return test::firstCell(dir.file("data/Vantalo.sqlite"), sql).text.value_or("<none>");
     }
 
     test::TempDir dir;

@@ -67,7 +67,8 @@ AppController::AppController(AppServices services)
       transactionController_(
           {undoManager_, finishedLoading_, context_, services_.ui, services_.logger, services_.clock, *this}),
       expenseController_({undoManager_, finishedLoading_, context_, services_.ui, services_.logger, services_.clock,
-                          *this, invoiceController_}) {
+                          *this},
+                         invoiceController_) {
     context_.undoManager = &undoManager_;
     context_.finishedLoading = &finishedLoading_;
     context_.clock = &services_.clock;

@@ -18,8 +18,9 @@ namespace vantalo {
 
 namespace text = expensecontrollertext;
 
-ExpenseViewController::ExpenseViewController(Services services)
+ExpenseViewController::ExpenseViewController(Services services, const InvoiceViewController& invoices)
     : services_(services),
+      invoices_(invoices),
       categoryTracker_(services.undoManager, services.finishedLoading),
       expenseTracker_(services.undoManager, services.finishedLoading) {
     categoryTracker_.setFollowUp([this](DXBaseObject&, std::string_view key, const Value&) { categoryDidChange(key); });
@@ -192,8 +193,8 @@ size_t ExpenseViewController::countOfExpensesOfBusinessWithExpenseCategory(const
 }
 
 bool ExpenseViewController::isExpenseCategoryUsedByLineItems(const DXExpenseCategory& category) const {
-    if (services_.invoices.areInvoiceLineItemsUsingExpenseCategory(category.uuid())) return true;
-    const auto& blueprints = services_.invoices.lineItemBlueprintArray();
+    if (invoices_.areInvoiceLineItemsUsingExpenseCategory(category.uuid())) return true;
+    const auto& blueprints = invoices_.lineItemBlueprintArray();
     return std::any_of(blueprints.begin(), blueprints.end(),
                        [&](const auto& row) { return row->expenseCategoryUUID() == category.uuid(); });
 }

@@ -10,6 +10,7 @@
 
 #include "model/DXExpense.h"
 #include "model/DXExpenseCategory.h"
+#include "controllers/RecordListServices.h"
 #include "model/RecordContext.h"
 #include "store/ChangeTracker.h"
 
@@ -57,17 +58,9 @@ inline constexpr const char* deleteWarningForExpenseCategories = "DXDeleteWarnin
 // kinds, and books the expenses that published invoice rows re-bill.
 class ExpenseViewController : public ExpenseCategoryLookup {
 public:
-    struct Services {
-        UndoManager& undoManager;
-        const bool& finishedLoading;  // the application's flag
-        const RecordContext& context;
-        UserInterface& ui;
-        Logger& logger;
-        const Clock& clock;
-        AlertSuppression& alerts;
-        const InvoiceViewController& invoices;  // asked whether rows use a category
-    };
-    explicit ExpenseViewController(Services services);
+    using Services = RecordListServices;
+    // `invoices` is asked whether invoice rows and blueprints use a category.
+    ExpenseViewController(Services services, const InvoiceViewController& invoices);
     ~ExpenseViewController() override;
     ExpenseViewController(const ExpenseViewController&) = delete;
     ExpenseViewController& operator=(const ExpenseViewController&) = delete;
@@ -162,6 +155,7 @@ private:
     }
 
     Services services_;
+    const InvoiceViewController& invoices_;
     ChangeTracker categoryTracker_;
     ChangeTracker expenseTracker_;
     std::vector<std::shared_ptr<DXExpenseCategory>> categoryArray_;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/DXTransaction.h"
+#include "controllers/RecordListServices.h"
 #include "model/RecordContext.h"
 #include "store/ChangeTracker.h"
 
@@ -53,15 +54,7 @@ inline constexpr const char* deleteWarningForTransactions = "DXDeleteWarningForT
 // statuses and client balances in step with every change.
 class TransactionViewController : public TransactionLookup {
 public:
-    struct Services {
-        UndoManager& undoManager;
-        const bool& finishedLoading;  // the application's flag
-        const RecordContext& context;
-        UserInterface& ui;
-        Logger& logger;
-        const Clock& clock;
-        AlertSuppression& alerts;
-    };
+    using Services = RecordListServices;
     explicit TransactionViewController(Services services);
     ~TransactionViewController() override;
     TransactionViewController(const TransactionViewController&) = delete;

@@ -17,6 +17,7 @@
 #include "store/LocalStore.h"
 #include "support/EarlierReleaseArchives.h"
 #include "support/ScriptedUserInterface.h"
+#include "support/StoreFile.h"
 #include "support/TempDir.h"
 
 namespace vantalo {
@@ -47,23 +48,8 @@ protected:
     }
 
     // Runs SQL on the store file through a connection of its own.
-    int count(const std::string& sql) {
-        sqlite3* db = nullptr;
-        sqlite3_open(storePath(EnvironmentPaths(dir.path().string())).c_str(), &db);
-        sqlite3_stmt* stmt = nullptr;
-        int n = -1;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
-            n = sqlite3_column_int(stmt, 0);
-        sqlite3_finalize(stmt);
-        sqlite3_close(db);
-        return n;
-    }
-    void exec(const std::string& sql) {
-        sqlite3* db = nullptr;
-        sqlite3_open(storePath(EnvironmentPaths(dir.path().string())).c_str(), &db);
-        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
-        sqlite3_close(db);
-    }
+    int count(const std::string& sql) { return test::storeInt(storePath(EnvironmentPaths(dir.path().string())), sql); }
+    void exec(const std::string& sql) { ASSERT_EQ(test::storeExec(storePath(EnvironmentPaths(dir.path().string())), sql), "") << sql; }
 
     test::TempDir dir;
     MemorySettings settings;

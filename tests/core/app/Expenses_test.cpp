@@ -12,6 +12,7 @@
 #include "platform/Settings.h"
 #include "store/LocalStore.h"
 #include "support/ScriptedUserInterface.h"
+#include "support/StoreFile.h"
 #include "support/TempDir.h"
 
 namespace vantalo {
@@ -39,24 +40,10 @@ protected:
     // Runs SQL on the store file through a connection of its own; the first
     // column of the first row as text.
     std::string query(const std::string& sql) {
-        sqlite3* db = nullptr;
-        sqlite3_open(storePath(EnvironmentPaths(dir.path().string())).c_str(), &db);
-        sqlite3_stmt* stmt = nullptr;
-        std::string text = "<no row>";
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
-            const unsigned char* t = sqlite3_column_text(stmt, 0);
-            text = t ? reinterpret_cast<const char*>(t) : "<null>";
-        }
-        sqlite3_finalize(stmt);
-        sqlite3_close(db);
-        return text;
+        test::StoreCell cell = test::firstCell(storePath(EnvironmentPaths(dir.path().string())), sql);
+        return !cell.hasRow ? "<no row>" : cell.text.value_or("<null>");
     }
-    void exec(const std::string& sql) {
-        sqlite3* db = nullptr;
-        sqlite3_open(storePath(EnvironmentPaths(dir.path().string())).c_str(), &db);
-        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
-        sqlite3_close(db);
-    }
+    void exec(const std::string& sql) { ASSERT_EQ(test::storeExec(storePath(EnvironmentPaths(dir.path().string())), sql), "") << sql; }
     static std::vector<std::string> namesOf(const std::vector<std::shared_ptr<DXExpenseCategory>>& list) {
         std::vector<std::string> names;
         for (const auto& c : list) names.push_back(c->name().value_or(""));

@@ -10,6 +10,7 @@
 #include "platform/Settings.h"
 #include "store/LocalStore.h"
 #include "support/ScriptedUserInterface.h"
+#include "support/StoreFile.h"
 #include "support/TempDir.h"
 
 namespace vantalo {
@@ -61,23 +62,10 @@ insert into todos (uuid, name) values ('T1', 'Call');
 
 class MigrationTest : public ::testing::Test {
 protected:
-    void makeStore(const std::string& sql) {
-        sqlite3* db = nullptr;
-        sqlite3_open(storePath(paths).c_str(), &db);
-        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(db);
-    }
+    void makeStore(const std::string& sql) { ASSERT_EQ(test::storeExec(storePath(paths), sql), ""); }
     std::string text(const std::string& sql) {
-        sqlite3* db = nullptr;
-        sqlite3_open(storePath(paths).c_str(), &db);
-        sqlite3_stmt* stmt = nullptr;
-        std::string out = "<none>";
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW &&
-            sqlite3_column_type(stmt, 0) != SQLITE_NULL)
-            out = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-        sqlite3_finalize(stmt);
-        sqlite3_close(db);
-        return out;
+        test::StoreCell cell = test::firstCell(storePath(paths), sql);
+        return cell.text.value_or("<none>");
     }
     LaunchResult launch() {
         AppController app(AppServices{settings, ui, paths, clock, log});

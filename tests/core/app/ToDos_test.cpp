@@ -12,6 +12,7 @@
 #include "platform/Settings.h"
 #include "store/LocalStore.h"
 #include "support/ScriptedUserInterface.h"
+#include "support/StoreFile.h"
 #include "support/TempDir.h"
 
 namespace vantalo {
@@ -33,17 +34,7 @@ struct Session {
 
 class ToDosLifecycleTest : public ::testing::Test {
 protected:
-    int count(const std::string& sql) {
-        sqlite3* db = nullptr;
-        sqlite3_open(storePath(EnvironmentPaths(dir.path().string())).c_str(), &db);
-        sqlite3_stmt* stmt = nullptr;
-        int n = -1;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
-            n = sqlite3_column_int(stmt, 0);
-        sqlite3_finalize(stmt);
-        sqlite3_close(db);
-        return n;
-    }
+    int count(const std::string& sql) { return test::storeInt(storePath(EnvironmentPaths(dir.path().string())), sql); }
     // A session with one client selected in the to-do list.
     std::unique_ptr<Session> launch() { return std::make_unique<Session>(dir, settings, clock); }
 

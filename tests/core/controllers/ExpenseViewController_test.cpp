@@ -47,7 +47,7 @@ struct ExpenseViewControllerTest : ::testing::Test, Books {
         return std::find(changes.begin(), changes.end(), what) != changes.end();
     }
 
-    ExpenseViewController expenses{{undo, finishedLoading, context, ui, log, clock, *this, invoices}};
+    ExpenseViewController expenses{{undo, finishedLoading, context, ui, log, clock, *this}, invoices};
     std::shared_ptr<DXCompany> active;
     std::shared_ptr<DXExpenseCategory> travel, office;
     std::vector<std::string> changes;
