@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  g++ cmake ninja-build pkg-config
+  g++ cmake ninja-build pkg-config ccache
   libsqlite3-dev sqlite3 libicu-dev libboost-dev libplist-dev
   qt6-base-dev qt6-webengine-dev qt6-pdf-dev
   nlohmann-json3-dev

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "TestPaths.h"
 #include "TemplateTestSupport.h"
 #include "templates/DXCurrencyTemplateFilter.h"
 #include "templates/DXDecimalMathTemplateMarker.h"
