@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 
+#include "CommandContext.h"
 #include "FieldAssignments.h"
 #include "Json.h"
 #include "QtSettings.h"
@@ -63,18 +64,6 @@ constexpr const char* kToolName = "vantalo-cli";
 
 }  // namespace
 
-// Everything a command works with.
-struct CommandContext {
-    CommandLineTool::Invocation& invocation;
-    std::ostream& out;
-    std::ostream& err;
-    Settings& settings;
-    AppController* app = nullptr;  // none for commands that need no data set
-    TerminalUserInterface& ui;
-    // What the command shows, run once its changes are saved (so saved fields show).
-    std::vector<std::function<void()>> output;
-};
-
 struct CommandLineTool::Command {
     enum class Data { None, Read, Write };
     std::string group;     // "business"
@@ -93,6 +82,8 @@ namespace {
 
 using Command = CommandLineTool::Command;
 constexpr size_t kAny = SIZE_MAX;
+
+}  // namespace
 
 int fail(CommandContext& c, const std::string& message) {
     c.err << kToolName << ": " << message << "\n";
@@ -115,6 +106,8 @@ void printTable(std::ostream& out, const std::vector<std::vector<std::string>>& 
         out << "\n";
     }
 }
+
+namespace {
 
 std::string nameOf(const DXCompany& c) { return c.displayName().value_or("(no name)"); }
 
@@ -466,6 +459,8 @@ int transactionList(CommandContext& c) {
 }
 
 // An invoice by UUID, else by its number among the active business's invoices.
+}  // namespace
+
 std::shared_ptr<DXInvoice> findInvoice(CommandContext& c, const std::string& text) {
     InvoiceViewController& invoices = c.app->invoiceController();
     if (auto byUUID = invoices.invoiceWithUUID(text); byUUID && !byUUID->isDeleted()) return byUUID;
@@ -480,6 +475,8 @@ std::shared_ptr<DXInvoice> findInvoice(CommandContext& c, const std::string& tex
                              : std::to_string(numbered.size()) + " invoices are numbered '" + text + "'; use the UUID");
     return nullptr;
 }
+
+namespace {
 
 void showInvoice(CommandContext& c, const DXInvoice& invoice) {
     if (c.invocation.json) {
