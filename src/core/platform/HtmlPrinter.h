@@ -1,0 +1,43 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "formats/Value.h"
+
+namespace vantalo {
+
+// A page to print on: paper and margins in points (1/72 inch).
+struct PageLayout {
+    enum class Paper { A4, Letter };
+    Paper paper = Paper::A4;
+    double topMargin = 27;
+    double bottomMargin = 27;
+    double leftMargin = 54;
+    double rightMargin = 54;
+};
+
+// HTML to print. The HTML is outside input (client data, installed themes), so the
+// printer runs no script and loads nothing but `file:` resources inside the
+// allowed folders (the theme's folder, the logo cache's, the cache folder).
+struct HtmlDocument {
+    std::string html;
+    std::vector<std::string> allowedFolders;
+};
+
+struct PrintResult {
+    std::optional<Bytes> pdf;               // none when printing failed
+    std::string error;                      // why, when it failed
+    std::vector<std::string> refusedURLs;   // every request the printer refused
+};
+
+// Lays HTML out and prints it to PDF without any dialog, page backgrounds
+// included. One printer serves a process; each call waits for its PDF.
+class HtmlPrinter {
+public:
+    virtual ~HtmlPrinter() = default;
+    virtual PrintResult printToPDF(const HtmlDocument& document, const PageLayout& layout) = 0;
+};
+
+}  // namespace vantalo
