@@ -1,4 +1,6 @@
 #include "CommandLineTool.h"
+#include "CommandContext.h"
+#include "ExchangeCommands.h"
 
 #include <unicode/locid.h>
 
@@ -62,18 +64,6 @@ public:
 constexpr const char* kToolName = "vantalo-cli";
 
 }  // namespace
-
-// Everything a command works with.
-struct CommandContext {
-    CommandLineTool::Invocation& invocation;
-    std::ostream& out;
-    std::ostream& err;
-    Settings& settings;
-    AppController* app = nullptr;  // none for commands that need no data set
-    TerminalUserInterface& ui;
-    // What the command shows, run once its changes are saved (so saved fields show).
-    std::vector<std::function<void()>> output;
-};
 
 struct CommandLineTool::Command {
     enum class Data { None, Read, Write };
@@ -912,6 +902,16 @@ std::vector<Command> commandTable() {
         {"settings", "set", "KEY VALUE", "Sets a user setting.", D::None, 2, 2, settingsSet},
         {"template", "render", "FILE [--vars FILE.json]", "Renders a template to standard output.", D::None, 1, 3,
          templateRender},
+        {"export", "csv", "DIR",
+         "Writes every record kind as a CSV file into DIR (asks before overwriting; --yes confirms).", D::Read, 1, 1,
+         exportCsvCommand},
+        {"sample", "business", "",
+         "Creates the sample business \u201CHarborview Web Design\u201D and makes it active (asks first; --yes confirms).",
+         D::Write, 0, 0, sampleBusinessCommand},
+        {"sample", "clients", "", "Adds eleven random clients to the active business.", D::Write, 0, 0,
+         sampleClientsCommand},
+        {"sample", "todos", "[CLIENT]", "Adds twenty-six random to-dos for a client (for no client without one).",
+         D::Write, 0, 1, sampleToDosCommand},
     };
 }
 
