@@ -1,6 +1,4 @@
 #include "CommandLineTool.h"
-#include "CommandContext.h"
-#include "ExchangeCommands.h"
 
 #include <unicode/locid.h>
 
@@ -11,6 +9,8 @@
 #include <map>
 #include <sstream>
 
+#include "CommandContext.h"
+#include "ExchangeCommands.h"
 #include "FieldAssignments.h"
 #include "Json.h"
 #include "QtSettings.h"
@@ -84,6 +84,8 @@ namespace {
 using Command = CommandLineTool::Command;
 constexpr size_t kAny = SIZE_MAX;
 
+}  // namespace
+
 int fail(CommandContext& c, const std::string& message) {
     c.err << kToolName << ": " << message << "\n";
     return CommandLineTool::failed;
@@ -105,6 +107,8 @@ void printTable(std::ostream& out, const std::vector<std::vector<std::string>>& 
         out << "\n";
     }
 }
+
+namespace {
 
 std::string nameOf(const DXCompany& c) { return c.displayName().value_or("(no name)"); }
 
@@ -456,6 +460,8 @@ int transactionList(CommandContext& c) {
 }
 
 // An invoice by UUID, else by its number among the active business's invoices.
+}  // namespace
+
 std::shared_ptr<DXInvoice> findInvoice(CommandContext& c, const std::string& text) {
     InvoiceViewController& invoices = c.app->invoiceController();
     if (auto byUUID = invoices.invoiceWithUUID(text); byUUID && !byUUID->isDeleted()) return byUUID;
@@ -470,6 +476,8 @@ std::shared_ptr<DXInvoice> findInvoice(CommandContext& c, const std::string& tex
                              : std::to_string(numbered.size()) + " invoices are numbered '" + text + "'; use the UUID");
     return nullptr;
 }
+
+namespace {
 
 void showInvoice(CommandContext& c, const DXInvoice& invoice) {
     if (c.invocation.json) {
@@ -940,7 +948,8 @@ int CommandLineTool::printHelp(const std::string& group) {
             << "Options:\n"
             << "  --data-dir DIR  the data folder (default: $VANTALO_HOME, else ~/.local/share/Vantalo)\n"
             << "  --yes           confirm the questions a command asks\n"
-            << "  --json          print one JSON document\n\nCommands:\n";
+            << "  --json          print one JSON document\n"
+            << "  --version       print the version and stop\n\nCommands:\n";
     }
     for (const auto& command : commandTable()) {
         if (!group.empty() && command.group != group) continue;

@@ -16,11 +16,6 @@ namespace vantalo {
 
 namespace {
 
-int failWith(CommandContext& c, const std::string& message) {
-    c.err << "vantalo-cli: " << message << "\n";
-    return CommandLineTool::failed;
-}
-
 std::string nameOf(const DXCompany& company) { return company.displayName().value_or("(no name)"); }
 
 // A live client by uuid, else by its exact display name when only one has it.
@@ -32,7 +27,7 @@ std::shared_ptr<DXCompany> findClient(CommandContext& c, const std::string& text
         if (company->displayName() == text) named.push_back(company);
     }
     if (named.size() == 1) return named.front();
-    failWith(c, named.empty() ? "no client named '" + text + "'"
+    fail(c, named.empty() ? "no client named '" + text + "'"
                               : std::to_string(named.size()) + " clients are named '" + text + "'; use the UUID");
     return nullptr;
 }
@@ -55,7 +50,7 @@ int sampleBusinessCommand(CommandContext& c) {
 }
 
 int sampleClientsCommand(CommandContext& c) {
-    if (!c.app->activeBusiness()) return failWith(c, "there is no active business to add clients to");
+    if (!c.app->activeBusiness()) return fail(c, "there is no active business to add clients to");
     DataGenerator generator(*c.app);
     printCompanies(c, generator.createClients());
     return CommandLineTool::ok;
@@ -79,7 +74,7 @@ int sampleToDosCommand(CommandContext& c) {
 int exportCsvCommand(CommandContext& c) {
     const std::string& folder = c.invocation.arguments[0];
     std::error_code ec;
-    if (!std::filesystem::is_directory(folder, ec)) return failWith(c, "no folder " + folder);
+    if (!std::filesystem::is_directory(folder, ec)) return fail(c, "no folder " + folder);
     CSVExport exporter(*c.app);
     if (!exporter.exportIntoFolder(folder)) return CommandLineTool::failed;
     for (CSVKind kind : csvKindsInExportOrder()) {
