@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "CommandContext.h"
+#include "ExchangeCommands.h"
 #include "FieldAssignments.h"
 #include "Json.h"
 #include "QtSettings.h"
@@ -911,6 +912,16 @@ std::vector<Command> commandTable() {
         {"settings", "set", "KEY VALUE", "Sets a user setting.", D::None, 2, 2, settingsSet},
         {"template", "render", "FILE [--vars FILE.json]", "Renders a template to standard output.", D::None, 1, 3,
          templateRender},
+        {"export", "csv", "DIR",
+         "Writes every record kind as a CSV file into DIR (asks before overwriting; --yes confirms).", D::Read, 1, 1,
+         exportCsvCommand},
+        {"sample", "business", "",
+         "Creates the sample business \u201CHarborview Web Design\u201D and makes it active (asks first; --yes confirms).",
+         D::Write, 0, 0, sampleBusinessCommand},
+        {"sample", "clients", "", "Adds eleven random clients to the active business.", D::Write, 0, 0,
+         sampleClientsCommand},
+        {"sample", "todos", "[CLIENT]", "Adds twenty-six random to-dos for a client (for no client without one).",
+         D::Write, 0, 1, sampleToDosCommand},
     };
 }
 
