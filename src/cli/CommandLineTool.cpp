@@ -12,6 +12,7 @@
 #include "CommandContext.h"
 #include "ExchangeCommands.h"
 #include "FieldAssignments.h"
+#include "RenderCommands.h"
 #include "Json.h"
 #include "QtSettings.h"
 #include "TerminalUserInterface.h"
@@ -886,6 +887,11 @@ std::vector<Command> commandTable() {
          invoiceItem},
         {"invoice", "set", "INVOICE KEY=VALUE...", "Sets stored fields of an invoice.", D::Write, 2, kAny, invoiceSet},
         {"invoice", "show", "INVOICE", "Shows an invoice with its rows and figures.", D::Read, 1, 1, invoiceShow},
+        {"invoice", "html", "INVOICE [--out FILE]", "Renders an invoice through its theme to HTML.", D::Read, 1, 3,
+         invoiceHtml},
+        {"invoice", "pdf", "INVOICE [--out FILE]",
+         "Renders an invoice to PDF (default: its number as the file name; --yes replaces a file).", D::Read, 1, 3,
+         invoicePdf},
         {"invoice", "publish", "INVOICE [KEY=VALUE...]",
          "Publishes an invoice: books the charge (keys sentDateForPublish, dueDateForPublish, "
          "dueOnReceiptForPublish).",
@@ -910,6 +916,9 @@ std::vector<Command> commandTable() {
         {"todo", "invoice", "TODO...", "Makes one invoice of to-dos of one client.", D::Write, 1, kAny, todoInvoice},
         {"settings", "get", "KEY", "Prints a user setting.", D::None, 1, 1, settingsGet},
         {"settings", "set", "KEY VALUE", "Sets a user setting.", D::None, 2, 2, settingsSet},
+        {"theme", "list", "", "Lists the invoice themes and report templates.", D::Read, 0, 0, themeList},
+        {"theme", "install", "PATH", "Installs an invoice theme or report template folder (asks; --yes confirms).",
+         D::Write, 1, 1, themeInstall},
         {"template", "render", "FILE [--vars FILE.json]", "Renders a template to standard output.", D::None, 1, 3,
          templateRender},
         {"export", "csv", "DIR",

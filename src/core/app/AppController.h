@@ -225,6 +225,10 @@ public:
     std::function<void(DXCompany& business, const std::vector<std::string>& names)> createExpenseCategoriesForBusiness;
     // Run after a new business for the templates' word pairs and reports.
     std::function<void()> reloadTemplates;
+    // A file the user opened with the application: an invoice theme or report
+    // template is installed (with its questions) and the lists rebuilt. True when
+    // a bundle was installed.
+    bool applicationOpenFile(const std::string& path);
 
     // The renumbering sheet's command for the business selected in the business
     // editor; no starting value means 1001.

@@ -19,11 +19,12 @@ struct PageLayout {
 };
 
 // HTML to print. The HTML is outside input (client data, installed themes), so the
-// printer runs no script and loads nothing but `file:` resources inside the
-// allowed folders (the theme's folder, the logo cache's, the cache folder).
+// printer runs no script and loads nothing but `file:` resources among the
+// readable paths: a folder allows what lies inside it, a file itself (the theme's
+// folder, the logo cache file, the cache folder).
 struct HtmlDocument {
     std::string html;
-    std::vector<std::string> allowedFolders;
+    std::vector<std::string> readablePaths;
 };
 
 struct PrintResult {

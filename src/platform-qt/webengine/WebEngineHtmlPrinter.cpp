@@ -26,15 +26,21 @@ namespace vantalo {
 
 namespace {
 
-// Refuses every request but file: URLs inside the allowed folders and inline data.
+// Refuses every request but file: URLs among the readable paths and inline data.
 class LockedDownInterceptor : public QWebEngineUrlRequestInterceptor {
 public:
-    void setAllowedFolders(const QStringList& folders) {
+    void setReadablePaths(const QStringList& paths) {
         QMutexLocker lock(&mutex_);
-        allowed_.clear();
-        for (const QString& f : folders) {
-            QString canonical = QFileInfo(f).canonicalFilePath();
-            if (!canonical.isEmpty()) allowed_ << (canonical.endsWith('/') ? canonical : canonical + '/');
+        folders_.clear();
+        files_.clear();
+        for (const QString& p : paths) {
+            QFileInfo info(p);
+            QString canonical = info.canonicalFilePath();
+            if (canonical.isEmpty()) continue;
+            if (info.isDir())
+                folders_ << (canonical.endsWith('/') ? canonical : canonical + '/');
+            else
+                files_ << canonical;
         }
     }
     std::vector<std::string> takeRefused() {
@@ -48,9 +54,9 @@ public:
         // Symbolic links and ".." are resolved first, so neither leads outside.
         const QString path = QFileInfo(url.toLocalFile()).canonicalFilePath();
         if (path.isEmpty()) return false;
-        for (const QString& folder : allowed_)
+        for (const QString& folder : folders_)
             if (path.startsWith(folder)) return true;
-        return false;
+        return files_.contains(path);
     }
     void interceptRequest(QWebEngineUrlRequestInfo& info) override {
         QMutexLocker lock(&mutex_);
@@ -61,7 +67,8 @@ public:
 
 private:
     mutable QMutex mutex_;
-    QStringList allowed_;
+    QStringList folders_;
+    QStringList files_;
     std::vector<std::string> refused_;
 };
 
@@ -144,9 +151,9 @@ PrintResult WebEngineHtmlPrinter::printToPDF(const HtmlDocument& document, const
             return result;
         }
     }
-    QStringList allowed{d_->folder.path()};
-    for (const auto& f : document.allowedFolders) allowed << QString::fromStdString(f);
-    d_->interceptor.setAllowedFolders(allowed);
+    QStringList readable{d_->folder.path()};
+    for (const auto& p : document.readablePaths) readable << QString::fromStdString(p);
+    d_->interceptor.setReadablePaths(readable);
     d_->interceptor.takeRefused();
 
     std::vector<std::string> refusedNavigations;

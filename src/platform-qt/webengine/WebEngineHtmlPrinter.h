@@ -10,7 +10,7 @@ namespace vantalo {
 // and reused for every document. The page is locked down, since the HTML is
 // outside input: no JavaScript, plugins, local storage, DNS prefetch or
 // navigation away from the document; a request interceptor refuses every URL but
-// `file:` ones inside the document's allowed folders (and inline `data:`).
+// `file:` ones among the document's readable paths (and inline `data:`).
 //
 // Needs a QGuiApplication (or QApplication) on the calling thread, made after
 // prepareProcess(). printToPDF runs a local event loop until the PDF is made.
