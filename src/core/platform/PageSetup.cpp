@@ -4,13 +4,26 @@
 #include <unicode/ulocdata.h>
 
 #include <cmath>
+#include <cstdlib>
+
+#include "formats/FormatterLocale.h"
 
 #include "platform/Settings.h"
 
 namespace vantalo {
 
+namespace {
+// The user's paper locale by the POSIX precedence: LC_ALL, LC_PAPER, LANG.
+std::string userPaperLocale() {
+    for (const char* name : {"LC_ALL", "LC_PAPER", "LANG"})
+        if (const char* v = std::getenv(name); v && *v) return localeNameFromPosix(v);
+    return localeNameFromPosix("");
+}
+}  // namespace
+
 PageLayout::Paper paperForLocale(const std::string& localeIdentifier) {
-    icu::Locale locale = localeIdentifier.empty() ? icu::Locale::getDefault() : icu::Locale(localeIdentifier.c_str());
+    const std::string id = localeIdentifier.empty() ? userPaperLocale() : localeIdentifier;
+    icu::Locale locale(id.c_str());
     UErrorCode status = U_ZERO_ERROR;
     int32_t height = 0, width = 0;
     ulocdata_getPaperSize(locale.getName(), &height, &width, &status);
