@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "CommandContext.h"
+#include "ExchangeCommands.h"
 #include "FieldAssignments.h"
 #include "Json.h"
 #include "ReportCommands.h"
@@ -29,7 +30,7 @@
 #include "numbering/SchemeEditing.h"
 #include "formats/DXCurrencyNumberFormatter.h"
 #include "formats/FormatterLocale.h"
-#include "platform/VCardAddressBook.h"
+#include "VCardAddressBook.h"
 #include "platform/Clock.h"
 #include "platform/Logger.h"
 #include "platform/Paths.h"
@@ -39,6 +40,8 @@
 #include "templates/DXIncomeFromMonthYear.h"
 #include "templates/TemplateEngine.h"
 #include "templates/TemplateErrorLogger.h"
+#include "EnvironmentPaths.h"
+#include "PosixFileOps.h"
 
 namespace vantalo {
 
@@ -920,6 +923,16 @@ std::vector<Command> commandTable() {
          D::Write, 1, 1, reportDelete},
         {"template", "render", "FILE [--vars FILE.json]", "Renders a template to standard output.", D::None, 1, 3,
          templateRender},
+        {"export", "csv", "DIR",
+         "Writes every record kind as a CSV file into DIR (asks before overwriting; --yes confirms).", D::Read, 1, 1,
+         exportCsvCommand},
+        {"sample", "business", "",
+         "Creates the sample business \u201CHarborview Web Design\u201D and makes it active (asks first; --yes confirms).",
+         D::Write, 0, 0, sampleBusinessCommand},
+        {"sample", "clients", "", "Adds eleven random clients to the active business.", D::Write, 0, 0,
+         sampleClientsCommand},
+        {"sample", "todos", "[CLIENT]", "Adds twenty-six random to-dos for a client (for no client without one).",
+         D::Write, 0, 1, sampleToDosCommand},
     };
 }
 
@@ -1042,8 +1055,9 @@ int CommandLineTool::runCommand(const Command& command, Invocation& invocation) 
     EnvironmentPaths paths(invocation.dataDir);
     SystemClock clock;
     QuietLogger log;
+    PosixFileOps files;
     auto addressBook = VCardAddressBook::fromSettings(*settings);
-    AppController app(AppServices{*settings, ui, paths, clock, log, addressBook.get()});
+    AppController app(AppServices{*settings, ui, paths, clock, log, files, addressBook.get()});
     context.app = &app;
     Command::Data data = command.data;
     if (invocation.arguments.size() >= command.writesFromArguments) data = Command::Data::Write;
