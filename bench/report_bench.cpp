@@ -24,6 +24,8 @@
 #include "platform/Paths.h"
 #include "platform/Settings.h"
 #include "platform/UserInterface.h"
+#include "EnvironmentPaths.h"
+#include "PosixFileOps.h"
 
 using namespace vantalo;
 
@@ -52,7 +54,7 @@ struct World {
         : folder(fs::temp_directory_path() / ("vantalo-report-bench-" + std::to_string(getpid()) + "-" +
                                               std::to_string(scale))),
           paths((fs::remove_all(folder), fs::create_directories(folder), folder.string())),
-          app(AppServices{settings, ui, paths, clock, log}) {
+          app(AppServices{settings, ui, paths, clock, log, files}) {
         settings.setValueForKey("DXShouldCreateBackupOfDatabaseOnLaunch", Value(false));
         app.launch();
         auto business = app.activeBusiness();
@@ -130,6 +132,7 @@ struct World {
     EnvironmentPaths paths;
     SystemClock clock;
     MemoryLogger log;
+    PosixFileOps files;
     AppController app;
 };
 

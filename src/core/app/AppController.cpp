@@ -122,6 +122,10 @@ AppController::AppController(AppServices services)
         {invoiceController_, transactionController_, expenseController_, *toDoViewController_}});
     reportViewController_->activeBusiness = [this] { return activeBusiness_; };
     reportViewController_->allBusinesses = [this] { return businesses(); };
+    reportViewController_->moveToTrash = [this](const std::string& path) {
+        std::string error;
+        return services_.files.moveToTrash(path, error);
+    };
     anyTimerIsRunning = [this] { return toDoViewController_->anyTimerIsRunning(); };
     stopAllTimers = [this] { toDoViewController_->stopAllActiveTimers(); };
     // Deleting an invoice releases the to-dos billed on it.

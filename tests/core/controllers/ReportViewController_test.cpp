@@ -82,7 +82,7 @@ TEST_F(ReportViewControllerTest, EveryBusinessGetsOneReportPerTemplateSavedAndRe
 
     MemoryLogger log2;
     test::ScriptedUserInterface ui2;
-    AppController reader{AppServices{settings, ui2, paths, clock, log2}};
+    AppController reader{AppServices{settings, ui2, paths, clock, log2, files}};
     ASSERT_TRUE(reader.launch(AppController::LaunchMode::ReadOnly).ok());
     auto again = reader.reportViewController().reportsOfBusinessWithUUID(business->uuid());
     ASSERT_TRUE(again);

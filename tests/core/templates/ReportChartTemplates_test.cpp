@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "TemplateTestSupport.h"
+#include "templates/DXDecimalMathTemplateMarker.h"
 #include "templates/DXHoursTemplateFilter.h"
 #include "templates/DXLargestValueTemplateMarker.h"
 #include "templates/DXPercentOfTemplateFilter.h"
@@ -50,6 +51,7 @@ TEST(ReportChartTemplatesTest, LargestValuePercentOfAndHours) {
         test::RecordingDelegate delegate;
         auto engine = test::makeTestEngine(delegate);
         engine->loadMarker(std::make_shared<DXLargestValueTemplateMarker>(*engine));
+        engine->loadMarker(std::make_shared<DXDecimalMathTemplateMarker>(*engine));
         engine->loadFilter(std::make_shared<DXPercentOfTemplateFilter>(*engine));
         engine->loadFilter(std::make_shared<DXHoursTemplateFilter>(*engine));
         auto month = [](const char* income, const char* other) {
