@@ -9,6 +9,8 @@
 #include <map>
 #include <sstream>
 
+#include "CommandContext.h"
+#include "ExchangeCommands.h"
 #include "FieldAssignments.h"
 #include "Json.h"
 #include "TemplateRendering.h"
@@ -64,18 +66,6 @@ constexpr const char* kToolName = "vantalo-cli";
 
 }  // namespace
 
-// Everything a command works with.
-struct CommandContext {
-    CommandLineTool::Invocation& invocation;
-    std::ostream& out;
-    std::ostream& err;
-    Settings& settings;
-    AppController* app = nullptr;  // none for commands that need no data set
-    TerminalUserInterface& ui;
-    // What the command shows, run once its changes are saved (so saved fields show).
-    std::vector<std::function<void()>> output;
-};
-
 struct CommandLineTool::Command {
     enum class Data { None, Read, Write };
     std::string group;     // "business"
@@ -94,6 +84,8 @@ namespace {
 
 using Command = CommandLineTool::Command;
 constexpr size_t kAny = SIZE_MAX;
+
+}  // namespace
 
 int fail(CommandContext& c, const std::string& message) {
     c.err << kToolName << ": " << message << "\n";
@@ -116,6 +108,8 @@ void printTable(std::ostream& out, const std::vector<std::vector<std::string>>& 
         out << "\n";
     }
 }
+
+namespace {
 
 std::string nameOf(const DXCompany& c) { return c.displayName().value_or("(no name)"); }
 
@@ -440,6 +434,8 @@ int transactionList(CommandContext& c) {
 }
 
 // An invoice by UUID, else by its number among the active business's invoices.
+}  // namespace
+
 std::shared_ptr<DXInvoice> findInvoice(CommandContext& c, const std::string& text) {
     InvoiceViewController& invoices = c.app->invoiceController();
     if (auto byUUID = invoices.invoiceWithUUID(text); byUUID && !byUUID->isDeleted()) return byUUID;
@@ -454,6 +450,8 @@ std::shared_ptr<DXInvoice> findInvoice(CommandContext& c, const std::string& tex
                              : std::to_string(numbered.size()) + " invoices are numbered '" + text + "'; use the UUID");
     return nullptr;
 }
+
+namespace {
 
 void showInvoice(CommandContext& c, const DXInvoice& invoice) {
     if (c.invocation.json) {
@@ -886,6 +884,16 @@ std::vector<Command> commandTable() {
         {"settings", "set", "KEY VALUE", "Sets a user setting.", D::None, 2, 2, settingsSet},
         {"template", "render", "FILE [--vars FILE.json]", "Renders a template to standard output.", D::None, 1, 3,
          templateRender},
+        {"export", "csv", "DIR",
+         "Writes every record kind as a CSV file into DIR (asks before overwriting; --yes confirms).", D::Read, 1, 1,
+         exportCsvCommand},
+        {"sample", "business", "",
+         "Creates the sample business \u201CHarborview Web Design\u201D and makes it active (asks first; --yes confirms).",
+         D::Write, 0, 0, sampleBusinessCommand},
+        {"sample", "clients", "", "Adds eleven random clients to the active business.", D::Write, 0, 0,
+         sampleClientsCommand},
+        {"sample", "todos", "[CLIENT]", "Adds twenty-six random to-dos for a client (for no client without one).",
+         D::Write, 0, 1, sampleToDosCommand},
     };
 }
 
@@ -914,7 +922,8 @@ int CommandLineTool::printHelp(const std::string& group) {
             << "Options:\n"
             << "  --data-dir DIR  the data folder (default: $VANTALO_HOME, else ~/.local/share/Vantalo)\n"
             << "  --yes           confirm the questions a command asks\n"
-            << "  --json          print one JSON document\n\nCommands:\n";
+            << "  --json          print one JSON document\n"
+            << "  --version       print the version and stop\n\nCommands:\n";
     }
     for (const auto& command : commandTable()) {
         if (!group.empty() && command.group != group) continue;

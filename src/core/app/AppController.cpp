@@ -92,6 +92,9 @@ AppController::AppController(AppServices services)
     invoiceController_.selectedClient = [this] { return selectedClient(); };
     invoiceController_.invoiceViewIsShown = [this] { return selectedMainView == invoicecontrollertext::invoiceView; };
     invoiceController_.activeBusiness = [this] { return activeBusiness_; };
+    invoiceController_.allBusinesses = [this] { return businesses(); };
+    // After a new business, the themes' word pairs (and whatever else templates bring).
+    reloadTemplates = [this] { invoiceController_.loadInvoiceTemplates(); };
     context_.expenseCategories = &expenseController_;
     expenseController_.activeBusiness = [this] { return activeBusiness_; };
     createExpenseCategoriesForBusiness = [this](DXCompany& business, const std::vector<std::string>& names) {
@@ -202,6 +205,7 @@ LaunchResult AppController::launch(LaunchMode mode) {
     LaunchResult loaded = loadDataFromLocalStore();
     if (!loaded.ok()) return loaded;
     setupUIFromDefaultValues();
+    if (reloadTemplates) reloadTemplates();
     updateAllCompanyAddressBookInfo();
     undoManager_.removeAllActions();
     return loaded;

@@ -1,4 +1,8 @@
 #include "controllers/InvoiceViewController.h"
+
+#include "model/DXWordPair.h"
+#include "templates/InvoiceRendering.h"
+#include "templates/TemplateErrorLogger.h"
 #include "store/RemovedRecords.h"
 
 #include <fcntl.h>
@@ -671,6 +675,52 @@ bool InvoiceViewController::emailClient() {
         return false;
     }
     return true;
+}
+
+// ---- invoice themes and rendering --------------------------------------------------------
+
+void InvoiceViewController::loadInvoiceTemplates() {
+    std::vector<DXTemplateBundle> bundles =
+        templateBundlesForType(bundletext::invoiceExtension, services_.paths, &services_.logger);
+    std::vector<std::shared_ptr<DXCompany>> businesses = allBusinesses ? allBusinesses() : std::vector<std::shared_ptr<DXCompany>>{};
+    for (const auto& bundle : bundles)
+        for (const auto& [name, value] : bundle.defaultWordPairs())
+            for (const auto& business : businesses) {
+                if (business->labels().count(name)) continue;
+                auto pair = std::make_shared<DXWordPair>(std::nullopt, services_.clock.now());
+                pair->setWordPairOfBusinessUUID(business->uuid());
+                pair->setWordPairName(name);
+                pair->setWordPairValue(value);
+                business->insertObjectInWordPairArrayAtIndex(pair, business->wordPairArray().size());
+            }
+    invoiceTemplates = std::move(bundles);
+    notify("invoiceTemplates");
+}
+
+const DXTemplateBundle* InvoiceViewController::invoiceTemplatesWithName(std::string_view name) const {
+    return templateBundleWithName(invoiceTemplates, name);
+}
+
+std::optional<std::string> InvoiceViewController::htmlRepresentation(DXInvoice& invoice) {
+    if (!services_.finishedLoading) return std::nullopt;
+    const std::string name = invoice.currentTemplate().value_or("");
+    const DXTemplateBundle* theme = invoiceTemplatesWithName(name);
+    if (!theme) {
+        Alert alert;
+        alert.messageText = formatWithObjects(text::missingTemplate, {name});
+        alert.informativeText = text::missingTemplateInformative;
+        alert.buttons = {text::ok};
+        alert.style = Alert::Style::Critical;
+        services_.ui.runAlert(alert);
+        invoice.setCurrentTemplate(std::string(text::defaultTemplate));
+        theme = invoiceTemplatesWithName(text::defaultTemplate);
+        if (!theme) return std::nullopt;
+    }
+    TemplateErrorLogger errors(services_.logger);
+    InvoiceRendering rendering;
+    rendering.randomNumber = randomNumberForRendering;
+    rendering.delegate = &errors;
+    return rendering.render(invoice, *theme);
 }
 
 // ---- blueprint panel ------------------------------------------------------------------
