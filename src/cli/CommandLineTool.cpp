@@ -30,7 +30,7 @@
 #include "numbering/SchemeEditing.h"
 #include "formats/DXCurrencyNumberFormatter.h"
 #include "formats/FormatterLocale.h"
-#include "platform/VCardAddressBook.h"
+#include "VCardAddressBook.h"
 #include "platform/Clock.h"
 #include "platform/Logger.h"
 #include "platform/Paths.h"
@@ -40,6 +40,8 @@
 #include "templates/DXIncomeFromMonthYear.h"
 #include "templates/TemplateEngine.h"
 #include "templates/TemplateErrorLogger.h"
+#include "EnvironmentPaths.h"
+#include "PosixFileOps.h"
 
 namespace vantalo {
 
@@ -1016,8 +1018,9 @@ int CommandLineTool::runCommand(const Command& command, Invocation& invocation) 
     EnvironmentPaths paths(invocation.dataDir);
     SystemClock clock;
     QuietLogger log;
+    PosixFileOps files;
     auto addressBook = VCardAddressBook::fromSettings(*settings);
-    AppController app(AppServices{*settings, ui, paths, clock, log, addressBook.get()});
+    AppController app(AppServices{*settings, ui, paths, clock, log, files, addressBook.get()});
     context.app = &app;
     Command::Data data = command.data;
     if (invocation.arguments.size() >= command.writesFromArguments) data = Command::Data::Write;
