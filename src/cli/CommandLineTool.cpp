@@ -13,6 +13,7 @@
 #include "ExchangeCommands.h"
 #include "FieldAssignments.h"
 #include "Json.h"
+#include "TemplateRendering.h"
 #include "QtSettings.h"
 #include "TerminalUserInterface.h"
 #include "app/AppController.h"
@@ -29,7 +30,7 @@
 #include "numbering/SchemeEditing.h"
 #include "formats/DXCurrencyNumberFormatter.h"
 #include "formats/FormatterLocale.h"
-#include "platform/VCardAddressBook.h"
+#include "VCardAddressBook.h"
 #include "platform/Clock.h"
 #include "platform/Logger.h"
 #include "platform/Paths.h"
@@ -39,6 +40,8 @@
 #include "templates/DXIncomeFromMonthYear.h"
 #include "templates/TemplateEngine.h"
 #include "templates/TemplateErrorLogger.h"
+#include "EnvironmentPaths.h"
+#include "PosixFileOps.h"
 
 namespace vantalo {
 
@@ -368,34 +371,7 @@ int templateRender(CommandContext& c) {
             return fail(c, "unexpected argument '" + args[i] + "'");
     }
     if (file.empty()) return fail(c, "a template file is needed");
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return fail(c, "cannot read the template " + file);
-    std::stringstream text;
-    text << in.rdbuf();
-
-    std::optional<ValueDictionary> variables;
-    if (!varsFile.empty()) {
-        std::ifstream vars(varsFile, std::ios::binary);
-        if (!vars) return fail(c, "cannot read the variables " + varsFile);
-        std::stringstream json;
-        json << vars.rdbuf();
-        std::string error;
-        auto parsed = valueFromJson(json.str(), error);
-        if (!parsed) return fail(c, varsFile + ": " + error);
-        if (!parsed->dictionaryValue()) return fail(c, varsFile + ": the variables must be a JSON object");
-        variables = *parsed->dictionaryValue();
-    }
-
-    auto engine = TemplateEngine::create();
-    PlainLogger errors(c.err);
-    TemplateErrorLogger delegate(errors);
-    engine->setDelegate(&delegate);
-    engine->loadMarker(std::make_shared<DXDecimalMathTemplateMarker>(*engine));
-    engine->loadFilter(std::make_shared<DXCurrencyTemplateFilter>(*engine));
-    engine->loadFilter(std::make_shared<DXIncomeFromMonthYear>());
-    auto output = engine->processTemplate(text.str(), variables ? &*variables : nullptr);
-    c.out << output.value_or("");
-    return CommandLineTool::ok;
+    return renderTemplateFile(file, varsFile, c.out, c.err);
 }
 
 int businessScheme(CommandContext& c) {
@@ -1048,8 +1024,9 @@ int CommandLineTool::runCommand(const Command& command, Invocation& invocation) 
     EnvironmentPaths paths(invocation.dataDir);
     SystemClock clock;
     QuietLogger log;
+    PosixFileOps files;
     auto addressBook = VCardAddressBook::fromSettings(*settings);
-    AppController app(AppServices{*settings, ui, paths, clock, log, addressBook.get()});
+    AppController app(AppServices{*settings, ui, paths, clock, log, files, addressBook.get()});
     context.app = &app;
     Command::Data data = command.data;
     if (invocation.arguments.size() >= command.writesFromArguments) data = Command::Data::Write;

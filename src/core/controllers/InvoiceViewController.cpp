@@ -5,11 +5,7 @@
 #include "templates/TemplateErrorLogger.h"
 #include "store/RemovedRecords.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 
 #include "controllers/AlertSuppression.h"
 #include "controllers/InvoiceMailing.h"
@@ -19,6 +15,7 @@
 #include "model/DXTransaction.h"
 #include "numbering/InvoiceNumbering.h"
 #include "platform/Clock.h"
+#include "platform/FileOps.h"
 #include "platform/Logger.h"
 #include "platform/MailHandoff.h"
 #include "platform/Paths.h"
@@ -45,26 +42,6 @@ private:
 };
 
 std::string numberOf(const DXInvoice& invoice) { return invoice.invoiceNumber().value_or(""); }
-
-// Writes a file in the shared temporary folder that only we can read. Our own
-// earlier copy is replaced; a file or link someone else put there is never
-// followed or written into: the create fails and the caller stops.
-bool writePrivateFile(const std::string& path, const Bytes& bytes) {
-    ::unlink(path.c_str());
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return false;
-        }
-        done += size_t(n);
-    }
-    return ::close(fd) == 0;
-}
 
 }  // namespace
 
@@ -652,7 +629,10 @@ bool InvoiceViewController::emailClient() {
     auto invoice = selectedInvoiceFor("mail invoice");
     if (!invoice) return false;
     const std::string path = services_.paths.temporaryFolder() + "/" + recommendedFilenameForPDF(*invoice);
-    if (!invoice->pdfRepresentation() || !writePrivateFile(path, *invoice->pdfRepresentation()))
+    // The temporary folder is shared: the PDF goes there only as a new file of our own.
+    std::string error;
+    FileOps* files = services_.context.fileOps;
+    if (!invoice->pdfRepresentation() || !files || !files->writePrivateFile(path, *invoice->pdfRepresentation(), error))
         return refuse(formatWithObjects(text::noPDFToMail, {numberOf(*invoice), path}));
     MailHandoff* handoff = services_.mailHandoff;
     if (!handoff) {
@@ -669,7 +649,6 @@ bool InvoiceViewController::emailClient() {
         client ? client->emailAddress().value_or("") : "",
         path,
     };
-    std::string error;
     if (!handoff->mailInvoice(script, request, error)) {
         services_.logger.log(formatWithObjects(mailtext::scriptError, {error}));
         return false;

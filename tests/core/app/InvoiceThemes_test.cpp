@@ -11,6 +11,8 @@
 #include "platform/Settings.h"
 #include "support/ScriptedUserInterface.h"
 #include "support/TempDir.h"
+#include "EnvironmentPaths.h"
+#include "PosixFileOps.h"
 
 namespace vantalo {
 namespace {
@@ -38,6 +40,7 @@ struct ThemedLaunch {
     FixedClock clock{Date{1700000000}};
     test::ScriptedUserInterface ui;
     MemoryLogger log;
+    PosixFileOps files;
     EnvironmentPaths paths{data.path().string(), resources.path().string()};
     std::unique_ptr<AppController> app;
 
@@ -47,7 +50,7 @@ struct ThemedLaunch {
         write(bundle / "template.html", "<p>{{ invoice.invoiceNumber }}</p>");
     }
     AppController& launch() {
-        app = std::make_unique<AppController>(AppServices{settings, ui, paths, clock, log});
+        app = std::make_unique<AppController>(AppServices{settings, ui, paths, clock, log, files});
         EXPECT_TRUE(app->launch().ok());
         return *app;
     }

@@ -22,6 +22,8 @@
 #include "platform/Settings.h"
 #include "support/ScriptedUserInterface.h"
 #include "support/TempDir.h"
+#include "EnvironmentPaths.h"
+#include "PosixFileOps.h"
 
 namespace vantalo::test {
 
@@ -145,8 +147,9 @@ public:
     FixedClock clock{utc(2024, 6, 15, 12 * 3600)};
     ScriptedUserInterface ui;
     MemoryLogger log;
+    PosixFileOps files;
     EnvironmentPaths paths{dir.path().string()};
-    AppController app{AppServices{settings, ui, paths, clock, log}};
+    AppController app{AppServices{settings, ui, paths, clock, log, files}};
     std::shared_ptr<DXCompany> business;
 
 private:

@@ -9,13 +9,15 @@
 #include "platform/Settings.h"
 #include "support/ScriptedUserInterface.h"
 #include "support/TempDir.h"
+#include "EnvironmentPaths.h"
+#include "PosixFileOps.h"
 
 namespace vantalo::test {
 
 // One launch of the application on a data folder that outlives it.
 struct ExchangeSession {
     ExchangeSession(const TempDir& dir, MemorySettings& settings, FixedClock& clock)
-        : paths(dir.path().string()), app(AppServices{settings, ui, paths, clock, log}) {
+        : paths(dir.path().string()), app(AppServices{settings, ui, paths, clock, log, files}) {
         LaunchResult launched = app.launch();
         ok = launched.ok();
         message = launched.message;
@@ -30,6 +32,7 @@ struct ExchangeSession {
     ScriptedUserInterface ui;
     EnvironmentPaths paths;
     MemoryLogger log;
+    PosixFileOps files;
     AppController app;
     bool ok = false;
     std::string message;

@@ -11,6 +11,7 @@
 #include "support/ScriptedUserInterface.h"
 #include "support/TempDir.h"
 #include "templates/TemplateBundleInstaller.h"
+#include "EnvironmentPaths.h"
 
 namespace vantalo {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/Paths.h"
+#include "EnvironmentPaths.h"
 
 #include <cstdlib>
 #include <filesystem>
