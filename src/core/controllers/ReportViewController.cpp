@@ -84,15 +84,28 @@ bool ReportViewController::isDefaultReport(const std::optional<std::string>& nam
 
 ReportViewController::ReportViewController(Services services)
     : services_(services),
-      tracker_(services.records.undoManager, services.records.finishedLoading),
+      list_(services.records.undoManager, services.records.finishedLoading, services.records.context.removedRecords,
+            DXReport::mapping(),
+            {.insertAction = text::createReport,
+             .removeAction = text::deleteReport,
+             .adopt =
+                 [this](DXReport& r) {
+                     r.setContext(&services_.records.context);
+                     r.setTemplateLookup(this);
+                 },
+             .release = {},
+             .didInsert = [this](const std::shared_ptr<DXReport>&) { notify("reports"); },
+             .didRemove =
+                 [this](const std::shared_ptr<DXReport>& r) {
+                     std::erase(selectedReports, r);
+                     notify("reports");
+                 },
+             .didChange = [this](DXReport&, std::string_view key, const Value&) { reportDidChange(key); }}),
       dataSets_(services.sources, systemTimeZoneId(), FormatterLocale::user(LocaleCategory::Monetary),
-                &services.records.logger) {
-    tracker_.setFollowUp([this](DXBaseObject&, std::string_view key, const Value&) { reportDidChange(key); });
-}
+                &services.records.logger) {}
 
 ReportViewController::~ReportViewController() {
-    for (auto& r : reportArray_) {
-        r->setObserver(nullptr);
+    for (auto& r : list_) {
         r->setContext(nullptr);
         r->setTemplateLookup(nullptr);
     }
@@ -100,44 +113,8 @@ ReportViewController::~ReportViewController() {
 
 // ---- the list -----------------------------------------------------------------
 
-void ReportViewController::adopt(DXReport& report) {
-    report.setContext(&services_.records.context);
-    report.setTemplateLookup(this);
-    report.setObserver(&tracker_);
-}
-
-void ReportViewController::insertObjectInReportArrayAtIndex(std::shared_ptr<DXReport> report, size_t index) {
-    index = std::min(index, reportArray_.size());
-    UndoManager& undo = services_.records.undoManager;
-    undo.registerUndo([this, index] { removeObjectFromReportArrayAtIndex(index); });
-    if (!undo.isUndoing()) undo.setActionName(text::createReport);
-    if (auto* removed = services_.records.context.removedRecords) removed->recordReturned(*report);
-    adopt(*report);
-    reportArray_.insert(reportArray_.begin() + long(index), std::move(report));
-    notify("reports");
-}
-
-void ReportViewController::removeObjectFromReportArrayAtIndex(size_t index) {
-    if (index >= reportArray_.size()) return;
-    auto report = reportArray_[index];
-    UndoManager& undo = services_.records.undoManager;
-    undo.registerUndo([this, report, index] { insertObjectInReportArrayAtIndex(report, index); });
-    if (!undo.isUndoing()) undo.setActionName(text::deleteReport);
-    if (auto* removed = services_.records.context.removedRecords) removed->recordRemoved(report, DXReport::mapping());
-    report->setObserver(nullptr);
-    reportArray_.erase(reportArray_.begin() + long(index));
-    std::erase(selectedReports, report);
-    notify("reports");
-}
-
-void ReportViewController::addReport(std::shared_ptr<DXReport> report) {
-    insertObjectInReportArrayAtIndex(std::move(report), reportArray_.size());
-}
-
 void ReportViewController::setReportArray(std::vector<std::shared_ptr<DXReport>> reports) {
-    for (auto& r : reportArray_) r->setObserver(nullptr);
-    reportArray_ = std::move(reports);
-    for (auto& r : reportArray_) adopt(*r);
+    list_.replace(std::move(reports));
     selectedReports.clear();
     notify("reports");
 }
@@ -152,7 +129,7 @@ std::optional<std::vector<std::shared_ptr<DXReport>>> ReportViewController::repo
     auto business = companies ? companies->companyWithUUID(uuid) : nullptr;
     if (!business || !business->isBusiness()) return std::nullopt;
     std::vector<std::shared_ptr<DXReport>> list;
-    for (const auto& r : reportArray_)
+    for (const auto& r : list_)
         if (r->reportOfBusinessUUID() == uuid && !r->isDeleted()) list.push_back(r);
     return list;
 }
@@ -161,7 +138,7 @@ std::vector<std::shared_ptr<DXReport>> ReportViewController::shownReports() cons
     std::vector<std::shared_ptr<DXReport>> list;
     auto business = currentBusiness();
     if (!business) return list;
-    for (const auto& r : reportArray_)
+    for (const auto& r : list_)
         if (r->reportOfBusinessUUID() == business->uuid() && !r->deletedOn()) list.push_back(r);
     NameOrder order;
     std::stable_sort(list.begin(), list.end(), [&](const auto& a, const auto& b) {

@@ -10,7 +10,7 @@
 #include "controllers/RecordListServices.h"
 #include "controllers/ReportDataSets.h"
 #include "model/DXReport.h"
-#include "store/ChangeTracker.h"
+#include "store/RecordList.h"
 #include "templates/DXTemplateBundle.h"
 
 namespace vantalo {
@@ -74,12 +74,16 @@ public:
     ReportViewController& operator=(const ReportViewController&) = delete;
 
     // The list; inserting and removing are undoable.
-    const std::vector<std::shared_ptr<DXReport>>& reportArray() const { return reportArray_; }
-    void insertObjectInReportArrayAtIndex(std::shared_ptr<DXReport> report, size_t index);
-    void removeObjectFromReportArrayAtIndex(size_t index);
-    void addReport(std::shared_ptr<DXReport> report);
+    RecordList<DXReport>& reportList() { return list_; }
+    const std::vector<std::shared_ptr<DXReport>>& reportArray() const { return list_.records(); }
+    void insertObjectInReportArrayAtIndex(std::shared_ptr<DXReport> report, size_t index) {
+        list_.insert(std::move(report), index);
+    }
+    void removeObjectFromReportArrayAtIndex(size_t index) { list_.remove(index); }
+    void addReport(std::shared_ptr<DXReport> report) { list_.append(std::move(report)); }
+    // Installs the loaded list.
     void setReportArray(std::vector<std::shared_ptr<DXReport>> reports);
-    size_t recordsNeedingSave() const { return tracker_.recordsNeedingSave(); }
+    size_t recordsNeedingSave() const { return list_.recordsNeedingSave(); }
 
     // The business's reports that are not deleted, in list order; none when the
     // uuid does not name a business.
@@ -128,7 +132,6 @@ public:
     std::function<void(std::string_view what)> onChange;
 
 private:
-    void adopt(DXReport& report);
     void reportDidChange(std::string_view key);
     bool isBuiltIn(const DXTemplateBundle& bundle) const;
     std::vector<std::string> hiddenBuiltInTemplates() const;
@@ -140,9 +143,8 @@ private:
     }
 
     Services services_;
-    ChangeTracker tracker_;
+    RecordList<DXReport> list_;
     ReportDataSets dataSets_;
-    std::vector<std::shared_ptr<DXReport>> reportArray_;
     std::vector<DXTemplateBundle> reportTemplates_;
 };
 
