@@ -14,6 +14,8 @@
 #include "FieldAssignments.h"
 #include "RenderCommands.h"
 #include "Json.h"
+#include "ReportCommands.h"
+#include "TemplateRendering.h"
 #include "QtSettings.h"
 #include "TerminalUserInterface.h"
 #include "app/AppController.h"
@@ -371,34 +373,7 @@ int templateRender(CommandContext& c) {
             return fail(c, "unexpected argument '" + args[i] + "'");
     }
     if (file.empty()) return fail(c, "a template file is needed");
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return fail(c, "cannot read the template " + file);
-    std::stringstream text;
-    text << in.rdbuf();
-
-    std::optional<ValueDictionary> variables;
-    if (!varsFile.empty()) {
-        std::ifstream vars(varsFile, std::ios::binary);
-        if (!vars) return fail(c, "cannot read the variables " + varsFile);
-        std::stringstream json;
-        json << vars.rdbuf();
-        std::string error;
-        auto parsed = valueFromJson(json.str(), error);
-        if (!parsed) return fail(c, varsFile + ": " + error);
-        if (!parsed->dictionaryValue()) return fail(c, varsFile + ": the variables must be a JSON object");
-        variables = *parsed->dictionaryValue();
-    }
-
-    auto engine = TemplateEngine::create();
-    PlainLogger errors(c.err);
-    TemplateErrorLogger delegate(errors);
-    engine->setDelegate(&delegate);
-    engine->loadMarker(std::make_shared<DXDecimalMathTemplateMarker>(*engine));
-    engine->loadFilter(std::make_shared<DXCurrencyTemplateFilter>(*engine));
-    engine->loadFilter(std::make_shared<DXIncomeFromMonthYear>());
-    auto output = engine->processTemplate(text.str(), variables ? &*variables : nullptr);
-    c.out << output.value_or("");
-    return CommandLineTool::ok;
+    return renderTemplateFile(file, varsFile, c.out, c.err);
 }
 
 int businessScheme(CommandContext& c) {
@@ -919,6 +894,16 @@ std::vector<Command> commandTable() {
         {"theme", "list", "", "Lists the invoice themes and report templates.", D::Read, 0, 0, themeList},
         {"theme", "install", "PATH", "Installs an invoice theme or report template folder (asks; --yes confirms).",
          D::Write, 1, 1, themeInstall},
+        {"report", "list", "", "Lists the active business's reports.", D::Read, 0, 0, reportList},
+        {"report", "run", "NAME [--from DATE] [--to DATE] [--html FILE]",
+         "Renders a report of the active business to HTML (standard output unless --html names a file).", D::Read, 1,
+         7, reportRun},
+        {"report", "add", "TEMPLATE", "Adds a report of a report template to the active business.", D::Write, 1, 1,
+         reportAdd},
+        {"report", "delete", "NAME",
+         "Deletes a report for every business and moves its template aside (asks first; --yes confirms); the "
+         "default reports are kept.",
+         D::Write, 1, 1, reportDelete},
         {"template", "render", "FILE [--vars FILE.json]", "Renders a template to standard output.", D::None, 1, 3,
          templateRender},
         {"export", "csv", "DIR",
@@ -931,6 +916,12 @@ std::vector<Command> commandTable() {
          sampleClientsCommand},
         {"sample", "todos", "[CLIENT]", "Adds twenty-six random to-dos for a client (for no client without one).",
          D::Write, 0, 1, sampleToDosCommand},
+        {"generate", "",
+         "--businesses N [--clients N] [--todos N] [--invoices N] [--items N] [--categories N] [--expenses N] "
+         "[--tax1 LABEL:RATE] [--tax2 LABEL:RATE]",
+         "Replaces the data set with numbered records: clients per business, to-dos and published, paid invoices "
+         "per client, items per invoice, categories and expenses per business (a folder holding data needs --yes).",
+         D::Write, 0, kAny, generateCommand},
     };
 }
 
