@@ -151,8 +151,10 @@ TEST_F(InvoiceThemesTest, ThemeErrorsAreLoggedAndAnUnreadableThemeGivesNothing) 
     command([&] { invoice->setCurrentTemplate(std::string("Broken")); });
     log.lines.clear();
     EXPECT_EQ(invoices().htmlRepresentation(*invoice), "<p></p>");
-    EXPECT_TRUE(log.contains("Template error: \"invoice.noSuchThing\" is not a valid variable")) << log.lines.size();
-    EXPECT_TRUE(log.contains("Template error: Finished processing template, but 1 block was left open (if)."));
+    ASSERT_EQ(log.lines.size(), 2u);
+    for (const auto& line : log.lines) EXPECT_EQ(line.rfind("Template error: ", 0), 0u) << line;
+    EXPECT_TRUE(log.contains("\"invoice.noSuchThing\" is not a valid variable"));
+    EXPECT_TRUE(log.contains("1 block was left open (if)"));
 
     command([&] { invoice->setCurrentTemplate(std::string("Empty")); });
     EXPECT_FALSE(invoices().htmlRepresentation(*invoice));
