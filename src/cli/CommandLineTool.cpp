@@ -940,7 +940,8 @@ int CommandLineTool::printHelp(const std::string& group) {
             << "Options:\n"
             << "  --data-dir DIR  the data folder (default: $VANTALO_HOME, else ~/.local/share/Vantalo)\n"
             << "  --yes           confirm the questions a command asks\n"
-            << "  --json          print one JSON document\n\nCommands:\n";
+            << "  --json          print one JSON document\n"
+            << "  --version       print the version and stop\n\nCommands:\n";
     }
     for (const auto& command : commandTable()) {
         if (!group.empty() && command.group != group) continue;
