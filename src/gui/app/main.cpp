@@ -1,11 +1,41 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QPalette>
 #include <QScreen>
 #include <QTimer>
 
+#include "VantaloVersion.h"
 #include "app/DesktopApp.h"
 #include "app/Screenshots.h"
+#include "window/MainWindow.h"
+
+namespace {
+
+bool takingScreenshotsInDark() { return qEnvironmentVariable("VANTALO_SCREENSHOT_THEME") == "dark"; }
+
+void useDarkPalette() {
+    QApplication::setStyle("Fusion");
+    QPalette p;
+    const QColor window(45, 45, 48), base(30, 30, 32), text(230, 230, 230), disabled(130, 130, 130);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, window);
+    p.setColor(QPalette::ToolTipBase, base);
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, window);
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::Highlight, QColor(53, 132, 228));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::PlaceholderText, disabled);
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, disabled);
+    QApplication::setPalette(p);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
@@ -13,7 +43,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName("Vantalo");
     QApplication::setOrganizationName("Vantalo");
     QApplication::setApplicationVersion(VANTALO_VERSION);
-    QApplication::setDesktopFileName("vantalo");
+    QApplication::setDesktopFileName("org.vantalo.Vantalo");
 
     QCommandLineParser parser;
     parser.setApplicationDescription("Billing for freelancers and small firms.");
@@ -27,6 +57,10 @@ int main(int argc, char** argv) {
     parser.addOption(screenshots);
     parser.addPositionalArgument("PATH", "Invoice themes or report templates to open.", "[PATH...]");
     parser.process(application);
+
+    // The screenshots script shows the windows as a desktop with a dark colour
+    // scheme would: the Fusion style with a dark palette.
+    if (takingScreenshotsInDark()) useDarkPalette();
 
     vantalo::DesktopOptions options;
     options.dataDir = parser.value(dataDir).toStdString();

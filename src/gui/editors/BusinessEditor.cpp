@@ -103,10 +103,10 @@ BusinessEditor::BusinessEditor(AppController& app, const Formatters& formatters,
     tabs_->addTab(buildWordsPage(), tr("Words"));
     split->setStretchFactor(1, 1);
     const int em = fontMetrics().averageCharWidth();
-    split->setSizes({em * 24, em * 70});
+    split->setSizes({em * 30, em * 110});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(split);
-    resize(em * 100, fontMetrics().height() * 36);
+    resize(em * 145, fontMetrics().height() * 42);
 
     connect(add, &QToolButton::clicked, this, [this] {
         app_.createNewBusiness();

@@ -76,7 +76,7 @@ ClientInspector::ClientInspector(AppController& app, const Formatters& formatter
         refresh();
     };
     const int em = fontMetrics().averageCharWidth();
-    resize(em * 60, fontMetrics().height() * 34);
+    resize(em * 90, fontMetrics().height() * 44);
     refresh();
 }
 

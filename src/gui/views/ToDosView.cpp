@@ -1,6 +1,7 @@
 #include "views/ToDosView.h"
 
 #include <QButtonGroup>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -57,7 +58,10 @@ ToDosView::ToDosView(AppController& app, const Formatters& formatters, QWidget* 
     scopes->addWidget(new QLabel(tr(todoviewtext::showLabel), this));
     completedScope_ = scopeGroup(this, scopes, {todoviewtext::notCompleted, todoviewtext::completed, todoviewtext::all},
                                  tr("Completion"));
-    scopes->addSpacing(fontMetrics().averageCharWidth() * 3);
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::VLine);
+    divider->setFrameShadow(QFrame::Sunken);
+    scopes->addWidget(divider);
     invoicedScope_ = scopeGroup(this, scopes, {todoviewtext::notInvoiced, todoviewtext::invoiced, todoviewtext::all},
                                 tr("Invoicing"));
     scopes->addStretch();

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QListView>
 #include <QTreeView>
 
 #include "QtUserInterface.h"
@@ -23,7 +24,10 @@
 #include "editors/PreferencesWindow.h"
 #include "editors/WelcomeWindow.h"
 #include "model/DXCompany.h"
+#include "models/CategoryListModel.h"
 #include "models/ClientListModel.h"
+#include "models/ToDoTableModel.h"
+#include "models/TransactionTableModel.h"
 #include "platform/Settings.h"
 #include "views/BalanceSheetView.h"
 #include "views/PlaceholderView.h"
@@ -84,7 +88,8 @@ MainWindow::MainWindow(AppController& app, QtUserInterface& ui, DesktopChooser& 
     splitter_->setStretchFactor(1, 1);
     splitter_->setCollapsible(1, false);
     const int em = fontMetrics().averageCharWidth();
-    splitter_->setSizes({em * 28, em * 90});
+    sourceList_->setMinimumWidth(em * 22);
+    splitter_->setSizes({em * 32, em * 140});
     setCentralWidget(splitter_);
 
     router_ = std::make_unique<MainWindowRouter>(shellActions());
@@ -98,7 +103,7 @@ MainWindow::MainWindow(AppController& app, QtUserInterface& ui, DesktopChooser& 
         app_.toDoViewController().updateTimer();
         toDosView_->redrawTimedRows();
     });
-    resize(em * 130, fontMetrics().height() * 40);
+    resize(em * 175, fontMetrics().height() * 42);
 }
 
 MainWindow::~MainWindow() = default;
