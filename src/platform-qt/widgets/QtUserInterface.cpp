@@ -4,6 +4,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -92,13 +93,28 @@ void QtUserInterface::hideProgress() {
 
 bool QtUserInterface::endEditing() {
     if (extraEndEditing && !extraEndEditing()) return false;
-    QWidget* focus = QApplication::focusWidget();
-    if (!focus) return true;
-    if (auto* edit = qobject_cast<QLineEdit*>(focus); edit && !edit->hasAcceptableInput()) return false;
-    if (auto* spin = qobject_cast<QAbstractSpinBox*>(focus); spin && !spin->hasAcceptableInput()) return false;
+    // The field being edited: the focused one, or, while an alert or another
+    // program is in front, the one that holds focus within each window.
+    std::vector<QWidget*> fields;
+    if (QWidget* focus = QApplication::focusWidget())
+        fields.push_back(focus);
+    else
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible() && window->focusWidget()) fields.push_back(window->focusWidget());
+    for (QWidget* field : fields) {
+        if (auto* edit = qobject_cast<QLineEdit*>(field); edit && !edit->hasAcceptableInput()) return false;
+        if (auto* spin = qobject_cast<QAbstractSpinBox*>(field); spin && !spin->hasAcceptableInput()) return false;
+    }
     // Losing focus commits: line edits finish editing, item editors write their
     // model data and close.
-    focus->clearFocus();
+    for (QWidget* field : fields) {
+        if (field->hasFocus()) {
+            field->clearFocus();
+        } else {
+            QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+            QApplication::sendEvent(field, &out);
+        }
+    }
     return true;
 }
 
