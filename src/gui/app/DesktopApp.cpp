@@ -5,15 +5,18 @@
 #include <QTimer>
 
 #include "DesktopChooser.h"
+#include "EnvironmentPaths.h"
 #include "QtSettings.h"
+#include "PosixFileOps.h"
 #include "QtUserInterface.h"
+#include "StderrLogger.h"
+#include "VCardAddressBook.h"
+#include "XdgMailHandoff.h"
 #include "app/AppController.h"
 #include "editors/PreferencesWindow.h"
+#include "exchange/DataGenerator.h"
 #include "editors/WelcomeWindow.h"
 #include "platform/Clock.h"
-#include "platform/Logger.h"
-#include "platform/Paths.h"
-#include "platform/VCardAddressBook.h"
 #include "window/MainWindow.h"
 
 namespace vantalo {
@@ -34,7 +37,9 @@ DesktopApp::DesktopApp(DesktopOptions options) : options_(std::move(options)) {
     }
     options_.chooser = chooser;
     addressBook_ = VCardAddressBook::fromSettings(*settings_);
-    app_ = std::make_unique<AppController>(AppServices{*settings_, *ui_, *paths_, *clock_, *logger_, addressBook_.get()});
+    files_ = std::make_unique<PosixFileOps>();
+    mailHandoff_ = std::make_unique<XdgMailHandoff>(paths_->applicationSupportFolder());
+    app_ = std::make_unique<AppController>(AppServices{*settings_, *ui_, *paths_, *clock_, *logger_, *files_, addressBook_.get(), mailHandoff_.get()});
 }
 
 DesktopApp::~DesktopApp() {
@@ -52,6 +57,10 @@ bool DesktopApp::launch() {
     window_ = new MainWindow(*app_, *ui_, *options_.chooser);
     window_->shouldClose = [this] { return app_->applicationShouldTerminate(); };
     window_->preferencesWindow()->addressBookFolderChanged = [this] { rebuildAddressBook(); };
+    window_->createSampleBusiness = [this] {
+        // The generator asks first; the new business becomes the active one.
+        if (DataGenerator(*app_).createHarborviewWebDesign()) window_->dataDidChange();
+    };
     window_->restoreFromLaunch();
     window_->show();
 

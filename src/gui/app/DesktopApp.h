@@ -19,6 +19,8 @@ class MainWindow;
 class QtUserInterface;
 class Settings;
 class EnvironmentPaths;
+class FileOps;
+class MailHandoff;
 
 namespace desktoptext {
 inline constexpr const char* cannotOpenFile = "Vantalo can not open the file \"%1\".";
@@ -70,7 +72,9 @@ private:
     std::unique_ptr<EnvironmentPaths> paths_;
     std::shared_ptr<const Clock> clock_;
     std::unique_ptr<Logger> logger_;
+    std::unique_ptr<FileOps> files_;
     std::unique_ptr<AddressBook> addressBook_;
+    std::unique_ptr<MailHandoff> mailHandoff_;
     std::unique_ptr<QtUserInterface> ui_;
     std::unique_ptr<DesktopChooser> ownChooser_;
     std::unique_ptr<AppController> app_;

@@ -11,7 +11,7 @@
 #include "model/DXCompany.h"
 #include "platform/AddressBook.h"
 #include "platform/Settings.h"
-#include "platform/VCardAddressBook.h"
+#include "VCardAddressBook.h"
 #include "widgets/Formatters.h"
 
 namespace vantalo {

@@ -30,7 +30,7 @@
 #include "models/SimpleRecordModels.h"
 #include "platform/AddressBook.h"
 #include "platform/Settings.h"
-#include "platform/VCardAddressBook.h"
+#include "VCardAddressBook.h"
 #include "sheets/RenumberSheet.h"
 #include "sheets/UpdateClientsSheet.h"
 #include "widgets/CompanyFields.h"

@@ -14,7 +14,7 @@
 #include "app/AppController.h"
 #include "controllers/InvoiceMailing.h"
 #include "platform/Settings.h"
-#include "platform/VCardAddressBook.h"
+#include "VCardAddressBook.h"
 #include "widgets/Formatters.h"
 
 namespace vantalo {
