@@ -8,6 +8,9 @@ namespace vantalo {
 
 CategoryListModel::CategoryListModel(ExpenseViewController& controller, QObject* parent) : RecordTableModel(parent) {
     source = [&controller] { return asRecords(controller.shownExpenseCategories()); };
+    // Listed by name, without the deleted ones.
+    follower_ = std::make_unique<ListFollower<DXExpenseCategory>>(
+        controller.expenseCategoryList(), *this, std::set<std::string, std::less<>>{"deletedOn", "name"});
 }
 
 std::shared_ptr<DXExpenseCategory> CategoryListModel::categoryAt(int row) const {
@@ -29,8 +32,6 @@ bool CategoryListModel::setData(const QModelIndex& index, const QVariant& value,
     if (!category || role != Qt::EditRole) return false;
     QString text = value.toString();
     category->setName(text.isEmpty() ? std::nullopt : std::optional(toStdString(text)));
-    recordChanged(category.get());
-    resync();
     return true;
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <memory>
+
+#include "model/DXExpenseCategory.h"
+#include "models/ListFollower.h"
 #include "models/RecordTableModel.h"
 
 namespace vantalo {
 
-class DXExpenseCategory;
 class ExpenseViewController;
 
 // The expense categories of the active business, as the source list shows them.
@@ -17,6 +20,9 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+private:
+    std::unique_ptr<ListFollower<DXExpenseCategory>> follower_;
 };
 
 }  // namespace vantalo

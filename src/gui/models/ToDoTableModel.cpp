@@ -23,6 +23,10 @@ QString stopwatch(int64_t seconds) {
 ToDoTableModel::ToDoTableModel(ToDoViewController& controller, const Formatters& formatters, QObject* parent)
     : RecordTableModel(parent), controller_(controller), formatters_(formatters) {
     source = [this] { return asRecords(controller_.arrangedToDos()); };
+    // The filter reads completion, invoicing, deletion and the name; the order the due date.
+    follower_ = std::make_unique<ListFollower<DXToDoItem>>(
+        controller_.toDoList(), *this,
+        std::set<std::string, std::less<>>{"deletedOn", "isComplete", "invoiceUUID", "name", "dueDate"});
 }
 
 std::shared_ptr<DXToDoItem> ToDoTableModel::toDoAt(int row) const {
@@ -116,9 +120,6 @@ bool ToDoTableModel::setData(const QModelIndex& index, const QVariant& value, in
     } else {
         return false;
     }
-    recordChanged(toDo.get());
-    // A changed due date or completion may move or hide the row.
-    resync();
     return true;
 }
 

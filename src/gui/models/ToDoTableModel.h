@@ -3,11 +3,14 @@
 #include <functional>
 #include <string>
 
+#include <memory>
+
+#include "models/ListFollower.h"
 #include "models/RecordTableModel.h"
+#include "model/DXToDoItem.h"
 
 namespace vantalo {
 
-class DXToDoItem;
 class ToDoViewController;
 struct Formatters;
 
@@ -32,6 +35,7 @@ public:
 private:
     ToDoViewController& controller_;
     const Formatters& formatters_;
+    std::unique_ptr<ListFollower<DXToDoItem>> follower_;
 };
 
 }  // namespace vantalo

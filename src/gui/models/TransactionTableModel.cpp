@@ -11,6 +11,9 @@ TransactionTableModel::TransactionTableModel(TransactionViewController& controll
                                              QObject* parent)
     : RecordTableModel(parent), controller_(controller), formatters_(formatters) {
     source = [this] { return asRecords(controller_.shownTransactions()); };
+    // Newest first: a new date may move the row.
+    follower_ = std::make_unique<ListFollower<DXTransaction>>(
+        controller_.transactionList(), *this, std::set<std::string, std::less<>>{"deletedOn", "transactionDate"});
 }
 
 std::shared_ptr<DXTransaction> TransactionTableModel::transactionAt(int row) const {
@@ -89,8 +92,6 @@ bool TransactionTableModel::setData(const QModelIndex& index, const QVariant& va
     case Note: t->setTransactionNote(text.isEmpty() ? std::nullopt : std::optional(toStdString(text))); break;
     default: return false;
     }
-    recordChanged(t.get());
-    resync();  // a new date may move the row
     return true;
 }
 

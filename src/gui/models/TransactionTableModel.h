@@ -1,10 +1,13 @@
 #pragma once
 
+#include <memory>
+
+#include "model/DXTransaction.h"
+#include "models/ListFollower.h"
 #include "models/RecordTableModel.h"
 
 namespace vantalo {
 
-class DXTransaction;
 class TransactionViewController;
 struct Formatters;
 
@@ -28,6 +31,7 @@ public:
 private:
     TransactionViewController& controller_;
     const Formatters& formatters_;
+    std::unique_ptr<ListFollower<DXTransaction>> follower_;
 };
 
 }  // namespace vantalo

@@ -174,10 +174,6 @@ void ToDosView::updateScopes() {
             if (b->property("scope").toString().toStdString() == scope) b->setChecked(true);
 }
 
-void ToDosView::redrawTimedRows() {
-    for (const auto& toDo : controller_.toDosBeingTimed()) model_->recordChanged(toDo.get());
-}
-
 void ToDosView::takeSelectionFromTable() {
     if (takingSelection_) return;
     std::vector<std::shared_ptr<DXToDoItem>> selection;

@@ -26,8 +26,6 @@ public:
 
     // What the controller announced ("toDoList", "selection", "timerButtons", ...).
     void controllerChanged(std::string_view what);
-    // The one-second tick redraws the timed rows.
-    void redrawTimedRows();
     void refresh();
 
     QTableView* table() const { return table_; }

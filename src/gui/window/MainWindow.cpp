@@ -101,7 +101,6 @@ MainWindow::MainWindow(AppController& app, QtUserInterface& ui, DesktopChooser& 
     toDoTimer_->setInterval(1000);
     connect(toDoTimer_, &QTimer::timeout, this, [this] {
         app_.toDoViewController().updateTimer();
-        toDosView_->redrawTimedRows();
     });
     resize(em * 175, fontMetrics().height() * 42);
 }
@@ -378,12 +377,9 @@ void MainWindow::dataDidChange() {
     sourceList_->clientModel()->dataChanged(sourceList_->clientModel()->groupIndex(0),
                                             sourceList_->clientModel()->groupIndex(1));
     sourceList_->resyncCategories();
-    sourceList_->categoryModel()->redrawAll();
     app_.toDoViewController().setSelectedClient(app_.selectedClient());
     toDosView_->refresh();
-    toDosView_->model()->redrawAll();
     balanceSheetView_->refresh();
-    balanceSheetView_->model()->redrawAll();
     if (businessEditor_) businessEditor_->refresh();
     if (clientInspector_) clientInspector_->refresh();
     validateMenus();
