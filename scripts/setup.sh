@@ -13,6 +13,7 @@ packages=(
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-ebgaramond poppler-utils
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   help2man desktop-file-utils appstream dpkg-dev
+  xvfb xauth
 )
 
 missing=()
