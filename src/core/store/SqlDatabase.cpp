@@ -39,10 +39,17 @@ bool SqlDatabase::open() {
         db_ = nullptr;
         return false;
     }
+    if (busyWaitMilliseconds > 0) sqlite3_busy_timeout(db_, busyWaitMilliseconds);
     return true;
 }
 
 bool SqlDatabase::shouldRetryAfterBusy(int& retries, const char* operation, int line) {
+    if (busyWaitMilliseconds > 0) {
+        // SQLite has already waited the bounded time.
+        logger_.log(std::string(operation) + ":" + std::to_string(line) + " Database busy (" + databasePath_ + ")");
+        logger_.log("Database busy");
+        return false;
+    }
     usleep(kBusyWaitMicroseconds);
     if (busyRetryTimeout != 0 && retries++ > busyRetryTimeout) {
         logger_.log(std::string(operation) + ":" + std::to_string(line) + " Database busy (" + databasePath_ + ")");
