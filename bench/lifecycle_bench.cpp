@@ -16,6 +16,8 @@
 #include "platform/UserInterface.h"
 #include "store/LocalStore.h"
 #include "store/Schema.h"
+#include "EnvironmentPaths.h"
+#include "PosixFileOps.h"
 
 using namespace vantalo;
 
@@ -43,9 +45,10 @@ void BM_SaveOneChangeAmongAMillion(benchmark::State& state) {
     EnvironmentPaths paths(folder.string());
     SystemClock clock;
     MemoryLogger log;
+    PosixFileOps files;
     std::string businessUUID;
     {
-        AppController first(AppServices{settings, ui, paths, clock, log});
+        AppController first(AppServices{settings, ui, paths, clock, log, files});
         first.launch();
         businessUUID = first.activeBusiness()->uuid();
     }
@@ -73,7 +76,7 @@ void BM_SaveOneChangeAmongAMillion(benchmark::State& state) {
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_close(db);
     }
-    AppController app(AppServices{settings, ui, paths, clock, log});
+    AppController app(AppServices{settings, ui, paths, clock, log, files});
     app.launch();
     // Let the kernel finish writing the freshly built store, so the saves below
     // are measured against a settled disk rather than against the setup's writeback.

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, configures, builds and runs every test.
+# VANTALO_BUILD_DIR, CMAKE_BUILD_TYPE, VANTALO_CMAKE_ARGS (extra configure options)
+# and VANTALO_CTEST_ARGS (extra test selection) adjust a run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 build_dir=${VANTALO_BUILD_DIR:-build}
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE:-RelWithDebInfo}
+# shellcheck disable=SC2086
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE:-RelWithDebInfo} ${VANTALO_CMAKE_ARGS:-}
 cmake --build "$build_dir" -j "$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
-ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"
+# shellcheck disable=SC2086
+ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" ${VANTALO_CTEST_ARGS:-}

@@ -11,8 +11,11 @@
 #include <map>
 #include <sstream>
 
+#include "CommandContext.h"
+#include "ExchangeCommands.h"
 #include "FieldAssignments.h"
 #include "Json.h"
+#include "TemplateRendering.h"
 #include "QtSettings.h"
 #include "TerminalUserInterface.h"
 #include "app/AppController.h"
@@ -30,7 +33,7 @@
 #include "formats/DXCurrencyNumberFormatter.h"
 #include "formats/FormatterLocale.h"
 #include "formats/strings.h"
-#include "platform/VCardAddressBook.h"
+#include "VCardAddressBook.h"
 #include "platform/Clock.h"
 #include "platform/Logger.h"
 #include "platform/Paths.h"
@@ -40,6 +43,8 @@
 #include "templates/DXIncomeFromMonthYear.h"
 #include "templates/TemplateEngine.h"
 #include "templates/TemplateErrorLogger.h"
+#include "EnvironmentPaths.h"
+#include "PosixFileOps.h"
 
 namespace vantalo {
 
@@ -68,18 +73,6 @@ constexpr const char* kSettingsNotWritten =
 
 }  // namespace
 
-// Everything a command works with.
-struct CommandContext {
-    CommandLineTool::Invocation& invocation;
-    std::ostream& out;
-    std::ostream& err;
-    Settings& settings;
-    AppController* app = nullptr;  // none for commands that need no data set
-    TerminalUserInterface& ui;
-    // What the command shows, run once its changes are saved (so saved fields show).
-    std::vector<std::function<void()>> output;
-};
-
 struct CommandLineTool::Command {
     enum class Data { None, Read, Write };
     std::string group;     // "business"
@@ -99,6 +92,8 @@ namespace {
 using Command = CommandLineTool::Command;
 constexpr size_t kAny = SIZE_MAX;
 
+}  // namespace
+
 int fail(CommandContext& c, const std::string& message) {
     c.err << kToolName << ": " << printableForTerminal(message) << "\n";
     return CommandLineTool::failed;
@@ -106,7 +101,8 @@ int fail(CommandContext& c, const std::string& message) {
 
 // Prints rows with columns padded to their widest cell; stored text reaches the
 // terminal without its control characters.
-void printTable(std::ostream& out, std::vector<std::vector<std::string>> rows) {
+void printTable(std::ostream& out, const std::vector<std::vector<std::string>>& table) {
+    auto rows = table;
     for (auto& row : rows)
         for (auto& cell : row) cell = printableForTerminal(cell);
     std::vector<size_t> widths;
@@ -123,6 +119,8 @@ void printTable(std::ostream& out, std::vector<std::vector<std::string>> rows) {
         out << "\n";
     }
 }
+
+namespace {
 
 std::string nameOf(const DXCompany& c) { return c.displayName().value_or("(no name)"); }
 
@@ -386,34 +384,7 @@ int templateRender(CommandContext& c) {
             return fail(c, "unexpected argument '" + args[i] + "'");
     }
     if (file.empty()) return fail(c, "a template file is needed");
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return fail(c, "cannot read the template " + file);
-    std::stringstream text;
-    text << in.rdbuf();
-
-    std::optional<ValueDictionary> variables;
-    if (!varsFile.empty()) {
-        std::ifstream vars(varsFile, std::ios::binary);
-        if (!vars) return fail(c, "cannot read the variables " + varsFile);
-        std::stringstream json;
-        json << vars.rdbuf();
-        std::string error;
-        auto parsed = valueFromJson(json.str(), error);
-        if (!parsed) return fail(c, varsFile + ": " + error);
-        if (!parsed->dictionaryValue()) return fail(c, varsFile + ": the variables must be a JSON object");
-        variables = *parsed->dictionaryValue();
-    }
-
-    auto engine = TemplateEngine::create();
-    PlainLogger errors(c.err);
-    TemplateErrorLogger delegate(errors);
-    engine->setDelegate(&delegate);
-    engine->loadMarker(std::make_shared<DXDecimalMathTemplateMarker>(*engine));
-    engine->loadFilter(std::make_shared<DXCurrencyTemplateFilter>(*engine));
-    engine->loadFilter(std::make_shared<DXIncomeFromMonthYear>());
-    auto output = engine->processTemplate(text.str(), variables ? &*variables : nullptr);
-    c.out << output.value_or("");
-    return CommandLineTool::ok;
+    return renderTemplateFile(file, varsFile, c.out, c.err);
 }
 
 int businessScheme(CommandContext& c) {
@@ -478,6 +449,8 @@ int transactionList(CommandContext& c) {
 }
 
 // An invoice by UUID, else by its number among the active business's invoices.
+}  // namespace
+
 std::shared_ptr<DXInvoice> findInvoice(CommandContext& c, const std::string& text) {
     InvoiceViewController& invoices = c.app->invoiceController();
     if (auto byUUID = invoices.invoiceWithUUID(text); byUUID && !byUUID->isDeleted()) return byUUID;
@@ -492,6 +465,8 @@ std::shared_ptr<DXInvoice> findInvoice(CommandContext& c, const std::string& tex
                              : std::to_string(numbered.size()) + " invoices are numbered '" + text + "'; use the UUID");
     return nullptr;
 }
+
+namespace {
 
 void showInvoice(CommandContext& c, const DXInvoice& invoice) {
     if (c.invocation.json) {
@@ -924,6 +899,16 @@ std::vector<Command> commandTable() {
         {"settings", "set", "KEY VALUE", "Sets a user setting.", D::None, 2, 2, settingsSet},
         {"template", "render", "FILE [--vars FILE.json]", "Renders a template to standard output.", D::None, 1, 3,
          templateRender},
+        {"export", "csv", "DIR",
+         "Writes every record kind as a CSV file into DIR (asks before overwriting; --yes confirms).", D::Read, 1, 1,
+         exportCsvCommand},
+        {"sample", "business", "",
+         "Creates the sample business \u201CHarborview Web Design\u201D and makes it active (asks first; --yes confirms).",
+         D::Write, 0, 0, sampleBusinessCommand},
+        {"sample", "clients", "", "Adds eleven random clients to the active business.", D::Write, 0, 0,
+         sampleClientsCommand},
+        {"sample", "todos", "[CLIENT]", "Adds twenty-six random to-dos for a client (for no client without one).",
+         D::Write, 0, 1, sampleToDosCommand},
     };
 }
 
@@ -952,7 +937,8 @@ int CommandLineTool::printHelp(const std::string& group) {
             << "Options:\n"
             << "  --data-dir DIR  the data folder (default: $VANTALO_HOME, else ~/.local/share/Vantalo)\n"
             << "  --yes           confirm the questions a command asks\n"
-            << "  --json          print one JSON document\n\nCommands:\n";
+            << "  --json          print one JSON document\n"
+            << "  --version       print the version and stop\n\nCommands:\n";
     }
     for (const auto& command : commandTable()) {
         if (!group.empty() && command.group != group) continue;
@@ -1061,8 +1047,9 @@ int CommandLineTool::runCommand(const Command& command, Invocation& invocation) 
     EnvironmentPaths paths(invocation.dataDir);
     SystemClock clock;
     QuietLogger log;
+    PosixFileOps files;
     auto addressBook = VCardAddressBook::fromSettings(*settings);
-    AppController app(AppServices{*settings, ui, paths, clock, log, addressBook.get()});
+    AppController app(AppServices{*settings, ui, paths, clock, log, files, addressBook.get()});
     context.app = &app;
     Command::Data data = command.data;
     if (invocation.arguments.size() >= command.writesFromArguments) data = Command::Data::Write;

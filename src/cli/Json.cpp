@@ -63,6 +63,7 @@ namespace {
 // its kind and an exact decimal never passes through a double.
 class ValueBuilder : public nlohmann::json_sax<nlohmann::json> {
 public:
+    explicit ValueBuilder(size_t maxDepth) : maxDepth_(maxDepth) {}
     Value result;
 
     bool null() override { return add(Value()); }
@@ -76,6 +77,7 @@ public:
     bool string(string_t& v) override { return add(Value(v)); }
     bool binary(binary_t&) override { return add(Value()); }
     bool start_object(std::size_t) override {
+        if (tooDeep()) return false;
         stack_.push_back({Value(ValueDictionary{}), {}});
         return true;
     }
@@ -85,6 +87,7 @@ public:
     }
     bool end_object() override { return close(); }
     bool start_array(std::size_t) override {
+        if (tooDeep()) return false;
         stack_.push_back({Value(ValueList{}), {}});
         return true;
     }
@@ -96,6 +99,12 @@ public:
     std::string error;
 
 private:
+    bool tooDeep() {
+        if (stack_.size() < maxDepth_) return false;
+        error = "nested deeper than " + std::to_string(maxDepth_) + " levels";
+        return true;
+    }
+    size_t maxDepth_;
     struct Frame {
         Value container;
         std::string key;
@@ -123,8 +132,12 @@ private:
 
 }  // namespace
 
-std::optional<Value> valueFromJson(std::string_view text, std::string& error) {
-    ValueBuilder builder;
+std::optional<Value> valueFromJson(std::string_view text, std::string& error, const JsonLimits& limits) {
+    if (text.size() > limits.maxBytes) {
+        error = "longer than " + std::to_string(limits.maxBytes) + " bytes";
+        return std::nullopt;
+    }
+    ValueBuilder builder(limits.maxDepth);
     bool ok = nlohmann::json::sax_parse(text, &builder);
     if (!ok) {
         error = builder.error.empty() ? "not valid JSON" : builder.error;

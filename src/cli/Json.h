@@ -23,10 +23,17 @@ std::string isoDateText(Date date);
 // stored value is shown as U+FFFD instead of aborting the output.
 std::string jsonText(const nlohmann::json& json, int indent = 2);
 
+// How much JSON from outside is read: deeper nesting would only exhaust the
+// stack of whoever copies or frees the value.
+struct JsonLimits {
+    size_t maxBytes = size_t(32) << 20;
+    size_t maxDepth = 100;
+};
+
 // JSON text as a Value: objects become dictionaries, arrays lists, strings text,
 // true/false booleans, whole numbers integers, numbers with a fraction or an
 // exponent exact decimals read from their text, null none. nullopt with `error`
-// for text that is not JSON.
-std::optional<Value> valueFromJson(std::string_view text, std::string& error);
+// for text that is not JSON or exceeds the limits.
+std::optional<Value> valueFromJson(std::string_view text, std::string& error, const JsonLimits& limits = {});
 
 }  // namespace vantalo

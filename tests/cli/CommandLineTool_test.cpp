@@ -7,46 +7,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "support/StoreFile.h"
-#include "support/TempDir.h"
+#include "ToolTest.h"
 
 namespace vantalo {
 namespace {
-
-// Runs the built vantalo-cli on a data folder of its own, with settings of its own.
-class CommandLineToolTest : public ::testing::Test {
-protected:
-    struct Result {
-        int exitCode = -1;
-        std::string out, err;
-        nlohmann::json json() const { return nlohmann::json::parse(out); }
-    };
-
-    Result run(const std::string& arguments, const std::string& input = "") {
-        std::string in = dir.file("stdin"), out = dir.file("stdout"), err = dir.file("stderr");
-        std::ofstream(in) << input;
-        std::string command = "XDG_CONFIG_HOME='" + dir.file("config") + "' LC_ALL=en_US.UTF-8 TZ=UTC '" +
-                              std::string(VANTALO_CLI_PATH) + "' --data-dir '" + dir.file("data") + "' " + arguments +
-                              " < '" + in + "' > '" + out + "' 2> '" + err + "'";
-        int status = std::system(command.c_str());
-        Result r;
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = slurp(out);
-        r.err = slurp(err);
-        return r;
-    }
-    static std::string slurp(const std::string& path) {
-        std::ifstream f(path);
-        std::stringstream s;
-        s << f.rdbuf();
-        return s.str();
-    }
-    std::string storeText(const std::string& sql) {
-        return test::firstCell(dir.file("data/Vantalo.sqlite"), sql).text.value_or("<none>");
-    }
-
-    test::TempDir dir;
-};
 
 TEST_F(CommandLineToolTest, ReadingFirstRunsTheFirstLaunchThenReadsWithoutWriting) {
     Result status = run("--json status");
@@ -123,6 +87,19 @@ TEST_F(CommandLineToolTest, ASecondWriterIsRefusedWhileTheFirstHoldsTheStore) {
     EXPECT_EQ(run("status").exitCode, 0);  // reading goes on
 }
 
+// A template or variables with no end: refused with a clear message and exit 1.
+TEST_F(CommandLineToolTest, TemplateRenderingHasLimits) {
+    Result device = run("template render /dev/zero");
+    EXPECT_EQ(device.exitCode, 1);
+    EXPECT_EQ(device.err, "vantalo-cli: the template /dev/zero is not a regular file\n");
+
+    std::ofstream(dir.file("deep.json")) << "{\"a\": " << std::string(100'000, '[') << std::string(100'000, ']') << "}";
+    std::ofstream(dir.file("t.html")) << "{{ a }}";
+    Result deep = run("template render '" + dir.file("t.html") + "' --vars '" + dir.file("deep.json") + "'");
+    EXPECT_EQ(deep.exitCode, 1);
+    EXPECT_NE(deep.err.find("nested deeper than 100 levels"), std::string::npos) << deep.err;
+}
+
 TEST_F(CommandLineToolTest, SettingsAndTemplates) {
     EXPECT_EQ(run("settings get DXShouldCreateBackupOfDatabaseOnLaunch").out, "1\n");
     EXPECT_EQ(run("settings set DXShouldCreateBackupOfDatabaseOnLaunch false").exitCode, 0);
@@ -137,8 +114,9 @@ TEST_F(CommandLineToolTest, SettingsAndTemplates) {
     ASSERT_EQ(rendered.exitCode, 0) << rendered.err;
     EXPECT_EQ(rendered.out, "A;B;0.3|7|1");
     Result bare = run("template render '" + dir.file("t.html") + "'");
-    EXPECT_EQ(bare.exitCode, 0);
-    EXPECT_NE(bare.err.find("Template error: "), std::string::npos);
+    EXPECT_EQ(bare.exitCode, 1);  // the engine reported errors; the output is still written
+    EXPECT_EQ(bare.out, "||");
+    EXPECT_NE(bare.err.find("Template error: " + dir.file("t.html") + ", line 1, column "), std::string::npos);
     std::ofstream(dir.file("bad.json")) << "{\"items\": [";
     EXPECT_EQ(run("template render '" + dir.file("t.html") + "' --vars '" + dir.file("bad.json") + "'").exitCode, 1);
 }

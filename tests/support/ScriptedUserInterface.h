@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ public:
     void showProgress(const std::string& title, const std::string&, double) override { progressTitles.push_back(title); }
     void hideProgress() override {}
     bool endEditing() override { return canEndEditing; }
+    std::optional<std::string> chooseFolder(const FolderRequest& request) override {
+        folderRequests.push_back(request);
+        return chosenFolder;
+    }
 
     // Queues an answer: the button with that title, and the suppression box.
     void answer(int buttonIndex, bool suppress = false) { answers.push_back({buttonIndex, suppress}); }
@@ -32,6 +37,8 @@ public:
     std::vector<std::string> progressTitles;
     int beeps = 0;
     bool canEndEditing = true;
+    std::optional<std::string> chosenFolder;  // none: the chooser is cancelled
+    std::vector<FolderRequest> folderRequests;
 };
 
 }  // namespace vantalo::test

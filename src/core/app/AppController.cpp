@@ -1,9 +1,5 @@
 #include "app/AppController.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 
@@ -17,6 +13,7 @@
 #include "numbering/SchemeTokens.h"
 #include "platform/AddressBook.h"
 #include "platform/Clock.h"
+#include "platform/FileOps.h"
 #include "platform/Logger.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
@@ -73,6 +70,7 @@ AppController::AppController(AppServices services)
     context_.finishedLoading = &finishedLoading_;
     context_.clock = &services_.clock;
     context_.logger = &services_.logger;
+    context_.fileOps = &services_.files;
     context_.companies = this;
     context_.wordPairObserver = &wordPairTracker_;
     context_.addressBook = services_.addressBook;
@@ -92,6 +90,9 @@ AppController::AppController(AppServices services)
     invoiceController_.selectedClient = [this] { return selectedClient(); };
     invoiceController_.invoiceViewIsShown = [this] { return selectedMainView == invoicecontrollertext::invoiceView; };
     invoiceController_.activeBusiness = [this] { return activeBusiness_; };
+    invoiceController_.allBusinesses = [this] { return businesses(); };
+    // After a new business, the themes' word pairs (and whatever else templates bring).
+    reloadTemplates = [this] { invoiceController_.loadInvoiceTemplates(); };
     context_.expenseCategories = &expenseController_;
     expenseController_.activeBusiness = [this] { return activeBusiness_; };
     createExpenseCategoriesForBusiness = [this](DXCompany& business, const std::vector<std::string>& names) {
@@ -156,30 +157,22 @@ std::string AppController::storePath() const { return vantalo::storePath(service
 // ---- launch -----------------------------------------------------------------
 
 bool AppController::acquireWriterLock(std::string& message) {
-    if (lockFd_ >= 0) return true;
+    if (writerLock_) return true;
     std::string folder = services_.paths.applicationSupportFolder();
-    std::string path = folder + "/" + kLockFileName;
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        message = "Could not open the lock file " + path;
-        return false;
-    }
-    // An advisory lock dies with its process, so a crash never leaves it behind.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
+    LockAttempt attempt = services_.files.lockExclusively(folder + "/" + kLockFileName);
+    if (attempt.heldElsewhere) {
         message = formatWithObjects(apptext::alreadyRunning, {folder});
         return false;
     }
-    lockFd_ = fd;
+    if (!attempt.lock) {
+        message = attempt.error;
+        return false;
+    }
+    writerLock_ = std::move(attempt.lock);
     return true;
 }
 
-void AppController::releaseWriterLock() {
-    if (lockFd_ < 0) return;
-    ::flock(lockFd_, LOCK_UN);
-    ::close(lockFd_);
-    lockFd_ = -1;
-}
+void AppController::releaseWriterLock() { writerLock_.reset(); }
 
 LaunchResult AppController::launch(LaunchMode mode) {
     mode_ = mode;
@@ -204,6 +197,7 @@ LaunchResult AppController::launch(LaunchMode mode) {
     LaunchResult loaded = loadDataFromLocalStore();
     if (!loaded.ok()) return loaded;
     setupUIFromDefaultValues();
+    if (reloadTemplates) reloadTemplates();
     updateAllCompanyAddressBookInfo();
     undoManager_.removeAllActions();
     return loaded;

@@ -26,6 +26,8 @@ namespace vantalo {
 class AddressBook;
 class Clock;
 class DXWordPair;
+class FileOps;
+class FileLock;
 class Logger;
 class MailHandoff;
 class Paths;
@@ -39,6 +41,7 @@ struct AppServices {
     const Paths& paths;
     const Clock& clock;
     Logger& logger;
+    FileOps& files;
     AddressBook* addressBook = nullptr;  // none: no address book on this desktop
     MailHandoff* mailHandoff = nullptr;  // none: invoices cannot be mailed
 };
@@ -285,7 +288,7 @@ private:
     TransactionViewController transactionController_;
     ExpenseViewController expenseController_;
     std::optional<std::string> loadError_;
-    int lockFd_ = -1;
+    std::unique_ptr<FileLock> writerLock_;
     std::unique_ptr<ToDoViewController> toDoViewController_;
 };
 

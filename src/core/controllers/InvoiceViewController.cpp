@@ -1,11 +1,11 @@
 #include "controllers/InvoiceViewController.h"
+
+#include "model/DXWordPair.h"
+#include "templates/InvoiceRendering.h"
+#include "templates/TemplateErrorLogger.h"
 #include "store/RemovedRecords.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 
 #include "controllers/AlertSuppression.h"
 #include "controllers/InvoiceMailing.h"
@@ -15,6 +15,7 @@
 #include "model/DXTransaction.h"
 #include "numbering/InvoiceNumbering.h"
 #include "platform/Clock.h"
+#include "platform/FileOps.h"
 #include "platform/Logger.h"
 #include "platform/MailHandoff.h"
 #include "platform/Paths.h"
@@ -41,26 +42,6 @@ private:
 };
 
 std::string numberOf(const DXInvoice& invoice) { return invoice.invoiceNumber().value_or(""); }
-
-// Writes a file in the shared temporary folder that only we can read. Our own
-// earlier copy is replaced; a file or link someone else put there is never
-// followed or written into: the create fails and the caller stops.
-bool writePrivateFile(const std::string& path, const Bytes& bytes) {
-    ::unlink(path.c_str());
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return false;
-        }
-        done += size_t(n);
-    }
-    return ::close(fd) == 0;
-}
 
 }  // namespace
 
@@ -648,7 +629,10 @@ bool InvoiceViewController::emailClient() {
     auto invoice = selectedInvoiceFor("mail invoice");
     if (!invoice) return false;
     const std::string path = services_.paths.temporaryFolder() + "/" + recommendedFilenameForPDF(*invoice);
-    if (!invoice->pdfRepresentation() || !writePrivateFile(path, *invoice->pdfRepresentation()))
+    // The temporary folder is shared: the PDF goes there only as a new file of our own.
+    std::string error;
+    FileOps* files = services_.context.fileOps;
+    if (!invoice->pdfRepresentation() || !files || !files->writePrivateFile(path, *invoice->pdfRepresentation(), error))
         return refuse(formatWithObjects(text::noPDFToMail, {numberOf(*invoice), path}));
     MailHandoff* handoff = services_.mailHandoff;
     if (!handoff) {
@@ -665,12 +649,57 @@ bool InvoiceViewController::emailClient() {
         client ? client->emailAddress().value_or("") : "",
         path,
     };
-    std::string error;
     if (!handoff->mailInvoice(script, request, error)) {
         services_.logger.log(formatWithObjects(mailtext::scriptError, {error}));
         return false;
     }
     return true;
+}
+
+// ---- invoice themes and rendering --------------------------------------------------------
+
+void InvoiceViewController::loadInvoiceTemplates() {
+    std::vector<DXTemplateBundle> bundles =
+        templateBundlesForType(bundletext::invoiceExtension, services_.paths, &services_.logger);
+    std::vector<std::shared_ptr<DXCompany>> businesses = allBusinesses ? allBusinesses() : std::vector<std::shared_ptr<DXCompany>>{};
+    for (const auto& bundle : bundles)
+        for (const auto& [name, value] : bundle.defaultWordPairs())
+            for (const auto& business : businesses) {
+                if (business->labels().count(name)) continue;
+                auto pair = std::make_shared<DXWordPair>(std::nullopt, services_.clock.now());
+                pair->setWordPairOfBusinessUUID(business->uuid());
+                pair->setWordPairName(name);
+                pair->setWordPairValue(value);
+                business->insertObjectInWordPairArrayAtIndex(pair, business->wordPairArray().size());
+            }
+    invoiceTemplates = std::move(bundles);
+    notify("invoiceTemplates");
+}
+
+const DXTemplateBundle* InvoiceViewController::invoiceTemplatesWithName(std::string_view name) const {
+    return templateBundleWithName(invoiceTemplates, name);
+}
+
+std::optional<std::string> InvoiceViewController::htmlRepresentation(DXInvoice& invoice) {
+    if (!services_.finishedLoading) return std::nullopt;
+    const std::string name = invoice.currentTemplate().value_or("");
+    const DXTemplateBundle* theme = invoiceTemplatesWithName(name);
+    if (!theme) {
+        Alert alert;
+        alert.messageText = formatWithObjects(text::missingTemplate, {name});
+        alert.informativeText = text::missingTemplateInformative;
+        alert.buttons = {text::ok};
+        alert.style = Alert::Style::Critical;
+        services_.ui.runAlert(alert);
+        invoice.setCurrentTemplate(std::string(text::defaultTemplate));
+        theme = invoiceTemplatesWithName(text::defaultTemplate);
+        if (!theme) return std::nullopt;
+    }
+    TemplateErrorLogger errors(services_.logger);
+    InvoiceRendering rendering;
+    rendering.randomNumber = randomNumberForRendering;
+    rendering.delegate = &errors;
+    return rendering.render(invoice, *theme);
 }
 
 // ---- blueprint panel ------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "model/DXInvoiceLineItem.h"
 #include "model/RecordContext.h"
 #include "store/ChangeTracker.h"
+#include "templates/DXTemplateBundle.h"
 
 namespace vantalo {
 
@@ -68,6 +69,10 @@ inline constexpr const char* paymentAmountNotANumber = "Can not add a payment wh
 inline constexpr const char* noActiveBusiness = "Can not make new line item blueprint when no business is active";
 inline constexpr const char* noPDFToMail = "Can not mail invoice %@: its PDF could not be written to %@";
 inline constexpr const char* noMailHandoff = "No mail program hand-off is available";
+inline constexpr const char* missingTemplate = "Could not find an Invoice Template named '%@'.";
+inline constexpr const char* missingTemplateInformative =
+    "The template for this invoice could not be found. The default template will now be used instead.";
+inline constexpr const char* defaultTemplate = "Redur Odiz";
 }  // namespace invoicecontrollertext
 
 // The settings the invoice view reads.
@@ -235,6 +240,23 @@ public:
     std::vector<std::shared_ptr<DXInvoiceLineItem>> deletedCurrentlySelectedInvoiceLineItems();
     // Hands the selected invoice's PDF to the user's mail program.
     bool emailClient();
+
+    // ---- invoice themes and rendering ------------------------------------------------
+
+    // The invoice themes, built-in ones first; rebuilt by loadInvoiceTemplates.
+    std::vector<DXTemplateBundle> invoiceTemplates;
+    // Rebuilds the list and gives every business the themes' default word pairs it
+    // lacks (appended at the end of its pairs; existing pairs are never touched).
+    void loadInvoiceTemplates();
+    const DXTemplateBundle* invoiceTemplatesWithName(std::string_view name) const;
+    // Every business of the data set, for the default word pairs; set by the application.
+    std::function<std::vector<std::shared_ptr<DXCompany>>()> allBusinesses;
+    // The invoice through its theme; a missing theme alerts and switches the invoice
+    // to "Redur Odiz". None before the data set is loaded or when the theme cannot
+    // be read. Template errors are logged.
+    std::optional<std::string> htmlRepresentation(DXInvoice& invoice);
+    // Where rendering takes its random number (tests fix it); none: the time-seeded default.
+    std::function<long()> randomNumberForRendering;
 
     // ---- blueprint panel -------------------------------------------------------------
 

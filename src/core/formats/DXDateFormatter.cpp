@@ -1,5 +1,6 @@
 #include "formats/DXDateFormatter.h"
 
+#include <chrono>
 #include <cmath>
 #include <stdexcept>
 
@@ -10,7 +11,6 @@
 
 #include "formats/IcuNumbers.h"
 #include "formats/strings.h"
-#include "platform/Clock.h"
 
 namespace vantalo {
 
@@ -42,10 +42,14 @@ struct DXDateFormatter::Impl {
     icu::Locale locale;
     std::unique_ptr<icu::TimeZone> zone;
     std::unique_ptr<icu::SimpleDateFormat> shortFormat;
-    std::shared_ptr<const Clock> clock;
+    DXDateFormatter::Now clock;
     bool yearFirst = false;
 
-    Date now() const { return clock->now(); }
+    Date now() const {
+        if (clock) return clock();
+        using namespace std::chrono;
+        return Date{duration<double>(system_clock::now().time_since_epoch()).count()};
+    }
 
     // The short style read leniently over the whole text; nullopt when it can't be.
     std::optional<Date> parseShort(const icu::UnicodeString& text) const {
@@ -80,13 +84,13 @@ struct DXDateFormatter::Impl {
 
 DXDateFormatter::DXDateFormatter() : DXDateFormatter(FormatterLocale::user(LocaleCategory::Time)) {}
 
-DXDateFormatter::DXDateFormatter(const FormatterLocale& locale, std::shared_ptr<const Clock> clock)
+DXDateFormatter::DXDateFormatter(const FormatterLocale& locale, Now now)
     : impl_(std::make_unique<Impl>()) {
     impl_->localeName = locale.localeName;
     impl_->timeZoneId = locale.timeZoneId;
     impl_->locale = icu::Locale(locale.localeName.c_str());
     impl_->zone.reset(icu::TimeZone::createTimeZone(toUnicode(locale.timeZoneId)));
-    impl_->clock = clock ? std::move(clock) : std::make_shared<SystemClock>();
+    impl_->clock = std::move(now);
 
     std::unique_ptr<icu::DateFormat> created(
         icu::DateFormat::createDateInstance(icu::DateFormat::kShort, impl_->locale));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,8 +12,6 @@
 #include "formats/ParseResult.h"
 
 namespace vantalo {
-
-class Clock;
 
 // Dates as days: the locale's short date style without time of day, in the
 // formatter's time zone ("3/15/24" in en_US, "15.03.24" in de_DE, "2024/03/15"
@@ -32,9 +31,10 @@ public:
 
     // The user's locale (LC_ALL, LC_TIME, LANG), the system time zone and clock.
     DXDateFormatter();
-    // `clock` tells "today" (missing years, "t", the error text); null means the
-    // system clock.
-    explicit DXDateFormatter(const FormatterLocale& locale, std::shared_ptr<const Clock> clock = nullptr);
+    // `now` tells "today" (missing years, "t", the error text); none means the
+    // system's time.
+    using Now = std::function<Date()>;
+    explicit DXDateFormatter(const FormatterLocale& locale, Now now = nullptr);
     ~DXDateFormatter();
     DXDateFormatter(DXDateFormatter&&) noexcept;
     DXDateFormatter& operator=(DXDateFormatter&&) noexcept;

@@ -5,7 +5,6 @@
 #include <cctype>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <random>
 
 #include "formats/ImageInfo.h"
@@ -15,6 +14,7 @@
 #include "model/DXTransaction.h"
 #include "model/DXWordPair.h"
 #include "model/RecordContext.h"
+#include "platform/FileOps.h"
 #include "platform/Logger.h"
 #include "platform/UndoManager.h"
 #include "store/Schema.h"
@@ -170,20 +170,14 @@ std::string DXCompany::pathToLogoCache() const {
 }
 
 void DXCompany::writeLogoCache() const {
-    if (!businessLogo_ || !context_ || context_->applicationSupportFolder.empty()) return;
+    if (!businessLogo_ || !context_ || !context_->fileOps || context_->applicationSupportFolder.empty()) return;
     std::error_code ec;
     std::filesystem::create_directories(context_->applicationSupportFolder, ec);
     std::string path = logoCachePath();
-    std::string temp = path + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(businessLogo_->data()), std::streamsize(businessLogo_->size()));
-        if (!out) {
-            if (context_->logger) context_->logger->log("Could not write the logo cache " + path);
-            return;
-        }
-    }
-    std::filesystem::rename(temp, path, ec);
+    std::string error;
+    // A renderer reading the cache meanwhile sees the old logo or the new one, never half.
+    if (!context_->fileOps->writeFileAtomically(path, *businessLogo_, error) && context_->logger)
+        context_->logger->log("Could not write the logo cache " + path);
 }
 
 bool DXCompany::hasTaxLabelForSlot(int slot) const {

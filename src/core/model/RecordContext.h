@@ -19,6 +19,7 @@ class DXCompany;
 class DXExpenseCategory;
 class DXInvoice;
 class DXTransaction;
+class FileOps;
 class Logger;
 class RecordObserver;
 class RemovedRecords;
@@ -76,6 +77,7 @@ struct RecordContext {
     const bool* finishedLoading = nullptr;  // the application's flag
     const Clock* clock = nullptr;
     Logger* logger = nullptr;
+    FileOps* fileOps = nullptr;                  // none: no logo cache, no files handed out
     const CompanyLookup* companies = nullptr;
     const InvoiceLookup* invoices = nullptr;
     const TransactionLookup* transactions = nullptr;

@@ -13,12 +13,6 @@ public:
     virtual void log(std::string_view line) = 0;
 };
 
-// Writes each line to standard error; the desktop session's journal collects it.
-class StderrLogger : public Logger {
-public:
-    void log(std::string_view line) override;
-};
-
 // Keeps the lines; for tests and for callers that show what was logged.
 class MemoryLogger : public Logger {
 public:

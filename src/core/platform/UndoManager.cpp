@@ -53,10 +53,6 @@ bool UndoManager::canUndo() const { return !undoStack_.empty() || (open_.active 
 
 bool UndoManager::canRedo() const { return !redoStack_.empty(); }
 
-void UndoManager::run(Group& group) {
-    for (auto it = group.actions.rbegin(); it != group.actions.rend(); ++it) (*it)();
-}
-
 void UndoManager::replay(std::vector<Group>& from, std::vector<Group>& to, bool& flag) {
     if (groupingLevel_ == 0) closeOpenGroup();
     if (from.empty() || groupingLevel_ > 0) return;
@@ -67,7 +63,17 @@ void UndoManager::replay(std::vector<Group>& from, std::vector<Group>& to, bool&
     inverse.name = group.name;
     replaying_ = &inverse;
     flag = true;
-    run(group);
+    size_t remaining = group.actions.size();  // steps run last to first
+    try {
+        for (; remaining > 0; --remaining) group.actions[remaining - 1]();
+    } catch (...) {
+        flag = false;
+        replaying_ = nullptr;
+        if (!inverse.actions.empty()) to.push_back(std::move(inverse));
+        group.actions.resize(remaining);  // the failed step and those before it
+        from.push_back(std::move(group));
+        throw;
+    }
     flag = false;
     replaying_ = nullptr;
     if (!inverse.actions.empty()) to.push_back(std::move(inverse));

@@ -20,12 +20,27 @@ public:
 
     void beginUndoGrouping();
     void endUndoGrouping();
+    // One group for a scope: closed when the scope ends, also by an exception.
+    class Grouping {
+    public:
+        explicit Grouping(UndoManager& undo) : undo_(undo) { undo_.beginUndoGrouping(); }
+        ~Grouping() { undo_.endUndoGrouping(); }
+        Grouping(const Grouping&) = delete;
+        Grouping& operator=(const Grouping&) = delete;
+
+    private:
+        UndoManager& undo_;
+    };
     int groupingLevel() const { return groupingLevel_; }
     // Closes the implicit group of registrations made outside any explicit group.
     void endEvent();
 
     bool canUndo() const;
     bool canRedo() const;
+    // A step that throws stops the replay and the exception goes on to the
+    // caller, with the stacks consistent: what was replayed can be reversed (its
+    // inverse is on the other stack) and the steps not run stay where they were,
+    // under the same name.
     void undo();
     void redo();
     std::string undoActionName() const;
@@ -52,7 +67,6 @@ private:
     };
     void closeOpenGroup();
     void replay(std::vector<Group>& from, std::vector<Group>& to, bool& flag);
-    static void run(Group& group);
 
     std::vector<Group> undoStack_;
     std::vector<Group> redoStack_;

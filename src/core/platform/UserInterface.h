@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,14 @@ struct AlertResponse {
     bool suppressionChecked = false; // state of the suppression box when closed
 };
 
+// A folder chooser: one folder, folders only.
+struct FolderRequest {
+    std::string title;        // "Choose a Folder"
+    std::string prompt;       // the confirming button, "Choose"
+    std::string startFolder;  // where the chooser opens
+    bool canCreateFolders = true;
+};
+
 // What controllers ask of the window system. Tests answer with a script.
 class UserInterface {
 public:
@@ -30,6 +39,8 @@ public:
     virtual void hideProgress() = 0;
     // Commits the text editing in progress; false when a field holds an invalid value.
     virtual bool endEditing() = 0;
+    // The folder the user chose; none when cancelled or where no chooser exists.
+    virtual std::optional<std::string> chooseFolder(const FolderRequest& request) { return std::nullopt; }
 };
 
 }  // namespace vantalo

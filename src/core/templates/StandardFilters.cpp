@@ -11,6 +11,7 @@
 #include "formats/FormatterLocale.h"
 #include "templates/TemplateColor.h"
 #include "templates/TemplateEngine.h"
+#include "templates/TemplateMessages.h"
 #include "templates/TemplateValueText.h"
 
 namespace vantalo {
@@ -116,16 +117,27 @@ Value StandardFilters::formatDate(const Value& value, const std::string& pattern
         formats.locale = formats.engineLocale.empty() ? user.localeName : formats.engineLocale;
         formats.timeZone = formats.engineTimeZone.empty() ? user.timeZoneId : formats.engineTimeZone;
     }
+    // ICU's failures become template errors naming the pattern; the value is
+    // printed as it is.
+    auto failed = [&](UErrorCode status) {
+        engine_.reportError(template_messages::fillMessage(
+                                template_messages::filterFailed,
+                                {"date_format", "the pattern \"" + pattern + "\": " + u_errorName(status)}),
+                            int(TemplateEngineErrorCode::FilterFailed), true);
+        return value;
+    };
     auto it = formats.byPattern.find(pattern);
     if (it == formats.byPattern.end()) {
         UErrorCode status = U_ZERO_ERROR;
         auto format = std::make_unique<icu::SimpleDateFormat>(unicode(pattern), icu::Locale(formats.locale.c_str()), status);
-        if (U_FAILURE(status)) return value;
+        if (U_FAILURE(status)) return failed(status);
         format->adoptTimeZone(icu::TimeZone::createTimeZone(unicode(formats.timeZone)));
         it = formats.byPattern.emplace(pattern, std::move(format)).first;
     }
     icu::UnicodeString out;
-    it->second->format(static_cast<UDate>(date->secondsSince1970 * 1000.0), out);
+    UErrorCode status = U_ZERO_ERROR;
+    it->second->format(static_cast<UDate>(date->secondsSince1970 * 1000.0), out, nullptr, status);
+    if (U_FAILURE(status)) return failed(status);
     return Value(utf8(out));
 }
 

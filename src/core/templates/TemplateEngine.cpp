@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "formats/KeyValueObject.h"
 #include "templates/DXCurrencyTemplateFilter.h"
@@ -302,10 +303,41 @@ std::string TemplateEngine::localized(std::string_view text) const {
 }
 
 void TemplateEngine::reportError(std::string_view message, int code, bool continuing) {
+    reportError(message, code, continuing, currentTag_);
+}
+
+void TemplateEngine::reportError(std::string_view message, int code, bool continuing, TemplateRange where,
+                                 std::string expected) {
     if (!delegate_) return;
+    // A fault repeated by a loop is told a bounded number of times; an error that
+    // ends the run is always told.
+    // (A block ended without its block is flagged continuing, yet ends the run.)
+    const bool endsRun = !continuing || code == int(TemplateEngineErrorCode::BlockEndedWithoutBlock);
+    if (!endsRun && errorsThisRun_ >= budget_.maxReportedErrors) {
+        if (errorsThisRun_ > budget_.maxReportedErrors) return;
+        ++errorsThisRun_;
+        message = msg::tooManyErrors;
+        code = int(TemplateEngineErrorCode::TooManyErrors);
+        expected.clear();
+        std::string text = msg::fillMessage(message, {std::to_string(budget_.maxReportedErrors)});
+        delegate_->templateEngineEncounteredError(*this, TemplateEngineError{code, localized(text), 0, 0, templateName_, {}},
+                                                  continuing);
+        return;
+    }
+    ++errorsThisRun_;
     std::string text = localized(message);
     if (!continuing) text = msg::fillMessage(msg::fatalFormat, {localized(msg::fatalError), text});
-    delegate_->templateEngineEncounteredError(*this, TemplateEngineError{code, std::move(text)}, continuing);
+    TemplateEngineError error{code, std::move(text), 0, 0, templateName_, std::move(expected)};
+    if (where.location >= 0 && where.location != TemplateRange::notFound && where.location <= template_.length()) {
+        auto position = template_.positionOf(where.location);
+        error.line = position.line;
+        error.column = position.column;
+    }
+    delegate_->templateEngineEncounteredError(*this, error, continuing);
+}
+
+std::string TemplateEngine::tagText(std::string_view name) const {
+    return markerStartDelimiter_ + " " + std::string(name) + " " + markerEndDelimiter_;
 }
 
 void TemplateEngine::finishRun() {
@@ -320,7 +352,10 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
     openBlocks_.clear();
     presetGlobals();
     outputDisabledCount_ = 0;
-    template_ = TemplateText(text);
+    currentTag_ = {TemplateRange::notFound, 0};
+    errorsThisRun_ = 0;
+    const bool tooLong = text.size() > budget_.maxTemplateBytes;
+    template_ = tooLong ? TemplateText() : TemplateText(text);
     const int64_t length = template_.length();
     // Value copies lists and dictionaries all the way down and shares records.
     templateVariables_ = variables ? std::optional<ValueDictionary>(*variables) : std::nullopt;
@@ -334,6 +369,13 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
         reportError(msg::noMatcher, int(Code::NoMatcher), false);
         return std::nullopt;
     }
+    if (tooLong) {
+        reportError(msg::fillMessage(msg::templateTooLong,
+                                     {std::to_string(text.size()), std::to_string(budget_.maxTemplateBytes)}),
+                    int(Code::BudgetExceeded), false);
+        finishRun();
+        return std::string();
+    }
     matcher_->engineSettingsChanged();
     markerOfTag_.clear();
     filterOfTag_.clear();
@@ -343,124 +385,177 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
     constexpr size_t largestHint = size_t(16) << 20;
     output.reserve(std::max(template_.utf8().size() + template_.utf8().size() / 2, std::min(lastOutputSize_, largestHint)));
     Value scratch;
+    int64_t tags = 0, passes = 0;
+    // Ends the run at a limit or a failure: the output so far is the result.
+    auto stop = [&](std::string message, Code code) {
+        reportError(message, int(code), false);
+        finishRun();
+        lastOutputSize_ = output.size();
+        return std::move(output);
+    };
 
-    while (remainingRange_.location != TemplateRange::notFound) {
-        const TemplateMatch* match = matcher_->firstMarkerWithinRange(remainingRange_);
-        if (!match) {
-            if (isOutputEnabled()) output += template_.slice(remainingRange_.location, remainingRange_.length);
-            if (!openBlocks_.empty()) {
-                std::string names;
-                for (const auto& block : openBlocks_) {
-                    if (!names.empty()) names += ", ";
-                    names += block.name;
+    try {
+        while (remainingRange_.location != TemplateRange::notFound) {
+            if (output.size() > budget_.maxOutputBytes)
+                return stop(msg::fillMessage(msg::outputTooLong, {std::to_string(budget_.maxOutputBytes)}),
+                            Code::BudgetExceeded);
+            const TemplateMatch* match = matcher_->firstMarkerWithinRange(remainingRange_);
+            if (matcher_->workExhausted()) {
+                currentTag_ = match ? match->range : TemplateRange{remainingRange_.location, 0};
+                return stop(std::string(msg::tooMuchMatching), Code::BudgetExceeded);
+            }
+            if (!match) {
+                if (isOutputEnabled()) output += template_.slice(remainingRange_.location, remainingRange_.length);
+                if (!openBlocks_.empty()) {
+                    std::string names;
+                    for (const auto& block : openBlocks_) {
+                        if (!names.empty()) names += ", ";
+                        names += block.name;
+                    }
+                    // Where the innermost open block began, and the tag that would close it.
+                    const BlockFrame& innermost = openBlocks_.back();
+                    reportError(msg::fillMessage(msg::blocksLeftOpen,
+                                                 {std::to_string(openBlocks_.size()),
+                                                  openBlocks_.size() == 1 ? msg::oneBlockWas : msg::blocksWere, names}),
+                                int(Code::BlocksLeftOpen), true, innermost.startMarkerRange,
+                                innermost.endNames.empty() ? std::string() : tagText(innermost.endNames.front()));
                 }
-                reportError(msg::fillMessage(msg::blocksLeftOpen,
-                                             {std::to_string(openBlocks_.size()),
-                                              openBlocks_.size() == 1 ? msg::oneBlockWas : msg::blocksWere, names}),
-                            int(Code::BlocksLeftOpen), true);
+                remainingRange_.location = TemplateRange::notFound;
+                break;
             }
-            remainingRange_.location = TemplateRange::notFound;
-            break;
-        }
-        const TemplateRange tag = match->range;
-        if (isOutputEnabled())
-            output += template_.slice(remainingRange_.location, tag.location - remainingRange_.location);
-        remainingRange_ = {tag.end(), length - tag.end()};
+            const TemplateRange tag = match->range;
+            currentTag_ = tag;
+            if (++tags > budget_.maxTags)
+                return stop(msg::fillMessage(msg::tooManyTags, {std::to_string(budget_.maxTags)}), Code::BudgetExceeded);
+            if (isOutputEnabled())
+                output += template_.slice(remainingRange_.location, tag.location - remainingRange_.location);
+            remainingRange_ = {tag.end(), length - tag.end()};
 
-        static const std::string noName;
-        const std::string& name = match->name ? *match->name : noName;
-        if (match->name && name == literalStartMarker_) {
-            if (literal_ && isOutputEnabled())
+            static const std::string noName;
+            const std::string& name = match->name ? *match->name : noName;
+            if (match->name && name == literalStartMarker_) {
+                if (literal_ && isOutputEnabled())
+                    output += template_.slice(tag.location, tag.length);
+                else
+                    literal_ = true;
+                continue;
+            }
+            if (match->name && name == literalEndMarker_) {
+                literal_ = false;
+                continue;
+            }
+            if (literal_ && isOutputEnabled()) {
                 output += template_.slice(tag.location, tag.length);
-            else
-                literal_ = true;
-            continue;
-        }
-        if (match->name && name == literalEndMarker_) {
-            literal_ = false;
-            continue;
-        }
-        if (literal_ && isOutputEnabled()) {
-            output += template_.slice(tag.location, tag.length);
-            continue;
-        }
-
-        const Value* result = nullptr;
-        Value markerResult;
-        if (match->type == TemplateMatch::Type::Expression) {
-            result = match->name ? findVariable(name, scratch) : nullptr;
-            if (!result) {
-                if (isOutputEnabled())
-                    reportError(msg::fillMessage(msg::notValid, {name, msg::wordVariable}), int(Code::InvalidVariable),
-                                true);
                 continue;
             }
-        } else {
-            TemplateMarker* handler = lookUpMarker(*match);
-            if (!handler) {
-                reportError(msg::fillMessage(msg::notValid, {name, msg::wordMarker}), int(Code::InvalidMarker), true);
-                continue;
-            }
-            const bool enabledBefore = isOutputEnabled();
-            TemplateMarkerCall call;
-            call.outputEnabled = enabledBefore;
-            call.nextRange = remainingRange_;
-            const BlockFrame* current =
-                !openBlocks_.empty() && openBlocks_.back().opener == handler ? &openBlocks_.back() : nullptr;
-            markerResult = handler->markerEncountered(name, match->args, tag, call, current);
 
-            if (call.outputEnabled != enabledBefore) outputDisabledCount_ += call.outputEnabled ? -1 : 1;
+            const Value* result = nullptr;
+            Value markerResult;
+            if (match->type == TemplateMatch::Type::Expression) {
+                result = match->name ? findVariable(name, scratch) : nullptr;
+                if (!result) {
+                    if (isOutputEnabled())
+                        reportError(msg::fillMessage(msg::notValid, {name, msg::wordVariable}), int(Code::InvalidVariable),
+                                    true);
+                    continue;
+                }
+            } else {
+                TemplateMarker* handler = lookUpMarker(*match);
+                if (!handler) {
+                    reportError(msg::fillMessage(msg::notValid, {name, msg::wordMarker}), int(Code::InvalidMarker), true);
+                    continue;
+                }
+                const bool enabledBefore = isOutputEnabled();
+                TemplateMarkerCall call;
+                call.outputEnabled = enabledBefore;
+                call.nextRange = remainingRange_;
+                const BlockFrame* current =
+                    !openBlocks_.empty() && openBlocks_.back().opener == handler ? &openBlocks_.back() : nullptr;
+                try {
+                    markerResult = handler->markerEncountered(name, match->args, tag, call, current);
+                } catch (const std::exception& e) {
+                    return stop(msg::fillMessage(msg::markerFailed, {name, e.what()}), Code::MarkerFailed);
+                }
 
-            const TemplateRange next = call.nextRange;
-            if (next.location < 0 || next.length < 0 || next.location > length || next.length > length - next.location) {
-                reportError(msg::fillMessage(msg::invalidResumeRange, {name}), int(Code::InvalidResumeRange), false);
-                finishRun();
-                return output;
-            }
-            remainingRange_ = next;
+                if (call.outputEnabled != enabledBefore) outputDisabledCount_ += call.outputEnabled ? -1 : 1;
 
-            bool pushed = false;
-            if (call.blockEnded && !call.blockStarted) {
-                if (!current || std::find(openBlocks_.back().endNames.begin(), openBlocks_.back().endNames.end(),
-                                          name) == openBlocks_.back().endNames.end()) {
-                    std::string message =
-                        openBlocks_.empty()
-                            ? msg::fillMessage(msg::nonExistentBlockEnded, {name})
-                            : msg::fillMessage(msg::blockEndedOutOfOrder, {name, openBlocks_.back().name});
-                    reportError(message, int(Code::BlockEndedWithoutBlock), true);
+                const TemplateRange next = call.nextRange;
+                if (next.location < 0 || next.length < 0 || next.location > length || next.length > length - next.location) {
+                    reportError(msg::fillMessage(msg::invalidResumeRange, {name}), int(Code::InvalidResumeRange), false);
                     finishRun();
                     return output;
                 }
-                if (delegate_) delegate_->templateEngineBlockEnded(*this, openBlocks_.back());
-                openBlocks_.pop_back();
-            } else if (call.blockEnded && call.blockStarted) {
-                reportError(msg::fillMessage(msg::blockStartedAndEnded, {name}), int(Code::BlockStartedAndEnded), true);
-            } else if (call.blockStarted) {
-                auto endNames = handler->endMarkersForMarker(name);
-                if (!endNames) {
-                    reportError(msg::fillMessage(msg::noEndMarkers, {name}), int(Code::BlockWithoutEndMarkers), true);
+                // Resuming before the tag just handled is another pass of a loop.
+                if (next.location < tag.end() && ++passes > budget_.maxLoopPasses)
+                    return stop(msg::fillMessage(msg::tooManyPasses, {std::to_string(budget_.maxLoopPasses)}),
+                                Code::BudgetExceeded);
+                remainingRange_ = next;
+
+                bool pushed = false;
+                if (call.blockEnded && !call.blockStarted) {
+                    if (!current || std::find(openBlocks_.back().endNames.begin(), openBlocks_.back().endNames.end(),
+                                              name) == openBlocks_.back().endNames.end()) {
+                        std::string message =
+                            openBlocks_.empty()
+                                ? msg::fillMessage(msg::nonExistentBlockEnded, {name})
+                                : msg::fillMessage(msg::blockEndedOutOfOrder, {name, openBlocks_.back().name});
+                        std::string expected;
+                        if (!openBlocks_.empty() && !openBlocks_.back().endNames.empty())
+                            expected = tagText(openBlocks_.back().endNames.front());
+                        reportError(message, int(Code::BlockEndedWithoutBlock), true, tag, std::move(expected));
+                        finishRun();
+                        return output;
+                    }
+                    if (delegate_) delegate_->templateEngineBlockEnded(*this, openBlocks_.back());
+                    openBlocks_.pop_back();
+                } else if (call.blockEnded && call.blockStarted) {
+                    reportError(msg::fillMessage(msg::blockStartedAndEnded, {name}), int(Code::BlockStartedAndEnded), true);
+                } else if (call.blockStarted) {
+                    auto endNames = handler->endMarkersForMarker(name);
+                    if (!endNames) {
+                        reportError(msg::fillMessage(msg::noEndMarkers, {name}), int(Code::BlockWithoutEndMarkers), true);
+                        continue;
+                    }
+                    if (openBlocks_.size() >= budget_.maxOpenBlocks)
+                        return stop(msg::fillMessage(msg::nestedTooDeep, {std::to_string(budget_.maxOpenBlocks)}),
+                                    Code::BudgetExceeded);
+                    openBlocks_.push_back(BlockFrame{name, std::move(*endNames), match->args, tag, {}, handler});
+                    if (delegate_) delegate_->templateEngineBlockStarted(*this, openBlocks_.back());
+                    pushed = true;
+                }
+                for (auto& [variable, value] : call.newVariables) setValue(std::move(value), variable, pushed);
+
+                if (markerResult.isNone()) continue;  // a marker that prints nothing
+                result = &markerResult;
+            }
+
+            if (!isOutputEnabled()) continue;
+            if (match->filter) {
+                if (TemplateFilter* filter = lookUpFilter(*match)) {
+                    Value filtered;
+                    try {
+                        filtered = filter->filterInvoked(*match->filter, match->filterArgs, *result);
+                    } catch (const std::exception& e) {
+                        reportError(msg::fillMessage(msg::filterFailed, {*match->filter, e.what()}),
+                                    int(Code::FilterFailed), true);
+                        filtered = *result;
+                    }
+                    appendTemplateText(output, filtered);
                     continue;
                 }
-                openBlocks_.push_back(BlockFrame{name, std::move(*endNames), match->args, tag, {}, handler});
-                if (delegate_) delegate_->templateEngineBlockStarted(*this, openBlocks_.back());
-                pushed = true;
             }
-            for (auto& [variable, value] : call.newVariables) setValue(std::move(value), variable, pushed);
-
-            if (markerResult.isNone()) continue;  // a marker that prints nothing
-            result = &markerResult;
+            appendTemplateText(output, *result);
         }
-
-        if (!isOutputEnabled()) continue;
-        if (match->filter) {
-            if (TemplateFilter* filter = lookUpFilter(*match)) {
-                Value filtered = filter->filterInvoked(*match->filter, match->filterArgs, *result);
-                appendTemplateText(output, filtered);
-                continue;
-            }
-        }
-        appendTemplateText(output, *result);
+    } catch (const std::exception& e) {
+        // A record's property or a delegate failed (or memory ran out): the
+        // rendering ends as a template error, never as an exception to the caller.
+        return stop(msg::fillMessage(msg::tagFailed, {template_.slice(currentTag_.location, currentTag_.length), e.what()}),
+                    Code::MarkerFailed);
     }
+    if (output.size() > budget_.maxOutputBytes)
+        return stop(msg::fillMessage(msg::outputTooLong, {std::to_string(budget_.maxOutputBytes)}),
+                    Code::BudgetExceeded);
+    currentTag_ = {TemplateRange::notFound, 0};
     finishRun();
     lastOutputSize_ = output.size();
     return output;
@@ -516,11 +611,23 @@ std::optional<std::string> TemplateEngine::processTemplateInFileAtPath(const std
     if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
     std::ifstream file(path, std::ios::binary);
     if (!file) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // One byte past the limit tells a file that is too long (it may grow while read).
+    const size_t limit = budget_.maxTemplateBytes;
+    std::string bytes;
+    char chunk[1 << 16];
+    while (bytes.size() <= limit && file.read(chunk, sizeof chunk).gcount() > 0)
+        bytes.append(chunk, static_cast<size_t>(file.gcount()));
     if (file.bad()) return std::nullopt;
-    auto text = decodeTemplateFile(bytes);
-    if (!text) return std::nullopt;
-    return processTemplate(*text, variables);
+    std::string previousName = std::exchange(templateName_, path.string());
+    std::optional<std::string> output;
+    if (bytes.size() > limit) {
+        reportError(msg::fillMessage(msg::templateTooLong, {"more than " + std::to_string(limit), std::to_string(limit)}),
+                    int(TemplateEngineErrorCode::BudgetExceeded), false, {TemplateRange::notFound, 0});
+    } else if (auto text = decodeTemplateFile(bytes)) {
+        output = processTemplate(*text, variables);
+    }
+    templateName_ = std::move(previousName);
+    return output;
 }
 
 }  // namespace vantalo

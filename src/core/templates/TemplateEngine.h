@@ -12,6 +12,7 @@
 #include "formats/Value.h"
 #include "platform/Clock.h"
 #include "templates/BlockFrame.h"
+#include "templates/TemplateBudget.h"
 #include "templates/TemplateEngineDelegate.h"
 #include "templates/TemplateFilter.h"
 #include "templates/TemplateMarker.h"
@@ -57,7 +58,9 @@ public:
         return processTemplate(templateText, &variables);
     }
     // Reads the file (UTF-8, UTF-16 or UTF-32 with a byte order mark, or a
-    // detected legacy encoding) and runs it; nullopt when it can't be read.
+    // detected legacy encoding) and runs it; nullopt when it can't be read, is no
+    // regular file, or is longer than the budget allows (that one is reported).
+    // Errors of the run name the file.
     std::optional<std::string> processTemplateInFileAtPath(const std::filesystem::path& path,
                                                            const ValueDictionary* variables = nullptr);
 
@@ -92,7 +95,20 @@ public:
     void setValue(Value value, std::string_view name, bool forceCurrentStackFrame);
     std::optional<ValueDictionary> templateVariables() const { return templateVariables_; }
 
+    // Tells the delegate, with the position of the tag being processed (markers
+    // and filters call this while handling their tag).
     void reportError(std::string_view message, int code, bool continuing);
+    // As above, at `where` in the template, with what would have been right there.
+    void reportError(std::string_view message, int code, bool continuing, TemplateRange where,
+                     std::string expected = {});
+
+    // The limits of each run; see TemplateBudget.
+    const TemplateBudget& budget() const { return budget_; }
+    void setBudget(const TemplateBudget& budget) { budget_ = budget; }
+    // The name errors give the template (its file); processTemplateInFileAtPath
+    // sets it for its run.
+    const std::string& templateName() const { return templateName_; }
+    void setTemplateName(std::string name) { templateName_ = std::move(name); }
 
     // Delimiters; changes take effect at the start of the next run.
     const std::string& markerStartDelimiter() const { return markerStartDelimiter_; }
@@ -145,6 +161,7 @@ private:
     TemplateMarker* lookUpMarker(const TemplateMatch& match);
     TemplateFilter* lookUpFilter(const TemplateMatch& match);
     void finishRun();
+    std::string tagText(std::string_view name) const;
     std::string localized(std::string_view text) const;
 
     std::string markerStartDelimiter_ = "{%";
@@ -180,6 +197,10 @@ private:
     SystemClock systemClock_;
     Localizer localizer_;
     size_t lastOutputSize_ = 0;
+    TemplateBudget budget_;
+    std::string templateName_;
+    TemplateRange currentTag_{TemplateRange::notFound, 0};  // the tag being processed
+    int errorsThisRun_ = 0;
     // Per tag of the run (by the matcher's index): the marker and filter its
     // names were found registered as. Not owned: the registries keep them.
     std::vector<TemplateMarker*> markerOfTag_;

@@ -6,7 +6,8 @@
 namespace vantalo {
 
 void TemplateErrorLogger::templateEngineEncounteredError(TemplateEngine&, const TemplateEngineError& error, bool) {
-    logger_.log(template_messages::fillMessage(template_messages::templateErrorLog, {error.description}));
+    ++errorCount_;
+    logger_.log(template_messages::fillMessage(template_messages::templateErrorLog, {error.located()}));
 }
 
 }  // namespace vantalo

@@ -4,6 +4,7 @@
 #include <unicode/unistr.h>
 
 #include <array>
+#include <climits>
 #include <deque>
 
 #include "templates/TemplateEngine.h"
@@ -32,9 +33,28 @@ std::string tagPattern(const std::string& start, const std::string& filter, cons
            quoted(end);
 }
 
-std::unique_ptr<icu::RegexMatcher> compile(const std::string& pattern) {
+// Counts the matching work of a run across all patterns. ICU calls back once per
+// unit of work while a time limit is set; the limit itself is only what makes it
+// count.
+struct Work {
+    int64_t used = 0;
+    int64_t limit = 0;
+    bool exhausted = false;
+
+    static UBool tick(const void* context, int32_t) {
+        auto* work = static_cast<Work*>(const_cast<void*>(context));
+        if (++work->used < work->limit) return true;
+        work->exhausted = true;
+        return false;
+    }
+};
+
+std::unique_ptr<icu::RegexMatcher> compile(const std::string& pattern, Work& work) {
     UErrorCode status = U_ZERO_ERROR;
     auto matcher = std::make_unique<icu::RegexMatcher>(icu::UnicodeString::fromUTF8(pattern), 0, status);
+    if (U_FAILURE(status)) return nullptr;
+    matcher->setTimeLimit(INT32_MAX, status);
+    matcher->setMatchCallback(&Work::tick, &work, status);
     if (U_FAILURE(status)) return nullptr;
     return matcher;
 }
@@ -51,6 +71,7 @@ constexpr int32_t noTag = -1;
 }  // namespace
 
 struct TemplateMatcher::Impl {
+    Work work;
     std::unique_ptr<icu::RegexMatcher> tag;
     std::unique_ptr<icu::RegexMatcher> words;
     std::unique_ptr<icu::RegexMatcher> colon;
@@ -69,8 +90,9 @@ struct TemplateMatcher::Impl {
 };
 
 TemplateMatcher::TemplateMatcher(TemplateEngine& engine) : engine_(engine), impl_(std::make_unique<Impl>()) {
-    impl_->words = compile(R"RX("(.*?)(?<!\\)"|'(.*?)(?<!\\)'|(\S+))RX");
-    impl_->colon = compile(R"RX(:(?:\s+)?)RX");
+    impl_->work.limit = engine_.budget().maxMatchWork;
+    impl_->words = compile(R"RX("(.*?)(?<!\\)"|'(.*?)(?<!\\)'|(\S+))RX", impl_->work);
+    impl_->colon = compile(R"RX(:(?:\s+)?)RX", impl_->work);
 }
 
 TemplateMatcher::~TemplateMatcher() = default;
@@ -82,7 +104,7 @@ void TemplateMatcher::engineSettingsChanged() {
     if (!impl_->built || delimiters != impl_->builtFor) {
         const auto& [ms, me, es, ee, f] = delimiters;
         impl_->patternText = "(?m)(?:" + tagPattern(ms, f, me) + "|" + tagPattern(es, f, ee) + ")";
-        impl_->tag = compile(impl_->patternText);
+        impl_->tag = compile(impl_->patternText, impl_->work);
         impl_->builtFor = delimiters;
         impl_->built = true;
     }
@@ -91,7 +113,10 @@ void TemplateMatcher::engineSettingsChanged() {
     if (impl_->tag) impl_->tag->reset(impl_->text);
     impl_->memo.clear();
     impl_->found.clear();
+    impl_->work = Work{0, engine_.budget().maxMatchWork, false};
 }
+
+bool TemplateMatcher::workExhausted() const { return impl_->work.exhausted; }
 
 std::string TemplateMatcher::pattern() const { return impl_->patternText; }
 

@@ -40,6 +40,10 @@ public:
     // the list.
     std::vector<std::string> argumentsFromString(std::string_view text);
 
+    // Whether the run's matching work (TemplateBudget::maxMatchWork) ran out; a
+    // search that ran out finds nothing.
+    bool workExhausted() const;
+
     // The ICU pattern built from the current delimiters (for diagnostics).
     std::string pattern() const;
 

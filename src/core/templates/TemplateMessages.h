@@ -26,6 +26,20 @@ inline constexpr std::string_view blocksWere = "blocks were";
 inline constexpr std::string_view noMatcher = "No matcher has been configured for the template engine";
 inline constexpr std::string_view fatalError = "Fatal Error";
 inline constexpr std::string_view fatalFormat = "%@: %@";
+inline constexpr std::string_view templateTooLong = "The template is %@ bytes long; at most %@ are read";
+inline constexpr std::string_view outputTooLong = "The output grew beyond %@ bytes";
+inline constexpr std::string_view tooManyPasses = "Loops ran more than %@ passes";
+inline constexpr std::string_view tooManyTags = "More than %@ tags were processed";
+inline constexpr std::string_view nestedTooDeep = "Blocks are nested more than %@ deep";
+inline constexpr std::string_view tooMuchMatching =
+    "Finding the tags took too much work; look for tags that are opened but not closed";
+inline constexpr std::string_view filterFailed = "Filter \"%@\" failed: %@";
+inline constexpr std::string_view markerFailed = "Marker \"%@\" failed: %@";
+inline constexpr std::string_view tagFailed = "Tag %@ failed: %@";
+inline constexpr std::string_view tooManyErrors = "More than %@ errors; the others are not reported";
+// Where an error happened, for the log.
+inline constexpr std::string_view lineAndColumn = "line %@, column %@";
+inline constexpr std::string_view expectedSuffix = " (expected %@)";
 // The application's log line for each template error.
 inline constexpr std::string_view templateErrorLog = "Template error: %@";
 

@@ -104,4 +104,21 @@ std::string_view TemplateText::slice(int64_t location, int64_t length) const {
     return std::string_view(utf8_).substr(a, b - a);
 }
 
+TemplateText::Position TemplateText::positionOf(int64_t location) const {
+    Position p;
+    const int64_t end = std::clamp<int64_t>(location, 0, length());
+    for (int64_t i = 0; i < end; ++i) {
+        char16_t c = utf16_[static_cast<size_t>(i)];
+        if (c == u'\n' || (c == u'\r' && (i + 1 >= length() || utf16_[static_cast<size_t>(i + 1)] != u'\n'))) {
+            ++p.line;
+            p.column = 1;
+        } else if (c == u'\r' || (c >= 0xDC00 && c <= 0xDFFF)) {
+            // the first half of "\r\n", or the second half of a surrogate pair
+        } else {
+            ++p.column;
+        }
+    }
+    return p;
+}
+
 }  // namespace vantalo

@@ -25,6 +25,15 @@ public:
     // between the halves of a surrogate pair counts as falling before the pair.
     std::string_view slice(int64_t location, int64_t length) const;
 
+    // The 1-based line and column of a UTF-16 location, as an editor shows them:
+    // a line ends at "\n", "\r\n" or "\r"; columns count characters, so a
+    // character outside the Basic Multilingual Plane is one column, not two.
+    struct Position {
+        int line = 1;
+        int column = 1;
+    };
+    Position positionOf(int64_t location) const;
+
 private:
     std::u16string utf16_;
     std::string utf8_;

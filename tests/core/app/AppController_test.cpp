@@ -13,12 +13,14 @@
 #include "platform/Logger.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
-#include "platform/VCardAddressBook.h"
+#include "VCardAddressBook.h"
 #include "store/LocalStore.h"
 #include "support/EarlierReleaseArchives.h"
 #include "support/ScriptedUserInterface.h"
 #include "support/StoreFile.h"
 #include "support/TempDir.h"
+#include "EnvironmentPaths.h"
+#include "PosixFileOps.h"
 
 namespace vantalo {
 namespace {
@@ -30,11 +32,12 @@ namespace fs = std::filesystem;
 struct Launch {
     Launch(const test::TempDir& dir, MemorySettings& settings, FixedClock& clock)
         : paths(dir.path().string()),
-          app(AppServices{settings, ui, paths, clock, log}) {}
+          app(AppServices{settings, ui, paths, clock, log, files}) {}
     AppServices& services() { return app.services(); }
     test::ScriptedUserInterface ui;
     EnvironmentPaths paths;
     MemoryLogger log;
+    PosixFileOps files;
     AppController app;
 };
 

@@ -14,6 +14,8 @@
 #include "support/ScriptedUserInterface.h"
 #include "support/StoreFile.h"
 #include "support/TempDir.h"
+#include "EnvironmentPaths.h"
+#include "PosixFileOps.h"
 
 namespace vantalo {
 namespace {
@@ -21,11 +23,12 @@ namespace {
 // One launch of the application on a data folder that outlives it.
 struct Launch {
     Launch(const test::TempDir& dir, MemorySettings& settings, FixedClock& clock)
-        : paths(dir.path().string()), app(AppServices{settings, ui, paths, clock, log}) {}
+        : paths(dir.path().string()), app(AppServices{settings, ui, paths, clock, log, files}) {}
     ExpenseViewController& expenses() { return app.expenseController(); }
     test::ScriptedUserInterface ui;
     EnvironmentPaths paths;
     MemoryLogger log;
+    PosixFileOps files;
     AppController app;
 };
 

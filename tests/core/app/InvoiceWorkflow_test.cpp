@@ -10,6 +10,8 @@
 #include "platform/Settings.h"
 #include "support/ScriptedUserInterface.h"
 #include "support/TempDir.h"
+#include "EnvironmentPaths.h"
+#include "PosixFileOps.h"
 
 namespace vantalo {
 namespace {
@@ -17,7 +19,7 @@ namespace {
 // One launch of the application on a data folder that outlives it.
 struct Session {
     Session(const test::TempDir& dir, MemorySettings& settings, FixedClock& clock)
-        : paths(dir.path().string()), app(AppServices{settings, ui, paths, clock, log}) {
+        : paths(dir.path().string()), app(AppServices{settings, ui, paths, clock, log, files}) {
         setenv("LC_ALL", "en_US.UTF-8", 1);
         LaunchResult launched = app.launch();
         EXPECT_TRUE(launched.ok()) << launched.message;
@@ -32,6 +34,7 @@ struct Session {
     test::ScriptedUserInterface ui;
     EnvironmentPaths paths;
     MemoryLogger log;
+    PosixFileOps files;
     AppController app;
 };
 

@@ -12,6 +12,8 @@
 #include "support/ScriptedUserInterface.h"
 #include "support/StoreFile.h"
 #include "support/TempDir.h"
+#include "EnvironmentPaths.h"
+#include "PosixFileOps.h"
 
 namespace vantalo {
 namespace {
@@ -68,7 +70,7 @@ protected:
         return cell.text.value_or("<none>");
     }
     LaunchResult launch() {
-        AppController app(AppServices{settings, ui, paths, clock, log});
+        AppController app(AppServices{settings, ui, paths, clock, log, files});
         return app.launch();
     }
 
@@ -78,6 +80,7 @@ protected:
     test::ScriptedUserInterface ui;
     FixedClock clock{Date{1700000000}};
     MemoryLogger log;
+    PosixFileOps files;
 };
 
 TEST_F(MigrationTest, Version2StoreIsUpgradedStepByStepAfterOneQuestion) {
@@ -102,7 +105,7 @@ TEST_F(MigrationTest, Version2StoreIsUpgradedStepByStepAfterOneQuestion) {
     EXPECT_TRUE(fs::exists(dir.path() / "Backup" / "Vantalo_MigrationBackupSchema5To6.sqlite"));
     EXPECT_TRUE(fs::exists(dir.path() / "Backup" / "Vantalo_MigrationBackupSchema6To7.sqlite"));
     // The upgraded store then loads like any other.
-    AppController again(AppServices{settings, ui, paths, clock, log});
+    AppController again(AppServices{settings, ui, paths, clock, log, files});
     ASSERT_TRUE(again.launch().ok());
     ASSERT_TRUE(again.activeBusiness());
     EXPECT_EQ(again.activeBusiness()->companyName(), "Old Business");

@@ -14,6 +14,8 @@
 #include "support/ScriptedUserInterface.h"
 #include "support/StoreFile.h"
 #include "support/TempDir.h"
+#include "EnvironmentPaths.h"
+#include "PosixFileOps.h"
 
 namespace vantalo {
 namespace {
@@ -21,7 +23,7 @@ namespace {
 // One launch on a data folder that, with the settings, outlives it.
 struct Session {
     Session(const test::TempDir& dir, MemorySettings& settings, FixedClock& clock)
-        : paths(dir.path().string()), app(AppServices{settings, ui, paths, clock, log}) {
+        : paths(dir.path().string()), app(AppServices{settings, ui, paths, clock, log, files}) {
         LaunchResult result = app.launch();
         EXPECT_TRUE(result.ok()) << result.message;
     }
@@ -29,6 +31,7 @@ struct Session {
     test::ScriptedUserInterface ui;
     EnvironmentPaths paths;
     MemoryLogger log;
+    PosixFileOps files;
     AppController app;
 };
 

@@ -17,6 +17,7 @@
 #include "support/CompanyMap.h"
 #include "support/ScriptedUserInterface.h"
 #include "support/TempDir.h"
+#include "EnvironmentPaths.h"
 
 namespace vantalo::test {
 

@@ -8,9 +8,10 @@
 #include "platform/Clock.h"
 #include "platform/Logger.h"
 #include "platform/Paths.h"
-#include "platform/XdgMailHandoff.h"
+#include "XdgMailHandoff.h"
 #include "support/ScriptedUserInterface.h"
 #include "support/TempDir.h"
+#include "EnvironmentPaths.h"
 
 namespace vantalo {
 namespace {

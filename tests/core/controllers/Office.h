@@ -15,6 +15,8 @@
 #include "platform/Settings.h"
 #include "support/ScriptedUserInterface.h"
 #include "support/TempDir.h"
+#include "EnvironmentPaths.h"
+#include "PosixFileOps.h"
 
 namespace vantalo::test {
 
@@ -99,9 +101,10 @@ protected:
     FixedClock clock{Date{1700000000}};  // 2023-11-14
     ScriptedUserInterface ui;
     MemoryLogger log;
+    PosixFileOps files;
     RecordingMailHandoff mail;
     EnvironmentPaths paths{dir.path().string()};
-    AppController app{AppServices{settings, ui, paths, clock, log, nullptr, &mail}};
+    AppController app{AppServices{settings, ui, paths, clock, log, files, nullptr, &mail}};
     std::shared_ptr<DXCompany> business, client;
 };
 

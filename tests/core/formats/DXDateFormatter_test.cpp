@@ -38,7 +38,7 @@ class DXDateFormatterTest : public ::testing::Test {
 protected:
     std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>(Date{1718452800});  // 2024-06-15 12:00 UTC
     DXDateFormatter formatter(const Zone& z) const {
-        return DXDateFormatter(FormatterLocale::of(z.locale, z.zone), clock);
+        return DXDateFormatter(FormatterLocale::of(z.locale, z.zone), [c = clock] { return c->now(); });
     }
 };
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace vantalo {
 namespace {
 
@@ -77,6 +79,62 @@ TEST(UndoManagerTest, TellsWhetherItIsUndoing) {
     undo.undo();
     EXPECT_TRUE(sawUndoing);
     EXPECT_FALSE(undo.isUndoing());
+}
+
+// A step that fails half-way through an undo: what ran can be redone, what did
+// not run can still be undone, and the manager is not left undoing.
+TEST(UndoManagerTest, AStepThatThrowsLeavesBothStacksUsable) {
+    UndoManager undo;
+    Undoable a{undo}, b{undo}, c{undo};
+    bool failing = true;
+    undo.beginUndoGrouping();
+    a.set(1);
+    undo.registerUndo([&] {
+        if (failing) throw std::runtime_error("disk gone");
+    });
+    b.set(2);
+    c.set(3);
+    undo.setActionName("Publish Invoice");
+    undo.endUndoGrouping();
+
+    EXPECT_THROW(undo.undo(), std::runtime_error);
+    EXPECT_FALSE(undo.isUndoing());
+    EXPECT_EQ(undo.groupingLevel(), 0);
+    EXPECT_EQ(c.value, 0);
+    EXPECT_EQ(b.value, 0);
+    EXPECT_EQ(a.value, 1);  // before the failed step: not run
+    EXPECT_EQ(undo.undoActionName(), "Publish Invoice");
+    EXPECT_EQ(undo.redoActionName(), "Publish Invoice");
+
+    failing = false;
+    undo.undo();  // the rest, the failed step first
+    EXPECT_EQ(a.value, 0);
+    EXPECT_FALSE(undo.canUndo());
+    undo.redo();
+    EXPECT_EQ(a.value, 1);
+    undo.redo();
+    EXPECT_EQ(b.value, 2);
+    EXPECT_EQ(c.value, 3);
+
+    // New edits afterwards are recorded as usual, not into a replay.
+    a.set(9);
+    undo.endEvent();
+    undo.undo();
+    EXPECT_EQ(a.value, 1);
+}
+
+TEST(UndoManagerTest, AGroupingScopeClosesItsGroupWhenLeftByAnException) {
+    UndoManager undo;
+    Undoable a{undo};
+    try {
+        UndoManager::Grouping group(undo);
+        a.set(1);
+        throw std::runtime_error("refused");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(undo.groupingLevel(), 0);
+    undo.undo();
+    EXPECT_EQ(a.value, 0);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "store/Schema.h"
 #include "store/SqlResultSet.h"
 #include "support/TempDir.h"
+#include "EnvironmentPaths.h"
 
 namespace vantalo {
 namespace {

@@ -348,6 +348,10 @@ TEST(TemplateEngineTest, MalformedTemplatesNeverCrash) {
         ASSERT_TRUE(output.has_value()) << text;
     }
 
+    // Nesting this deep is past the default budget; here it must still just work.
+    TemplateBudget deep;
+    deep.maxOpenBlocks = 20000;
+    engine->setBudget(deep);
     std::string open, close;
     for (int i = 0; i < 5000; ++i) {
         open += "{% if flag %}{% for 1 to 1 %}{% section s %}";

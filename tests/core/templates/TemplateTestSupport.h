@@ -35,6 +35,7 @@ struct RecordingDelegate : TemplateEngineDelegate {
         int code;
         std::string description;
         bool continuing;
+        TemplateEngineError error;  // as told, with its position
     };
     std::vector<Error> errors;
     std::vector<std::string> events;  // "start:if", "end:if"
@@ -48,7 +49,7 @@ struct RecordingDelegate : TemplateEngineDelegate {
     }
     void templateEngineFinishedProcessingTemplate(TemplateEngine&) override { ++finished; }
     void templateEngineEncounteredError(TemplateEngine&, const TemplateEngineError& error, bool continuing) override {
-        errors.push_back({error.code, error.description, continuing});
+        errors.push_back({error.code, error.description, continuing, error});
     }
     std::vector<int> codes() const {
         std::vector<int> out;

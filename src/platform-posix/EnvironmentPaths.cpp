@@ -1,4 +1,4 @@
-#include "platform/Paths.h"
+#include "EnvironmentPaths.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +11,18 @@ std::string env(const char* name) {
     return v && *v ? std::string(v) : std::string();
 }
 
+std::string installedResourcesFolder() {
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    for (const char* up : {"../share/vantalo", "../../share/vantalo"}) {
+        std::filesystem::path candidate = exe.parent_path() / up;
+        if (std::filesystem::is_directory(candidate / "InvoiceTemplates", ec))
+            return std::filesystem::weakly_canonical(candidate, ec).string();
+    }
+    return {};
+}
+
 std::string home() {
     std::string h = env("HOME");
     return h.empty() ? std::filesystem::temp_directory_path().string() : h;
@@ -19,9 +31,11 @@ std::string home() {
 
 EnvironmentPaths::EnvironmentPaths(std::string dataFolderOverride, std::string resourcesFolder)
     : dataOverride_(std::move(dataFolderOverride)), resources_(std::move(resourcesFolder)) {
-    // Built-in themes, templates and scripts: $VANTALO_RESOURCES, else the folder
-    // the build was configured with.
+    // Built-in themes, templates and scripts: $VANTALO_RESOURCES; else, for an
+    // installed program (<prefix>/bin or <prefix>/lib/vantalo), <prefix>/share/vantalo;
+    // else, run from a build tree, the source tree the build was configured with.
     if (resources_.empty()) resources_ = env("VANTALO_RESOURCES");
+    if (resources_.empty()) resources_ = installedResourcesFolder();
     if (resources_.empty()) resources_ = VANTALO_DEFAULT_RESOURCES_DIR;
 }
 
@@ -37,7 +51,7 @@ std::string EnvironmentPaths::applicationSupportFolder() const {
 std::string EnvironmentPaths::cachesFolder() const {
     std::string xdg = env("XDG_CACHE_HOME");
     if (xdg.empty()) xdg = home() + "/.cache";
-    return xdg + "/org.vantalo.Vantalo";
+    return xdg + "/Vantalo";
 }
 
 std::string EnvironmentPaths::temporaryFolder() const { return std::filesystem::temp_directory_path().string(); }

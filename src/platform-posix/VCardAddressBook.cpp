@@ -1,4 +1,4 @@
-#include "platform/VCardAddressBook.h"
+#include "VCardAddressBook.h"
 
 #include "platform/Settings.h"
 

@@ -1,4 +1,4 @@
-#include "platform/XdgMailHandoff.h"
+#include "XdgMailHandoff.h"
 
 #include <fcntl.h>
 #include <spawn.h>

@@ -1,4 +1,4 @@
-#include "platform/Logger.h"
+#include "StderrLogger.h"
 
 #include <cstdio>
 

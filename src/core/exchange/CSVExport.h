@@ -1,0 +1,89 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "exchange/CSVFormat.h"
+
+namespace vantalo {
+
+class AppController;
+class DXBaseObject;
+
+namespace csvtext {
+inline constexpr const char* notABackup = "CSV Export is not a backup.";
+inline constexpr const char* notABackupInformative =
+    "CSV Export is typically used for totaling in a spreadsheet program. If you need to backup your Vantalo data you "
+    "need to copy the files from \"Application Support\". Please see the help book article for more info.";
+inline constexpr const char* close = "Close";
+inline constexpr const char* chooseFolderTitle = "Choose a Folder";
+inline constexpr const char* choose = "Choose";
+inline constexpr const char* willOverwrite = "This export will overwrite existing files.";
+inline constexpr const char* willOverwriteInformative =
+    "The folder you have chosen already contains files of the same name Vantalo exports. If you do not want to "
+    "overwrite these files please cancel and chose a new folder.";
+inline constexpr const char* overwriteFiles = "Overwrite Files";
+inline constexpr const char* cancel = "Cancel";
+inline constexpr const char* exportComplete = "Export Complete!";
+inline constexpr const char* exportCompleteInformative =
+    "The export is now complete. Would you like to reveal the files in Finder?";
+inline constexpr const char* revealFiles = "Reveal Files";
+inline constexpr const char* couldNotWrite = "Could not write export document out...";
+}  // namespace csvtext
+
+namespace alertkey {
+inline constexpr const char* csvIsNotABackup = "DXCSVIsNotABackup";
+}  // namespace alertkey
+
+// The record kinds with a CSV file, in the order the export writes them.
+enum class CSVKind { Companies, ToDos, Invoices, LineItems, Transactions, Expenses, ExpenseCategories, WordPairs };
+
+struct CSVColumn {
+    std::string key;
+    std::string title;
+};
+
+// A kind's file name ("companies.csv") and its columns sorted by key.
+const char* csvFileName(CSVKind kind);
+const std::vector<CSVColumn>& csvColumns(CSVKind kind);
+const std::vector<CSVKind>& csvKindsInExportOrder();
+// Whether the attribute is one of the kind's booleans written "YES" or "NO".
+bool boolValueForAttributeString(CSVKind kind, std::string_view attribute);
+
+// The CSV text of a kind: the header row, then one row per record given, in order.
+std::string csvTextOfRecords(CSVKind kind, const std::vector<std::shared_ptr<DXBaseObject>>& records);
+
+// Writes the data set held by the application controller as CSV files. Reads
+// only: nothing in the data set changes.
+class CSVExport {
+public:
+    explicit CSVExport(AppController& app);
+
+    // The kind's records as the export takes them: the in-memory lists, in order,
+    // without the deleted ones.
+    std::vector<std::shared_ptr<DXBaseObject>> recordsOfKind(CSVKind kind) const;
+
+    // Writes one kind's file; on failure beeps, logs and says false.
+    bool exportInstancesToCSVFileAt(CSVKind kind, const std::string& path);
+
+    // The menu command: the not-a-backup notice, the folder chooser, then
+    // exportIntoFolder.
+    void exportIntoCSV();
+    // From step 3 on: asks once before overwriting any of the eight files, writes
+    // them all (a failed file costs only that file) and offers to reveal the
+    // folder. False when the user cancelled.
+    bool exportIntoFolder(const std::string& folder);
+
+    // Opens the folder in the file browser; none: the offer is not made.
+    std::function<void(const std::string& folder)> revealFolder;
+    // The files that could not be written by the last export.
+    std::vector<std::string> failedFiles;
+
+private:
+    AppController& app_;
+};
+
+}  // namespace vantalo

@@ -1,0 +1,116 @@
+#include "exchange/CSVFormat.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+namespace vantalo {
+
+namespace {
+
+bool startsLikeAFormula(std::string_view text) {
+    if (text.empty()) return false;
+    switch (text.front()) {
+        case '=':
+        case '+':
+        case '-':
+        case '@':
+        case '\t':
+        case '\r': return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+void appendCSVField(std::string& out, const CSVCell& cell) {
+    std::string_view text = cell.text;
+    const bool guard = cell.userText && startsLikeAFormula(text);
+    const bool enclose = text.find_first_of("\", ") != std::string_view::npos;
+    if (enclose) out += '"';
+    if (guard) out += '\'';
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    if (enclose) out += '"';
+}
+
+std::string csvField(const CSVCell& cell) {
+    std::string out;
+    appendCSVField(out, cell);
+    return out;
+}
+
+std::string csvString(const std::vector<CSVRow>& rows) {
+    std::string out;
+    for (const auto& row : rows) {
+        for (size_t i = 0; i < row.size(); ++i) {
+            if (i) out += ',';
+            appendCSVField(out, row[i]);
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+std::string csvString(const std::vector<std::vector<std::string>>& rows) {
+    std::string out;
+    for (const auto& row : rows) {
+        for (size_t i = 0; i < row.size(); ++i) {
+            if (i) out += ',';
+            appendCSVField(out, {row[i], false});
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+std::string csvDateText(Date date) {
+    double seconds = std::floor(date.secondsSince1970);
+    if (!std::isfinite(seconds) || seconds < -1e15 || seconds > 1e15) return std::string();
+    std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    if (!localtime_r(&t, &local)) return std::string();
+    char buffer[64];
+    size_t n = std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S %z", &local);
+    return std::string(buffer, n);
+}
+
+bool writeFileAtomically(const std::string& path, std::string_view contents) {
+    std::string temp = path + ".XXXXXX";
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0) return false;
+    bool ok = true;
+    const char* p = contents.data();
+    size_t left = contents.size();
+    while (ok && left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+        } else {
+            p += n;
+            left -= size_t(n);
+        }
+    }
+    // The temporary file is private; the result gets the permissions of any new
+    // file the user makes.
+    if (ok) {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+    }
+    if (ok) ok = ::fsync(fd) == 0;
+    if (::close(fd) != 0) ok = false;
+    if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
+}
+
+}  // namespace vantalo

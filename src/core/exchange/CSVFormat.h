@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formats/Date.h"
+#include "formats/Value.h"
+
+namespace vantalo {
+
+// One cell of an exported row, with what kind of content it came from: only text
+// that a user typed is guarded against spreadsheet formulas.
+struct CSVCell {
+    std::string text;
+    bool userText = false;
+};
+using CSVRow = std::vector<CSVCell>;
+
+// A cell as written: every '"' doubled, enclosed in double quotes when it then
+// holds a '"', a ',' or a space. User text starting with "=", "+", "-", "@", a tab
+// or a carriage return gets a leading apostrophe first, so a spreadsheet shows it
+// as text instead of running it as a formula.
+std::string csvField(const CSVCell& cell);
+void appendCSVField(std::string& out, const CSVCell& cell);
+
+// The rows as CSV: fields joined by ",", every row ended by "\n".
+std::string csvString(const std::vector<CSVRow>& rows);
+// The same for rows of plain texts (header rows, tests); no cell is guarded.
+std::string csvString(const std::vector<std::vector<std::string>>& rows);
+
+// "2009-03-24 10:45:32 +0100": the instant in the user's time zone, whole seconds.
+std::string csvDateText(Date date);
+
+// Writes the whole file or nothing: a temporary file beside the target, flushed
+// to disk, then renamed over it. False (and no temporary left) on any failure.
+bool writeFileAtomically(const std::string& path, std::string_view contents);
+
+}  // namespace vantalo

@@ -1,0 +1,19 @@
+#include "templates/DXEscapeHTMLTemplateFilter.h"
+
+#include "formats/strings.h"
+#include "templates/TemplateValueText.h"
+
+namespace vantalo {
+
+Value DXEscapeHTMLTemplateFilter::filterInvoked(const std::string&, const std::vector<std::string>&,
+                                                const Value& value) {
+    std::string text = escapedForHTML(templateText(value));
+    // Windows line ends would otherwise leave a stray carriage return before each break.
+    std::string lf;
+    lf.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lf += text[i];
+    return Value(replaceNewLinesWithBRs(lf));
+}
+
+}  // namespace vantalo

@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "ToolTest.h"
+
+namespace vantalo {
+namespace {
+
+namespace fs = std::filesystem;
+
+using ExchangeCommandsTest = CommandLineToolTest;
+
+TEST_F(ExchangeCommandsTest, ExportWritesEightFilesAndAsksBeforeOverwriting) {
+    ASSERT_EQ(run("client add 'Acme, Inc.'").exitCode, 0);
+    fs::create_directory(dir.file("out"));
+    Result first = run("export csv '" + dir.file("out") + "'");
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_NE(slurp(dir.file("out/companies.csv")).find("\"Acme, Inc.\""), std::string::npos);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("out")), fs::directory_iterator()), 8);
+
+    Result refused = run("export csv '" + dir.file("out") + "'");
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("This export will overwrite existing files."), std::string::npos) << refused.err;
+    EXPECT_EQ(run("export csv --yes '" + dir.file("out") + "'").exitCode, 0);
+    EXPECT_EQ(run("export csv '" + dir.file("missing") + "'").exitCode, 1);
+}
+
+TEST_F(ExchangeCommandsTest, TheSampleBusinessIsSavedAndActiveAndRandomDataJoinsIt) {
+    EXPECT_EQ(run("sample business").exitCode, 1);  // the question is not confirmed
+    EXPECT_EQ(storeText("select count(*) from companies"), "1");
+
+    Result made = run("sample business --yes");
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    EXPECT_NE(made.out.find("Harborview Web Design"), std::string::npos);
+    EXPECT_EQ(storeText("select count(*) from invoices"), "1");
+    EXPECT_EQ(storeText("select count(*) from todos"), "4");
+    Result status = run("--json status");
+    EXPECT_EQ(status.json()["activeBusiness"]["companyName"], "Harborview Web Design");
+
+    ASSERT_EQ(run("sample clients").exitCode, 0);
+    EXPECT_EQ(storeText("select count(*) from companies where clientOfBusinessUUID is not null"), "12");
+    ASSERT_EQ(run("sample todos 'The Cookie Shack'").exitCode, 0);
+    EXPECT_EQ(storeText("select count(*) from todos"), "30");
+    EXPECT_EQ(run("sample todos 'Nobody'").exitCode, 1);
+}
+
+}  // namespace
+}  // namespace vantalo

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Installs the built tree into a temporary DESTDIR and checks what a user gets: the
+# programs run from there and find their resources under the prefix, the desktop
+# integration files validate, and (with --package) the Debian package builds, lists its
+# contents, installs and runs.
+set -euo pipefail
+build_dir=$1
+mode=${2:-tree}
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+if [ "$mode" = tree ]; then
+  DESTDIR="$work/root" cmake --install "$build_dir" --prefix /usr > "$work/install.log"
+  root="$work/root/usr"
+  for f in bin/vantalo-cli share/vantalo/mail/email_invoice_using_user_script \
+           share/applications/org.vantalo.Vantalo.desktop \
+           share/icons/hicolor/scalable/apps/org.vantalo.Vantalo.svg \
+           share/metainfo/org.vantalo.Vantalo.metainfo.xml \
+           share/bash-completion/completions/vantalo-cli; do
+    [ -e "$root/$f" ] || fail "missing $f"
+  done
+  if command -v help2man > /dev/null; then
+    [ -s "$root/share/man/man1/vantalo-cli.1" ] || fail "missing manual page"
+    grep -q 'invoice' "$root/share/man/man1/vantalo-cli.1" || fail "manual page lists no commands"
+  fi
+
+  version=$("$root/bin/vantalo-cli" --version)
+  [[ $version =~ ^vantalo-cli\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "version line: $version"
+
+  export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
+  "$root/bin/vantalo-cli" --data-dir "$work/data" status > "$work/status.txt" || fail "status"
+  [ -f "$work/data/Vantalo.sqlite" ] || fail "no store created"
+
+  if command -v desktop-file-validate > /dev/null; then
+    desktop-file-validate "$root/share/applications/org.vantalo.Vantalo.desktop" || fail "desktop entry"
+  else
+    echo "desktop-file-validate not installed: desktop entry not validated"
+  fi
+  if command -v appstreamcli > /dev/null; then
+    appstreamcli validate --no-net --pedantic "$root/share/metainfo/org.vantalo.Vantalo.metainfo.xml" \
+      || fail "metainfo"
+  else
+    echo "appstreamcli not installed: metainfo not validated"
+  fi
+  echo "installed tree ok"
+fi
+
+if [ "$mode" = package ]; then
+  (cd "$build_dir" && cpack -G DEB -B "$work/pkg" > "$work/cpack.log") || { cat "$work/cpack.log"; fail "cpack"; }
+  deb=$(ls "$work"/pkg/vantalo_*.deb)
+  dpkg-deb --contents "$deb" > "$work/contents.txt"
+  for f in ./usr/bin/vantalo-cli ./usr/share/applications/org.vantalo.Vantalo.desktop ./usr/share/vantalo/mail/; do
+    grep -q " $f" "$work/contents.txt" || fail "package lacks $f"
+  done
+  depends=$(dpkg-deb --field "$deb" Depends)
+  [[ $depends == *libsqlite3* && $depends == *xdg-utils* ]] || fail "dependencies: $depends"
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "not root: the package is built and listed but not installed"
+    exit 0
+  fi
+  if dpkg-query -W vantalo > /dev/null 2>&1; then
+    echo "a vantalo package is already installed here: not replacing it"
+    exit 0
+  fi
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$deb" > "$work/apt.log" 2>&1 \
+    || { cat "$work/apt.log"; fail "apt-get install"; }
+  trap 'DEBIAN_FRONTEND=noninteractive apt-get remove -y -q vantalo > /dev/null 2>&1; rm -rf "$work"' EXIT
+  XDG_CONFIG_HOME="$work/config" /usr/bin/vantalo-cli --data-dir "$work/data" status || fail "installed status"
+  echo "package ok"
+fi
