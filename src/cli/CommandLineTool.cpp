@@ -909,6 +909,12 @@ std::vector<Command> commandTable() {
          sampleClientsCommand},
         {"sample", "todos", "[CLIENT]", "Adds twenty-six random to-dos for a client (for no client without one).",
          D::Write, 0, 1, sampleToDosCommand},
+        {"generate", "",
+         "--businesses N [--clients N] [--todos N] [--invoices N] [--items N] [--categories N] [--expenses N] "
+         "[--tax1 LABEL:RATE] [--tax2 LABEL:RATE]",
+         "Replaces the data set with numbered records: clients per business, to-dos and published, paid invoices "
+         "per client, items per invoice, categories and expenses per business (a folder holding data needs --yes).",
+         D::Write, 0, kAny, generateCommand},
     };
 }
 
