@@ -19,6 +19,7 @@
 #include "store/ChangeTracker.h"
 #include "store/DXDatabase.h"
 #include "store/Migrations.h"
+#include "store/RecordList.h"
 #include "store/RemovedRecords.h"
 
 namespace vantalo {
@@ -168,10 +169,13 @@ public:
     void displayAlertWithDatabaseErrors(const std::vector<DatabaseError>& errors);
 
     // The company list.
-    const std::vector<std::shared_ptr<DXCompany>>& companies() const { return companies_; }
+    RecordList<DXCompany>& companyList() { return companies_; }
+    const std::vector<std::shared_ptr<DXCompany>>& companies() const { return companies_.records(); }
     void setCompanies(std::vector<std::shared_ptr<DXCompany>> companies);
-    void insertObjectInCompaniesAtIndex(std::shared_ptr<DXCompany> company, size_t index);
-    void removeObjectFromCompaniesAtIndex(size_t index);
+    void insertObjectInCompaniesAtIndex(std::shared_ptr<DXCompany> company, size_t index) {
+        companies_.insert(std::move(company), index);
+    }
+    void removeObjectFromCompaniesAtIndex(size_t index) { companies_.remove(index); }
     std::shared_ptr<DXCompany> companyWithUUID(std::string_view uuid) const override;
     std::vector<std::shared_ptr<DXCompany>> clientsOfBusinessWithUUID(std::string_view uuid) const override;
     std::vector<std::shared_ptr<DXCompany>> businesses() const;
@@ -278,10 +282,9 @@ private:
     bool finishedLoading_ = false;
     RemovedRecords removedRecords_;
     RecordContext context_;
-    ChangeTracker companyTracker_;
+    // The word pairs of every business report to one tracker; their lists belong to the businesses.
     ChangeTracker wordPairTracker_;
-    std::vector<std::shared_ptr<DXCompany>> companies_;
-    std::map<std::string, std::shared_ptr<DXCompany>, std::less<>> companyUUIDDictionary_;
+    RecordList<DXCompany> companies_;
     std::shared_ptr<DXCompany> activeBusiness_;
     ValueDictionary alertSuppressionStates_;
     InvoiceViewController invoiceController_;
