@@ -22,6 +22,7 @@
 #include "store/Migrations.h"
 #include "store/RemovedRecords.h"
 #include "store/SaveJournal.h"
+#include "store/Transaction.h"
 #include "store/Schema.h"
 
 namespace vantalo {
@@ -368,7 +369,7 @@ void AppController::setupUIFromDefaultValues() {
     std::string view = settings.stringForKey(settingkey::lastSelectedMainToolbarItemIdentifier);
     selectedMainView = view.empty() ? "To Dos" : view;
     Value alerts = settings.valueForKey(settingkey::dictionaryOfAlertsToSuppress);
-    if (auto d = alerts.dictionaryValue()) alertSuppressionStates_ = *d;
+    alertSuppressionStates_.restore(alerts);
     toDoViewController_->restoreScopesFromSettings();
     toDoViewController_->setSelectedClient(selectedClient());
 }
@@ -389,7 +390,11 @@ bool AppController::saveDataToLocalStore() {
     db.setShouldCacheStatements(true);
     const Date now = services_.clock.now();
     SaveJournal journal;
-    db.beginTransaction();
+    Transaction transaction(db);
+    if (!transaction.began()) {
+        displayAlertWithDatabaseErrors(transaction.errors());
+        return false;
+    }
     // Each list knows the records needing a save, so the save never visits the others.
     companies_.saveChanges(db, now, journal);
     wordPairTracker_.saveChanges(DXWordPair::mapping(), db, now, journal);
@@ -403,24 +408,12 @@ bool AppController::saveDataToLocalStore() {
     // Records whose creation was undone after a save wrote them: written deleted.
     removedRecords_.save(db, now, journal);
 
-    bool committed = false;
-    if (db.hadErrorDuringTransaction()) {
-        auto errors = db.transactionErrors();
-        db.rollback();
+    if (!transaction.commit()) {
         journal.revert();
-        displayAlertWithDatabaseErrors(errors);
-    } else {
-        committed = db.commit();
-        if (!committed) {
-            auto errors = db.transactionErrors();
-            if (errors.empty()) errors.push_back({db.lastErrorCode(), db.lastErrorMessage()});
-            db.rollback();
-            journal.revert();
-            displayAlertWithDatabaseErrors(errors);
-        }
+        displayAlertWithDatabaseErrors(transaction.errors());
+        return false;
     }
-    db.close();
-    return committed;
+    return true;
 }
 
 std::string AppController::informativeTextForDBErrorAlertFromArray(const std::vector<DatabaseError>& errors) {
@@ -447,7 +440,7 @@ bool AppController::applicationShouldTerminate() {
     settings.setValueForKey(settingkey::lastSelectedExpenseCategory,
                             Value(category ? category->uuid() : std::string()));
     settings.setValueForKey(settingkey::lastSelectedMainToolbarItemIdentifier, Value(selectedMainView));
-    settings.setValueForKey(settingkey::dictionaryOfAlertsToSuppress, Value(alertSuppressionStates_));
+    settings.setValueForKey(settingkey::dictionaryOfAlertsToSuppress, alertSuppressionStates_.settingValue());
     toDoViewController_->storeViewState();
     settings.synchronize();
 
@@ -767,19 +760,14 @@ void AppController::wordPairDidChange(DXBaseObject& record, std::string_view, co
 // ---- alerts -----------------------------------------------------------------
 
 void AppController::setAlertSuppressionStateOfAlert(bool suppressed, std::string_view alertName) {
-    alertSuppressionStates_[std::string(alertName)] = Value(suppressed);
+    alertSuppressionStates_.setAlertSuppressionStateOfAlert(suppressed, alertName);
 }
 
 bool AppController::alertSuppressionStateOfAlert(std::string_view alertName) const {
-    auto it = alertSuppressionStates_.find(alertName);
-    if (it == alertSuppressionStates_.end()) return false;
-    const bool* b = it->second.boolValue();
-    if (b) return *b;
-    const int64_t* i = it->second.integerValue();
-    return i && *i == 1;
+    return alertSuppressionStates_.alertSuppressionStateOfAlert(alertName);
 }
 
-void AppController::resetAlertSuppressions() { alertSuppressionStates_.clear(); }
+void AppController::resetAlertSuppressions() { alertSuppressionStates_.reset(); }
 
 void AppController::turnOnAllAlerts() {
     AlertResponse answer = services_.ui.runAlert(

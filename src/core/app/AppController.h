@@ -286,7 +286,7 @@ private:
     ChangeTracker wordPairTracker_;
     RecordList<DXCompany> companies_;
     std::shared_ptr<DXCompany> activeBusiness_;
-    ValueDictionary alertSuppressionStates_;
+    AlertSuppressionStates alertSuppressionStates_;
     InvoiceViewController invoiceController_;
     TransactionViewController transactionController_;
     ExpenseViewController expenseController_;
