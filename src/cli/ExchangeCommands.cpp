@@ -128,6 +128,7 @@ int exportCsvCommand(CommandContext& c) {
     std::error_code ec;
     if (!std::filesystem::is_directory(folder, ec)) return fail(c, "no folder " + folder);
     CSVExport exporter(*c.app);
+    exporter.revealFolder = nullptr;  // a terminal has no file browser to bring up
     if (!exporter.exportIntoFolder(folder)) return CommandLineTool::failed;
     for (CSVKind kind : csvKindsInExportOrder()) {
         std::string path = folder + "/" + csvFileName(kind);
