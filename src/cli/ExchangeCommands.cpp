@@ -12,6 +12,7 @@
 #include "app/AppController.h"
 #include "exchange/CSVExport.h"
 #include "exchange/DataGenerator.h"
+#include "exchange/ImportFromTabuletController.h"
 #include "exchange/ObjectGenerator.h"
 #include "model/DXToDoItem.h"
 #include "formats/Value.h"
@@ -120,6 +121,34 @@ int generateCommand(CommandContext& c) {
         std::snprintf(line, sizeof line, objectgeneratortext::timeElapsed, seconds);
         c.out << line << "\n";
     });
+    return CommandLineTool::ok;
+}
+
+int importTabuletCommand(CommandContext& c) {
+    ImportFromTabuletController importer(*c.app);
+    const auto& args = c.invocation.arguments;
+    for (size_t i = 0; i < args.size(); i += 2) {
+        if (i + 1 >= args.size()) return fail(c, args[i] + " needs a file");
+        if (args[i] == "--store")
+            importer.storeFile = args[i + 1];
+        else if (args[i] == "--prefs")
+            importer.preferenceFile = args[i + 1];
+        else
+            return fail(c, "unknown option " + args[i]);
+    }
+    // "Continue" would only ask again: a terminal cannot wait for Tabulet to quit.
+    c.ui.presetAnswers[tabulettext::pleaseQuit] = 1;
+    switch (importer.startImport()) {
+        case ImportFromTabuletController::Outcome::Imported: break;
+        case ImportFromTabuletController::Outcome::Cancelled:
+            if (c.ui.refusedQuestion) return CommandLineTool::failed;
+            return fail(c, "Tabulet is running; quit it and import again");
+        case ImportFromTabuletController::Outcome::Refused: return CommandLineTool::failed;
+    }
+    for (const auto& warning : importer.warnings) c.err << "vantalo-cli: " << warning << "\n";
+    c.settings.synchronize();
+    auto business = c.app->activeBusiness();
+    printCompanies(c, {business});
     return CommandLineTool::ok;
 }
 
