@@ -926,6 +926,10 @@ std::vector<Command> commandTable() {
          "Replaces the data set with numbered records: clients per business, to-dos and published, paid invoices "
          "per client, items per invoice, categories and expenses per business (a folder holding data needs --yes).",
          D::Write, 0, kAny, generateCommand},
+        {"import", "tabulet", "[--store FILE] [--prefs FILE]",
+         "Imports the books of Tabulet: its store (default $XDG_DATA_HOME/Tabulet/Tabulet.sqlite) and preference "
+         "file (default in $XDG_CONFIG_HOME/Tabulet/); asks first, --yes confirms.",
+         D::Write, 0, 4, importTabuletCommand},
     };
 }
 
