@@ -13,6 +13,7 @@
 #include "ExchangeCommands.h"
 #include "FieldAssignments.h"
 #include "Json.h"
+#include "ReportCommands.h"
 #include "TemplateRendering.h"
 #include "QtSettings.h"
 #include "TerminalUserInterface.h"
@@ -880,6 +881,16 @@ std::vector<Command> commandTable() {
         {"todo", "invoice", "TODO...", "Makes one invoice of to-dos of one client.", D::Write, 1, kAny, todoInvoice},
         {"settings", "get", "KEY", "Prints a user setting.", D::None, 1, 1, settingsGet},
         {"settings", "set", "KEY VALUE", "Sets a user setting.", D::None, 2, 2, settingsSet},
+        {"report", "list", "", "Lists the active business's reports.", D::Read, 0, 0, reportList},
+        {"report", "run", "NAME [--from DATE] [--to DATE] [--html FILE]",
+         "Renders a report of the active business to HTML (standard output unless --html names a file).", D::Read, 1,
+         7, reportRun},
+        {"report", "add", "TEMPLATE", "Adds a report of a report template to the active business.", D::Write, 1, 1,
+         reportAdd},
+        {"report", "delete", "NAME",
+         "Deletes a report for every business and moves its template aside (asks first; --yes confirms); the "
+         "default reports are kept.",
+         D::Write, 1, 1, reportDelete},
         {"template", "render", "FILE [--vars FILE.json]", "Renders a template to standard output.", D::None, 1, 3,
          templateRender},
         {"export", "csv", "DIR",

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "controllers/ReportViewController.h"
 #include "controllers/ToDoViewController.h"
 #include "formats/NameOrder.h"
 #include "formats/strings.h"
 #include "model/DXExpense.h"
 #include "model/DXExpenseCategory.h"
+#include "model/DXReport.h"
 #include "model/DXWordPair.h"
 #include "numbering/InvoiceNumbering.h"
 #include "numbering/SchemeTokens.h"
@@ -113,7 +115,10 @@ AppController::AppController(AppServices services)
     invoiceController_.activeBusiness = [this] { return activeBusiness_; };
     invoiceController_.allBusinesses = [this] { return businesses(); };
     // After a new business, the themes' word pairs (and whatever else templates bring).
-    reloadTemplates = [this] { invoiceController_.loadInvoiceTemplates(); };
+    reloadTemplates = [this] {
+        invoiceController_.loadInvoiceTemplates();
+        if (reportViewController_) reportViewController_->loadReportTemplates();
+    };
     context_.expenseCategories = &expenseController_;
     expenseController_.activeBusiness = [this] { return activeBusiness_; };
     createExpenseCategoriesForBusiness = [this](DXCompany& business, const std::vector<std::string>& names) {
@@ -129,6 +134,17 @@ AppController::AppController(AppServices services)
     toDoViewController_ = std::make_unique<ToDoViewController>(ToDoServices{
         undoManager_, finishedLoading_, services_.clock, services_.settings, services_.ui, services_.logger, &context_,
         [this](const Alert& alert, std::string_view name) { return confirm(alert, name); }, &invoiceController_});
+    reportViewController_ = std::make_unique<ReportViewController>(ReportViewController::Services{
+        {undoManager_, finishedLoading_, context_, services_.ui, services_.logger, services_.clock, *this},
+        services_.paths,
+        services_.settings,
+        {invoiceController_, transactionController_, expenseController_, *toDoViewController_}});
+    reportViewController_->activeBusiness = [this] { return activeBusiness_; };
+    reportViewController_->allBusinesses = [this] { return businesses(); };
+    reportViewController_->moveToTrash = [this](const std::string& path) {
+        std::string error;
+        return services_.files.moveToTrash(path, error);
+    };
     anyTimerIsRunning = [this] { return toDoViewController_->anyTimerIsRunning(); };
     stopAllTimers = [this] { toDoViewController_->stopAllActiveTimers(); };
     // Deleting an invoice releases the to-dos billed on it.
@@ -138,6 +154,7 @@ AppController::AppController(AppServices services)
 }
 
 AppController::~AppController() {
+    reportViewController_.reset();
     toDoViewController_.reset();
     for (auto& c : companies_) {
         c->setContext(nullptr);
@@ -325,7 +342,7 @@ void AppController::loadRecordKinds(DXDatabase& db) {
     }
     invoiceController_.installLoadedLineItems(std::move(lineItems.records));
     transactionController_.setTransactionArray(DXTransaction::loadFromDB(db, now, &context_));
-    // reports
+    reportViewController_->setReportArray(DXReport::loadFromDB(db, now, &context_));
     std::map<DXCompany*, std::vector<std::shared_ptr<DXWordPair>>> pairsByBusiness;
     for (auto& pair : DXWordPair::mapping().loadFromDB(db, now)) {
         auto business = pair->wordPairOfBusinessUUID() ? companyWithUUID(*pair->wordPairOfBusinessUUID()) : nullptr;
@@ -393,7 +410,7 @@ bool AppController::saveDataToLocalStore() {
     transactionController_.transactionList().saveChanges(db, now, journal);
     expenseController_.expenseCategoryList().saveChanges(db, now, journal);
     expenseController_.expenseList().saveChanges(db, now, journal);
-    // reports
+    reportViewController_->reportList().saveChanges(db, now, journal);
     invoiceController_.lineItemBlueprintList().saveChanges(db, now, journal);
     // Records whose creation was undone after a save wrote them: written deleted.
     removedRecords_.save(db, now, journal);

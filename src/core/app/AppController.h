@@ -33,6 +33,7 @@ class Logger;
 class MailHandoff;
 class Paths;
 class Settings;
+class ReportViewController;
 class ToDoViewController;
 
 // The outside world the application controller works through.
@@ -255,6 +256,7 @@ public:
     UndoManager& undoManager() { return undoManager_; }
     RecordContext& recordContext() { return context_; }
     ToDoViewController& toDoViewController() { return *toDoViewController_; }
+    ReportViewController& reportViewController() { return *reportViewController_; }
     AppServices& services() { return services_; }
     std::string storePath() const;
     // Ends the text editing in progress; on failure logs, beeps and says false.
@@ -293,6 +295,7 @@ private:
     std::optional<std::string> loadError_;
     std::unique_ptr<FileLock> writerLock_;
     std::unique_ptr<ToDoViewController> toDoViewController_;
+    std::unique_ptr<ReportViewController> reportViewController_;
 };
 
 }  // namespace vantalo
