@@ -10,6 +10,7 @@ packages=(
   nlohmann-json3-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   help2man desktop-file-utils appstream dpkg-dev
+  xvfb xauth
 )
 
 missing=()
