@@ -627,11 +627,7 @@ int invoicePublish(CommandContext& c) {
     if (values.count("sentDateForPublish")) {
         auto d = values["sentDateForPublish"].dateValue();
         if (!d) return fail(c, "sentDateForPublish cannot be none");
-        invoices.sentDateForPublish = *d;
-        // The proposed due date follows a given sent date, as the sheet proposes it.
-        auto client = c.app->companyWithUUID(invoice->invoiceOfClientUUID().value_or(""));
-        if (!invoice->dueOnReceipt() && !invoice->dueDate() && client)
-            invoices.dueDateForPublish = d->addingSeconds(double(client->defaultDueDateIncrement()) * 86400);
+        invoices.setSentDateForPublish(*d);
     }
     if (values.count("dueDateForPublish")) {
         auto d = values["dueDateForPublish"].dateValue();

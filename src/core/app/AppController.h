@@ -98,8 +98,8 @@ inline constexpr const char* alreadyRunning =
 
 // Setting keys.
 namespace settingkey {
-inline constexpr const char* showLineItemNotes = "DXShowLineItemNotes";
-inline constexpr const char* makeNewInvoicesBeEstimates = "DXMakeNewInvoicesBeEstimates";
+inline constexpr const char* showLineItemNotes = invoicesettingkey::showLineItemNotes;
+inline constexpr const char* makeNewInvoicesBeEstimates = invoicesettingkey::makeNewInvoicesBeEstimates;
 inline constexpr const char* activeBusinessUUID = "DXActiveBusinessUUID";
 inline constexpr const char* lastSelectedClient = "DXLastSelectedClient";
 inline constexpr const char* lastSelectedExpenseCategory = "DXLastSelectedExpenseCategory";

@@ -374,18 +374,25 @@ InvoiceViewController::PublishStep InvoiceViewController::publishSelectedInvoice
         refuse(formatWithObjects(text::clientMissing, {"publish invoice", numberOf(*invoice)}));
         return PublishStep::Refused;
     }
-    sentDateForPublish = invoice->sentDate().value_or(services_.clock.now());
+    publishSheetInvoice_ = invoice;
+    setSentDateForPublish(invoice->sentDate().value_or(services_.clock.now()));
+    dueOnReceiptForPublish = invoice->dueOnReceipt();
+    publishFollowUp = PublishFollowUp::None;
+    notify("publishSheet");
+    return PublishStep::SheetOpened;
+}
+
+void InvoiceViewController::setSentDateForPublish(Date sent) {
+    sentDateForPublish = sent;
+    const auto& invoice = publishSheetInvoice_;
+    auto client = invoice ? invoice->client() : nullptr;
+    if (!invoice || !client) return;
     if (invoice->dueOnReceipt())
         dueDateForPublish.reset();
     else if (invoice->dueDate())
         dueDateForPublish = invoice->dueDate();
     else
-        dueDateForPublish = sentDateForPublish.addingSeconds(86400.0 * client->defaultDueDateIncrement());
-    dueOnReceiptForPublish = invoice->dueOnReceipt();
-    publishFollowUpTag = 0;
-    publishSheetInvoice_ = invoice;
-    notify("publishSheet");
-    return PublishStep::SheetOpened;
+        dueDateForPublish = sent.addingSeconds(86400.0 * client->defaultDueDateIncrement());
 }
 
 bool InvoiceViewController::publishSelectedInvoiceOKButtonClicked() {
@@ -431,9 +438,13 @@ bool InvoiceViewController::publishSelectedInvoiceOKButtonClicked() {
     notify("preview");
     publishSheetInvoice_.reset();
     notify("publishSheet");
-    static const char* const actions[] = {text::print, text::preview, text::email, text::save};
-    if (publishFollowUpTag >= 1 && publishFollowUpTag <= 4)
-        publishActionToPerformAfterPDFGeneration = actions[publishFollowUpTag - 1];
+    switch (publishFollowUp) {
+        case PublishFollowUp::None: break;
+        case PublishFollowUp::Print: publishActionToPerformAfterPDFGeneration = text::print; break;
+        case PublishFollowUp::Preview: publishActionToPerformAfterPDFGeneration = text::preview; break;
+        case PublishFollowUp::Email: publishActionToPerformAfterPDFGeneration = text::email; break;
+        case PublishFollowUp::Save: publishActionToPerformAfterPDFGeneration = text::save; break;
+    }
     return true;
 }
 

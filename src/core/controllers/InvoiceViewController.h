@@ -232,7 +232,12 @@ public:
     Date sentDateForPublish{};
     std::optional<Date> dueDateForPublish;
     bool dueOnReceiptForPublish = true;
-    int publishFollowUpTag = 0;  // 1 Print, 2 Preview, 3 Email, 4 Save
+    // What runs once the published invoice's PDF is made.
+    enum class PublishFollowUp { None, Print, Preview, Email, Save };
+    PublishFollowUp publishFollowUp = PublishFollowUp::None;
+    // A new sent date on the open sheet; the proposed due date follows it by the
+    // same rule as when the sheet opened (kept when the invoice has its own).
+    void setSentDateForPublish(Date sent);
     // The charge, the re-billed expenses, the dates (and the number of a dated
     // scheme), a fresh PDF and the follow-up action.
     bool publishSelectedInvoiceOKButtonClicked();
