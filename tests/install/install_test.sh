@@ -30,7 +30,7 @@ if [ "$mode" = tree ]; then
   [[ $version =~ ^vantalo-cli\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "version line: $version"
 
   app_version=$(QT_QPA_PLATFORM=offscreen "$root/bin/vantalo" --version)
-  [[ $app_version == "vantalo ${version#vantalo-cli }" ]] || fail "the two programs' versions differ: $app_version / $version"
+  [[ ${app_version##* } == "${version##* }" ]] || fail "the two programs' versions differ: $app_version / $version"
 
   export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
   "$root/bin/vantalo-cli" --data-dir "$work/data" status > "$work/status.txt" || fail "status"

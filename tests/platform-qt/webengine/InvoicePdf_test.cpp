@@ -182,7 +182,7 @@ TEST_F(InvoicePdfTest, AStalePdfIsPrintedIntoTheCacheOnceAndThePendingActionRuns
     auto invoice = sample({{"Work", costtype::fixed, "10"}});
     std::vector<std::string> actions;
     invoices().performPublishAction = [&](std::string_view a) { actions.emplace_back(a); };
-    publish(4);  // then Save
+    publish(InvoiceViewController::PublishFollowUp::Save);
     ASSERT_TRUE(invoice->pdfRepresentationIsOld());
     EXPECT_TRUE(invoices().generatePDFfileForInvoice());
     EXPECT_FALSE(invoice->pdfRepresentationIsOld());
