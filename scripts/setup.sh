@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-webengine-dev qt6-pdf-dev
   nlohmann-json3-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
   help2man desktop-file-utils appstream dpkg-dev
 )
 
