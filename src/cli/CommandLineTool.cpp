@@ -13,6 +13,7 @@
 #include "ExchangeCommands.h"
 #include "FieldAssignments.h"
 #include "Json.h"
+#include "ReportCommands.h"
 #include "TemplateRendering.h"
 #include "QtSettings.h"
 #include "TerminalUserInterface.h"
@@ -884,6 +885,16 @@ std::vector<Command> commandTable() {
         {"todo", "invoice", "TODO...", "Makes one invoice of to-dos of one client.", D::Write, 1, kAny, todoInvoice},
         {"settings", "get", "KEY", "Prints a user setting.", D::None, 1, 1, settingsGet},
         {"settings", "set", "KEY VALUE", "Sets a user setting.", D::None, 2, 2, settingsSet},
+        {"report", "list", "", "Lists the active business's reports.", D::Read, 0, 0, reportList},
+        {"report", "run", "NAME [--from DATE] [--to DATE] [--html FILE]",
+         "Renders a report of the active business to HTML (standard output unless --html names a file).", D::Read, 1,
+         7, reportRun},
+        {"report", "add", "TEMPLATE", "Adds a report of a report template to the active business.", D::Write, 1, 1,
+         reportAdd},
+        {"report", "delete", "NAME",
+         "Deletes a report for every business and moves its template aside (asks first; --yes confirms); the "
+         "default reports are kept.",
+         D::Write, 1, 1, reportDelete},
         {"template", "render", "FILE [--vars FILE.json]", "Renders a template to standard output.", D::None, 1, 3,
          templateRender},
         {"export", "csv", "DIR",
@@ -896,6 +907,12 @@ std::vector<Command> commandTable() {
          sampleClientsCommand},
         {"sample", "todos", "[CLIENT]", "Adds twenty-six random to-dos for a client (for no client without one).",
          D::Write, 0, 1, sampleToDosCommand},
+        {"generate", "",
+         "--businesses N [--clients N] [--todos N] [--invoices N] [--items N] [--categories N] [--expenses N] "
+         "[--tax1 LABEL:RATE] [--tax2 LABEL:RATE]",
+         "Replaces the data set with numbered records: clients per business, to-dos and published, paid invoices "
+         "per client, items per invoice, categories and expenses per business (a folder holding data needs --yes).",
+         D::Write, 0, kAny, generateCommand},
     };
 }
 

@@ -1,6 +1,9 @@
 #include "ExchangeCommands.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
 #include <filesystem>
 #include <ostream>
 
@@ -9,7 +12,9 @@
 #include "app/AppController.h"
 #include "exchange/CSVExport.h"
 #include "exchange/DataGenerator.h"
+#include "exchange/ObjectGenerator.h"
 #include "model/DXToDoItem.h"
+#include "formats/Value.h"
 #include "platform/Settings.h"
 
 namespace vantalo {
@@ -67,6 +72,53 @@ int sampleToDosCommand(CommandContext& c) {
     auto toDos = generator.createToDos();
     c.output.push_back([&c, toDos] {
         for (const auto& toDo : toDos) c.out << toDo->uuid() << "  " << toDo->name().value_or("") << "\n";
+    });
+    return CommandLineTool::ok;
+}
+
+int generateCommand(CommandContext& c) {
+    GeneratorCounts counts;
+    std::map<std::string, int64_t*> options = {
+        {"--businesses", &counts.businesses}, {"--clients", &counts.clients},   {"--todos", &counts.toDos},
+        {"--invoices", &counts.invoices},     {"--items", &counts.items},       {"--categories", &counts.categories},
+        {"--expenses", &counts.expenses}};
+    const auto& args = c.invocation.arguments;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (i + 1 >= args.size()) return fail(c, args[i] + " needs a value");
+        const std::string& value = args[i + 1];
+        if (args[i] == "--tax1" || args[i] == "--tax2") {
+            size_t colon = value.rfind(':');
+            auto rate = colon == std::string::npos ? std::nullopt : Decimal::parse(value.substr(colon + 1));
+            if (!rate || rate->isNaN()) return fail(c, args[i] + " takes LABEL:RATE, such as VAT:8.1");
+            (args[i] == "--tax1" ? counts.tax1 : counts.tax2) = GeneratorCounts::Tax{value.substr(0, colon), *rate};
+        } else if (auto option = options.find(args[i]); option != options.end()) {
+            auto n = Value(value).toInteger();
+            if (!n || *n < 0 || value.find_first_not_of("0123456789") != std::string::npos)
+                return fail(c, args[i] + " takes a whole number of 0 or more");
+            *option->second = *n;
+        } else {
+            return fail(c, "unknown option " + args[i]);
+        }
+        ++i;
+    }
+    // Beyond this the data set would not fit the memory of an ordinary desktop.
+    constexpr int64_t kMostRecords = 50'000'000;
+    for (const auto& [name, count] : options)
+        if (*count > kMostRecords) return fail(c, name + " is larger than " + std::to_string(kMostRecords));
+    if (counts.totalRecords() > kMostRecords)
+        return fail(c, "the counts ask for more than " + std::to_string(kMostRecords) + " records");
+
+    ObjectGenerator generator(*c.app);
+    if (generator.dataSetHoldsData() && !c.invocation.yes)
+        return fail(c, "the data folder holds data; generating replaces all of it (use --yes to confirm)");
+    auto start = std::chrono::steady_clock::now();
+    if (!generator.replaceDataSet(counts)) return fail(c, "the store could not be emptied; nothing was changed");
+    // Printed once the save has run: the time includes writing the store.
+    c.output.push_back([&c, start] {
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        char line[64];
+        std::snprintf(line, sizeof line, objectgeneratortext::timeElapsed, seconds);
+        c.out << line << "\n";
     });
     return CommandLineTool::ok;
 }

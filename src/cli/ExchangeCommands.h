@@ -10,5 +10,6 @@ int exportCsvCommand(CommandContext& c);
 int sampleBusinessCommand(CommandContext& c);
 int sampleClientsCommand(CommandContext& c);
 int sampleToDosCommand(CommandContext& c);
+int generateCommand(CommandContext& c);
 
 }  // namespace vantalo

@@ -45,5 +45,24 @@ TEST_F(ExchangeCommandsTest, TheSampleBusinessIsSavedAndActiveAndRandomDataJoins
     EXPECT_EQ(run("sample todos 'Nobody'").exitCode, 1);
 }
 
+TEST_F(ExchangeCommandsTest, GenerateReplacesAFolderHoldingDataOnlyWhenConfirmed) {
+    Result fresh = run("generate --businesses 1 --clients 2 --invoices 3 --items 2 --tax1 GST:5");
+    ASSERT_EQ(fresh.exitCode, 0) << fresh.err;
+    EXPECT_NE(fresh.out.find("Time elapsed: "), std::string::npos) << fresh.out;
+    EXPECT_EQ(storeText("select count(*) from invoices where status = 'Paid'"), "6");
+
+    Result refused = run("generate --businesses 2");
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("--yes"), std::string::npos);
+    EXPECT_EQ(storeText("select count(*) from invoices"), "6");
+    ASSERT_EQ(run("generate --businesses 2 --yes").exitCode, 0);
+    EXPECT_EQ(storeText("select count(*) from companies"), "2");
+    EXPECT_EQ(storeText("select count(*) from invoices"), "0");
+
+    for (const char* bad : {"generate --clients -1", "generate --clients x", "generate --tax1 VAT", "generate --nope 1",
+                            "generate --clients", "generate --businesses 100000 --clients 100000"})
+        EXPECT_EQ(run(std::string(bad) + " --yes").exitCode, 1) << bad;
+}
+
 }  // namespace
 }  // namespace vantalo

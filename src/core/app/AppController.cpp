@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "controllers/ReportViewController.h"
 #include "controllers/ToDoViewController.h"
 #include "formats/NameOrder.h"
 #include "formats/strings.h"
 #include "model/DXExpense.h"
 #include "model/DXExpenseCategory.h"
+#include "model/DXReport.h"
 #include "model/DXWordPair.h"
 #include "numbering/InvoiceNumbering.h"
 #include "numbering/SchemeTokens.h"
@@ -22,6 +24,7 @@
 #include "store/Migrations.h"
 #include "store/RemovedRecords.h"
 #include "store/SaveJournal.h"
+#include "store/Transaction.h"
 #include "store/Schema.h"
 
 namespace vantalo {
@@ -39,25 +42,45 @@ void sortByName(std::vector<std::shared_ptr<DXCompany>>& list) {
     });
 }
 
-// Writes the records of one list that need it; the count lets the scan stop at
-// the last of them.
-template <typename T>
-void saveChangedRecords(const std::vector<std::shared_ptr<T>>& records, size_t left, SaveJournal& journal,
-                        DXDatabase& db, Date now) {
-    for (const auto& record : records) {
-        if (left == 0) break;
-        if (!record->hasChangedSinceSave()) continue;
-        --left;
-        journal.save(record, T::mapping(), db, now);
-    }
-}
-
 }  // namespace
 
 AppController::AppController(AppServices services)
     : services_(services),
-      companyTracker_(undoManager_, finishedLoading_),
       wordPairTracker_(undoManager_, finishedLoading_),
+      companies_(undoManager_, finishedLoading_, context_.removedRecords, DXCompany::mapping(),
+                 {.insertAction = apptext::insertCompany,
+                  .removeAction = apptext::deleteCompany,
+                  .adopt =
+                      [this](DXCompany& c) {
+                          c.setContext(&context_);
+                          for (auto& p : c.wordPairArray()) p->setObserver(&wordPairTracker_);
+                      },
+                  // Its word pairs leave the save with it; re-inserting brings them back.
+                  .release =
+                      [](DXCompany& c) {
+                          for (auto& p : c.wordPairArray()) p->setObserver(nullptr);
+                      },
+                  .didInsert =
+                      [this](const std::shared_ptr<DXCompany>& company) {
+                          if (company->isBusiness()) {
+                              notify("businessMenu");
+                          } else {
+                              company->updateOverdueInvoicesFlag();
+                              selectedClients = {company};
+                              notify("clientList");
+                          }
+                      },
+                  .didRemove =
+                      [this](const std::shared_ptr<DXCompany>& company) {
+                          if (company->isBusiness()) {
+                              notify("businessMenu");
+                          } else {
+                              std::erase(selectedClients, company);
+                              notify("clientList");
+                          }
+                      },
+                  .didChange = [this](DXCompany& r, std::string_view key,
+                                      const Value& old) { companyDidChange(r, key, old); }}),
       invoiceController_({undoManager_, finishedLoading_, context_, services_.logger, services_.clock, services_.ui,
                           *this, services_.settings, services_.paths, transactionController_,
                           services_.mailHandoff}),
@@ -92,7 +115,10 @@ AppController::AppController(AppServices services)
     invoiceController_.activeBusiness = [this] { return activeBusiness_; };
     invoiceController_.allBusinesses = [this] { return businesses(); };
     // After a new business, the themes' word pairs (and whatever else templates bring).
-    reloadTemplates = [this] { invoiceController_.loadInvoiceTemplates(); };
+    reloadTemplates = [this] {
+        invoiceController_.loadInvoiceTemplates();
+        if (reportViewController_) reportViewController_->loadReportTemplates();
+    };
     context_.expenseCategories = &expenseController_;
     expenseController_.activeBusiness = [this] { return activeBusiness_; };
     createExpenseCategoriesForBusiness = [this](DXCompany& business, const std::vector<std::string>& names) {
@@ -103,13 +129,22 @@ AppController::AppController(AppServices services)
                                                        Date sentDate) {
         expenseController_.createExpenseForInvoiceLineItem(row, businessUUID, sentDate);
     };
-    companyTracker_.setFollowUp(
-        [this](DXBaseObject& r, std::string_view key, const Value& old) { companyDidChange(r, key, old); });
     wordPairTracker_.setFollowUp(
         [this](DXBaseObject& r, std::string_view key, const Value& old) { wordPairDidChange(r, key, old); });
     toDoViewController_ = std::make_unique<ToDoViewController>(ToDoServices{
         undoManager_, finishedLoading_, services_.clock, services_.settings, services_.ui, services_.logger, &context_,
         [this](const Alert& alert, std::string_view name) { return confirm(alert, name); }, &invoiceController_});
+    reportViewController_ = std::make_unique<ReportViewController>(ReportViewController::Services{
+        {undoManager_, finishedLoading_, context_, services_.ui, services_.logger, services_.clock, *this},
+        services_.paths,
+        services_.settings,
+        {invoiceController_, transactionController_, expenseController_, *toDoViewController_}});
+    reportViewController_->activeBusiness = [this] { return activeBusiness_; };
+    reportViewController_->allBusinesses = [this] { return businesses(); };
+    reportViewController_->moveToTrash = [this](const std::string& path) {
+        std::string error;
+        return services_.files.moveToTrash(path, error);
+    };
     anyTimerIsRunning = [this] { return toDoViewController_->anyTimerIsRunning(); };
     stopAllTimers = [this] { toDoViewController_->stopAllActiveTimers(); };
     // Deleting an invoice releases the to-dos billed on it.
@@ -119,9 +154,9 @@ AppController::AppController(AppServices services)
 }
 
 AppController::~AppController() {
+    reportViewController_.reset();
     toDoViewController_.reset();
     for (auto& c : companies_) {
-        c->setObserver(nullptr);
         c->setContext(nullptr);
         for (auto& p : c->wordPairArray()) {
             p->setObserver(nullptr);
@@ -307,7 +342,7 @@ void AppController::loadRecordKinds(DXDatabase& db) {
     }
     invoiceController_.installLoadedLineItems(std::move(lineItems.records));
     transactionController_.setTransactionArray(DXTransaction::loadFromDB(db, now, &context_));
-    // reports
+    reportViewController_->setReportArray(DXReport::loadFromDB(db, now, &context_));
     std::map<DXCompany*, std::vector<std::shared_ptr<DXWordPair>>> pairsByBusiness;
     for (auto& pair : DXWordPair::mapping().loadFromDB(db, now)) {
         auto business = pair->wordPairOfBusinessUUID() ? companyWithUUID(*pair->wordPairOfBusinessUUID()) : nullptr;
@@ -320,7 +355,7 @@ void AppController::loadRecordKinds(DXDatabase& db) {
         business->setWordPairArray(std::move(all));
     }
     // Clients show their overdue invoices from the start.
-    invoiceController_.updateOverdueInvoicesFlags(companies_);
+    invoiceController_.updateOverdueInvoicesFlags(companies_.records());
 }
 
 void AppController::setupUIFromDefaultValues() {
@@ -341,7 +376,7 @@ void AppController::setupUIFromDefaultValues() {
     std::string view = settings.stringForKey(settingkey::lastSelectedMainToolbarItemIdentifier);
     selectedMainView = view.empty() ? "To Dos" : view;
     Value alerts = settings.valueForKey(settingkey::dictionaryOfAlertsToSuppress);
-    if (auto d = alerts.dictionaryValue()) alertSuppressionStates_ = *d;
+    alertSuppressionStates_.restore(alerts);
     toDoViewController_->restoreScopesFromSettings();
     toDoViewController_->setSelectedClient(selectedClient());
 }
@@ -362,85 +397,30 @@ bool AppController::saveDataToLocalStore() {
     db.setShouldCacheStatements(true);
     const Date now = services_.clock.now();
     SaveJournal journal;
-    db.beginTransaction();
-    // The trackers count the records needing a save, so a scan stops at the last
-    // one instead of visiting every record of a large data set.
-    size_t companiesLeft = companyTracker_.recordsNeedingSave();
-    size_t pairsLeft = wordPairTracker_.recordsNeedingSave();
-    for (const auto& company : companies_) {
-        if (companiesLeft == 0 && pairsLeft == 0) break;
-        if (company->hasChangedSinceSave()) {
-            --companiesLeft;
-            journal.save(company, DXCompany::mapping(), db, now);
-        }
-        for (const auto& pair : company->wordPairArray()) {
-            if (pairsLeft == 0) break;
-            if (!pair->hasChangedSinceSave()) continue;
-            --pairsLeft;
-            journal.save(pair, DXWordPair::mapping(), db, now);
-        }
+    Transaction transaction(db);
+    if (!transaction.began()) {
+        displayAlertWithDatabaseErrors(transaction.errors());
+        return false;
     }
-    size_t toDosLeft = toDoViewController_->recordsNeedingSave();
-    for (const auto& toDo : toDoViewController_->toDos()) {
-        if (toDosLeft == 0) break;
-        if (!toDo->hasChangedSinceSave()) continue;
-        --toDosLeft;
-        journal.save(toDo, DXToDoItem::mapping(), db, now);
-    }
-    size_t invoicesLeft = invoiceController_.invoicesNeedingSave();
-    size_t rowsLeft = invoiceController_.lineItemsNeedingSave();
-    for (const auto& invoice : invoiceController_.invoices()) {
-        if (invoicesLeft == 0 && rowsLeft == 0) break;
-        if (invoice->hasChangedSinceSave()) {
-            --invoicesLeft;
-            journal.save(invoice, DXInvoice::mapping(), db, now);
-        }
-        for (const auto& row : invoice->lineItemArray()) {
-            if (rowsLeft == 0) break;
-            if (!row->hasChangedSinceSave()) continue;
-            --rowsLeft;
-            journal.save(row, DXInvoiceLineItem::mapping(), db, now);
-        }
-    }
-    size_t transactionsLeft = transactionController_.recordsNeedingSave();
-    for (const auto& transaction : transactionController_.transactionArray()) {
-        if (transactionsLeft == 0) break;
-        if (!transaction->hasChangedSinceSave()) continue;
-        --transactionsLeft;
-        journal.save(transaction, DXTransaction::mapping(), db, now);
-    }
-    saveChangedRecords(expenseController_.expenseCategoryArray(), expenseController_.expenseCategoriesNeedingSave(),
-                       journal, db, now);
-    saveChangedRecords(expenseController_.expenseArray(), expenseController_.expensesNeedingSave(), journal, db, now);
-    // reports
-    size_t blueprintsLeft = invoiceController_.blueprintsNeedingSave();
-    for (const auto& row : invoiceController_.lineItemBlueprintArray()) {
-        if (blueprintsLeft == 0) break;
-        if (!row->hasChangedSinceSave()) continue;
-        --blueprintsLeft;
-        journal.save(row, DXInvoiceLineItem::mapping(), db, now);
-    }
+    // Each list knows the records needing a save, so the save never visits the others.
+    companies_.saveChanges(db, now, journal);
+    wordPairTracker_.saveChanges(DXWordPair::mapping(), db, now, journal);
+    toDoViewController_->toDoList().saveChanges(db, now, journal);
+    invoiceController_.saveChanges(db, now, journal);
+    transactionController_.transactionList().saveChanges(db, now, journal);
+    expenseController_.expenseCategoryList().saveChanges(db, now, journal);
+    expenseController_.expenseList().saveChanges(db, now, journal);
+    reportViewController_->reportList().saveChanges(db, now, journal);
+    invoiceController_.lineItemBlueprintList().saveChanges(db, now, journal);
     // Records whose creation was undone after a save wrote them: written deleted.
     removedRecords_.save(db, now, journal);
 
-    bool committed = false;
-    if (db.hadErrorDuringTransaction()) {
-        auto errors = db.transactionErrors();
-        db.rollback();
+    if (!transaction.commit()) {
         journal.revert();
-        displayAlertWithDatabaseErrors(errors);
-    } else {
-        committed = db.commit();
-        if (!committed) {
-            auto errors = db.transactionErrors();
-            if (errors.empty()) errors.push_back({db.lastErrorCode(), db.lastErrorMessage()});
-            db.rollback();
-            journal.revert();
-            displayAlertWithDatabaseErrors(errors);
-        }
+        displayAlertWithDatabaseErrors(transaction.errors());
+        return false;
     }
-    db.close();
-    return committed;
+    return true;
 }
 
 std::string AppController::informativeTextForDBErrorAlertFromArray(const std::vector<DatabaseError>& errors) {
@@ -467,7 +447,7 @@ bool AppController::applicationShouldTerminate() {
     settings.setValueForKey(settingkey::lastSelectedExpenseCategory,
                             Value(category ? category->uuid() : std::string()));
     settings.setValueForKey(settingkey::lastSelectedMainToolbarItemIdentifier, Value(selectedMainView));
-    settings.setValueForKey(settingkey::dictionaryOfAlertsToSuppress, Value(alertSuppressionStates_));
+    settings.setValueForKey(settingkey::dictionaryOfAlertsToSuppress, alertSuppressionStates_.settingValue());
     toDoViewController_->storeViewState();
     settings.synchronize();
 
@@ -484,57 +464,14 @@ bool AppController::applicationShouldTerminate() {
 // ---- the company list -------------------------------------------------------
 
 void AppController::setCompanies(std::vector<std::shared_ptr<DXCompany>> companies) {
-    for (auto& c : companies_) c->setObserver(nullptr);
-    companies_ = std::move(companies);
-    companyUUIDDictionary_.clear();
-    for (auto& c : companies_) {
-        c->setContext(&context_);
-        c->setObserver(&companyTracker_);
-        companyUUIDDictionary_[c->uuid()] = c;
-    }
+    companies_.replace(std::move(companies));
     selectedClients.clear();
     notify("clientList");
     notify("businessMenu");
 }
 
-void AppController::insertObjectInCompaniesAtIndex(std::shared_ptr<DXCompany> company, size_t index) {
-    index = std::min(index, companies_.size());
-    undoManager_.registerUndo([this, index] { removeObjectFromCompaniesAtIndex(index); });
-    if (!undoManager_.isUndoing()) undoManager_.setActionName(apptext::insertCompany);
-    removedRecords_.recordReturned(*company);
-    company->setContext(&context_);
-    company->setObserver(&companyTracker_);
-    companies_.insert(companies_.begin() + long(index), company);
-    companyUUIDDictionary_[company->uuid()] = company;
-    if (company->isBusiness()) {
-        notify("businessMenu");
-    } else {
-        company->updateOverdueInvoicesFlag();
-        selectedClients = {company};
-        notify("clientList");
-    }
-}
-
-void AppController::removeObjectFromCompaniesAtIndex(size_t index) {
-    if (index >= companies_.size()) return;
-    auto company = companies_[index];
-    undoManager_.registerUndo([this, company, index] { insertObjectInCompaniesAtIndex(company, index); });
-    if (!undoManager_.isUndoing()) undoManager_.setActionName(apptext::deleteCompany);
-    removedRecords_.recordRemoved(company, DXCompany::mapping());
-    company->setObserver(nullptr);
-    companyUUIDDictionary_.erase(company->uuid());
-    companies_.erase(companies_.begin() + long(index));
-    if (company->isBusiness()) {
-        notify("businessMenu");
-    } else {
-        std::erase(selectedClients, company);
-        notify("clientList");
-    }
-}
-
 std::shared_ptr<DXCompany> AppController::companyWithUUID(std::string_view uuid) const {
-    auto it = companyUUIDDictionary_.find(uuid);
-    return it == companyUUIDDictionary_.end() ? nullptr : it->second;
+    return companies_.recordWithUUID(uuid);
 }
 
 std::vector<std::shared_ptr<DXCompany>> AppController::clientsOfBusinessWithUUID(std::string_view uuid) const {
@@ -751,7 +688,7 @@ void AppController::deletedCurrentlySelectedClientsInSourceList() {
 void AppController::updateAllCompanyAddressBookInfo() {
     // Without an address book on this desktop, companies keep their stored contact data.
     if (!services_.addressBook) return;
-    for (const auto& company : std::vector(companies_)) {
+    for (const auto& company : std::vector(companies_.records())) {
         if (!company->shouldSyncWithAddressBook()) continue;
         auto card = company->addressBookID() ? services_.addressBook->cardWithUniqueId(*company->addressBookID())
                                              : std::nullopt;
@@ -830,19 +767,14 @@ void AppController::wordPairDidChange(DXBaseObject& record, std::string_view, co
 // ---- alerts -----------------------------------------------------------------
 
 void AppController::setAlertSuppressionStateOfAlert(bool suppressed, std::string_view alertName) {
-    alertSuppressionStates_[std::string(alertName)] = Value(suppressed);
+    alertSuppressionStates_.setAlertSuppressionStateOfAlert(suppressed, alertName);
 }
 
 bool AppController::alertSuppressionStateOfAlert(std::string_view alertName) const {
-    auto it = alertSuppressionStates_.find(alertName);
-    if (it == alertSuppressionStates_.end()) return false;
-    const bool* b = it->second.boolValue();
-    if (b) return *b;
-    const int64_t* i = it->second.integerValue();
-    return i && *i == 1;
+    return alertSuppressionStates_.alertSuppressionStateOfAlert(alertName);
 }
 
-void AppController::resetAlertSuppressions() { alertSuppressionStates_.clear(); }
+void AppController::resetAlertSuppressions() { alertSuppressionStates_.reset(); }
 
 void AppController::turnOnAllAlerts() {
     AlertResponse answer = services_.ui.runAlert(

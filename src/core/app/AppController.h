@@ -19,6 +19,7 @@
 #include "store/ChangeTracker.h"
 #include "store/DXDatabase.h"
 #include "store/Migrations.h"
+#include "store/RecordList.h"
 #include "store/RemovedRecords.h"
 
 namespace vantalo {
@@ -32,6 +33,7 @@ class Logger;
 class MailHandoff;
 class Paths;
 class Settings;
+class ReportViewController;
 class ToDoViewController;
 
 // The outside world the application controller works through.
@@ -168,10 +170,13 @@ public:
     void displayAlertWithDatabaseErrors(const std::vector<DatabaseError>& errors);
 
     // The company list.
-    const std::vector<std::shared_ptr<DXCompany>>& companies() const { return companies_; }
+    RecordList<DXCompany>& companyList() { return companies_; }
+    const std::vector<std::shared_ptr<DXCompany>>& companies() const { return companies_.records(); }
     void setCompanies(std::vector<std::shared_ptr<DXCompany>> companies);
-    void insertObjectInCompaniesAtIndex(std::shared_ptr<DXCompany> company, size_t index);
-    void removeObjectFromCompaniesAtIndex(size_t index);
+    void insertObjectInCompaniesAtIndex(std::shared_ptr<DXCompany> company, size_t index) {
+        companies_.insert(std::move(company), index);
+    }
+    void removeObjectFromCompaniesAtIndex(size_t index) { companies_.remove(index); }
     std::shared_ptr<DXCompany> companyWithUUID(std::string_view uuid) const override;
     std::vector<std::shared_ptr<DXCompany>> clientsOfBusinessWithUUID(std::string_view uuid) const override;
     std::vector<std::shared_ptr<DXCompany>> businesses() const;
@@ -251,6 +256,7 @@ public:
     UndoManager& undoManager() { return undoManager_; }
     RecordContext& recordContext() { return context_; }
     ToDoViewController& toDoViewController() { return *toDoViewController_; }
+    ReportViewController& reportViewController() { return *reportViewController_; }
     AppServices& services() { return services_; }
     std::string storePath() const;
     // Ends the text editing in progress; on failure logs, beeps and says false.
@@ -278,18 +284,18 @@ private:
     bool finishedLoading_ = false;
     RemovedRecords removedRecords_;
     RecordContext context_;
-    ChangeTracker companyTracker_;
+    // The word pairs of every business report to one tracker; their lists belong to the businesses.
     ChangeTracker wordPairTracker_;
-    std::vector<std::shared_ptr<DXCompany>> companies_;
-    std::map<std::string, std::shared_ptr<DXCompany>, std::less<>> companyUUIDDictionary_;
+    RecordList<DXCompany> companies_;
     std::shared_ptr<DXCompany> activeBusiness_;
-    ValueDictionary alertSuppressionStates_;
+    AlertSuppressionStates alertSuppressionStates_;
     InvoiceViewController invoiceController_;
     TransactionViewController transactionController_;
     ExpenseViewController expenseController_;
     std::optional<std::string> loadError_;
     std::unique_ptr<FileLock> writerLock_;
     std::unique_ptr<ToDoViewController> toDoViewController_;
+    std::unique_ptr<ReportViewController> reportViewController_;
 };
 
 }  // namespace vantalo

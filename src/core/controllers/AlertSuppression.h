@@ -1,6 +1,9 @@
 #pragma once
 
+#include <string>
 #include <string_view>
+
+#include "formats/Value.h"
 
 #include "platform/UserInterface.h"
 
@@ -12,6 +15,31 @@ public:
     virtual ~AlertSuppression() = default;
     virtual bool alertSuppressionStateOfAlert(std::string_view alertName) const = 0;
     virtual void setAlertSuppressionStateOfAlert(bool suppressed, std::string_view alertName) = 0;
+};
+
+// The answers, kept as the settings file keeps them: alert name -> true.
+class AlertSuppressionStates : public AlertSuppression {
+public:
+    bool alertSuppressionStateOfAlert(std::string_view alertName) const override {
+        auto it = states_.find(alertName);
+        if (it == states_.end()) return false;
+        const bool* b = it->second.boolValue();
+        if (b) return *b;
+        const int64_t* i = it->second.integerValue();  // how some settings files keep it
+        return i && *i == 1;
+    }
+    void setAlertSuppressionStateOfAlert(bool suppressed, std::string_view alertName) override {
+        states_[std::string(alertName)] = Value(suppressed);
+    }
+    void reset() { states_.clear(); }
+    // What the settings file holds, and reading it back (anything else is no answer).
+    Value settingValue() const { return Value(states_); }
+    void restore(const Value& setting) {
+        if (auto d = setting.dictionaryValue()) states_ = *d;
+    }
+
+private:
+    ValueDictionary states_;
 };
 
 // Asks a question that carries the suppression box unless it is suppressed; the

@@ -21,115 +21,54 @@ namespace text = expensecontrollertext;
 ExpenseViewController::ExpenseViewController(Services services, const InvoiceViewController& invoices)
     : services_(services),
       invoices_(invoices),
-      categoryTracker_(services.undoManager, services.finishedLoading),
-      expenseTracker_(services.undoManager, services.finishedLoading) {
-    categoryTracker_.setFollowUp([this](DXBaseObject&, std::string_view key, const Value&) { categoryDidChange(key); });
-    expenseTracker_.setFollowUp([this](DXBaseObject&, std::string_view key, const Value&) { expenseDidChange(key); });
-}
+      categories_(services.undoManager, services.finishedLoading, services.context.removedRecords,
+                  DXExpenseCategory::mapping(),
+                  {.insertAction = text::createExpenseCategory,
+                   .removeAction = text::deleteExpenseCategory,
+                   .adopt = [this](DXExpenseCategory& c) { c.setContext(&services_.context); },
+                   .release = {},
+                   .didInsert =
+                       [this](const std::shared_ptr<DXExpenseCategory>&) {
+                           notify("expenseCategories");
+                           notify("lineItemExpenseCategories");
+                       },
+                   .didRemove =
+                       [this](const std::shared_ptr<DXExpenseCategory>& c) {
+                           std::erase(selectedExpenseCategories, c);
+                           notify("expenseCategories");
+                           notify("lineItemExpenseCategories");
+                       },
+                   .didChange = [this](DXExpenseCategory&, std::string_view key,
+                                       const Value&) { categoryDidChange(key); }}),
+      expenses_(services.undoManager, services.finishedLoading, services.context.removedRecords, DXExpense::mapping(),
+                {.insertAction = text::createExpense,
+                 .removeAction = text::deleteExpense,
+                 .adopt = [this](DXExpense& e) { e.setContext(&services_.context); },
+                 .release = {},
+                 .didInsert = [this](const std::shared_ptr<DXExpense>&) { notify("expenses"); },
+                 .didRemove =
+                     [this](const std::shared_ptr<DXExpense>& e) {
+                         std::erase(selectedExpenses, e);
+                         notify("expenses");
+                     },
+                 .didChange = [this](DXExpense&, std::string_view key, const Value&) { expenseDidChange(key); }}) {}
 
 ExpenseViewController::~ExpenseViewController() {
-    for (auto& c : categoryArray_) {
-        c->setObserver(nullptr);
-        c->setContext(nullptr);
-    }
-    for (auto& e : expenseArray_) {
-        e->setObserver(nullptr);
-        e->setContext(nullptr);
-    }
+    for (auto& c : categories_) c->setContext(nullptr);
+    for (auto& e : expenses_) e->setContext(nullptr);
 }
 
 // ---- the lists ----------------------------------------------------------------
 
-void ExpenseViewController::adopt(DXExpenseCategory& category) {
-    category.setContext(&services_.context);
-    category.setObserver(&categoryTracker_);
-}
-
-void ExpenseViewController::adopt(DXExpense& expense) {
-    expense.setContext(&services_.context);
-    expense.setObserver(&expenseTracker_);
-}
-
-void ExpenseViewController::reindexCategories() {
-    categoryUUIDDictionary_.clear();
-    for (const auto& c : categoryArray_) categoryUUIDDictionary_.try_emplace(c->uuid(), c);
-}
-
-void ExpenseViewController::insertObjectInExpenseCategoryArrayAtIndex(std::shared_ptr<DXExpenseCategory> category,
-                                                                     size_t index) {
-    index = std::min(index, categoryArray_.size());
-    UndoManager& undo = services_.undoManager;
-    undo.registerUndo([this, index] { removeObjectFromExpenseCategoryArrayAtIndex(index); });
-    if (!undo.isUndoing()) undo.setActionName(text::createExpenseCategory);
-    if (auto* removed = services_.context.removedRecords) removed->recordReturned(*category);
-    adopt(*category);
-    categoryArray_.insert(categoryArray_.begin() + long(index), std::move(category));
-    reindexCategories();
-    notify("expenseCategories");
-    notify("lineItemExpenseCategories");
-}
-
-void ExpenseViewController::removeObjectFromExpenseCategoryArrayAtIndex(size_t index) {
-    if (index >= categoryArray_.size()) return;
-    auto category = categoryArray_[index];
-    UndoManager& undo = services_.undoManager;
-    undo.registerUndo([this, category, index] { insertObjectInExpenseCategoryArrayAtIndex(category, index); });
-    if (!undo.isUndoing()) undo.setActionName(text::deleteExpenseCategory);
-    if (auto* removed = services_.context.removedRecords) removed->recordRemoved(category, DXExpenseCategory::mapping());
-    category->setObserver(nullptr);
-    categoryArray_.erase(categoryArray_.begin() + long(index));
-    reindexCategories();
-    std::erase(selectedExpenseCategories, category);
-    notify("expenseCategories");
-    notify("lineItemExpenseCategories");
-}
-
-void ExpenseViewController::addExpenseCategory(std::shared_ptr<DXExpenseCategory> category) {
-    insertObjectInExpenseCategoryArrayAtIndex(std::move(category), categoryArray_.size());
-}
-
-void ExpenseViewController::insertObjectInExpenseArrayAtIndex(std::shared_ptr<DXExpense> expense, size_t index) {
-    index = std::min(index, expenseArray_.size());
-    UndoManager& undo = services_.undoManager;
-    undo.registerUndo([this, index] { removeObjectFromExpenseArrayAtIndex(index); });
-    if (!undo.isUndoing()) undo.setActionName(text::createExpense);
-    if (auto* removed = services_.context.removedRecords) removed->recordReturned(*expense);
-    adopt(*expense);
-    expenseArray_.insert(expenseArray_.begin() + long(index), std::move(expense));
-    notify("expenses");
-}
-
-void ExpenseViewController::removeObjectFromExpenseArrayAtIndex(size_t index) {
-    if (index >= expenseArray_.size()) return;
-    auto expense = expenseArray_[index];
-    UndoManager& undo = services_.undoManager;
-    undo.registerUndo([this, expense, index] { insertObjectInExpenseArrayAtIndex(expense, index); });
-    if (!undo.isUndoing()) undo.setActionName(text::deleteExpense);
-    if (auto* removed = services_.context.removedRecords) removed->recordRemoved(expense, DXExpense::mapping());
-    expense->setObserver(nullptr);
-    expenseArray_.erase(expenseArray_.begin() + long(index));
-    std::erase(selectedExpenses, expense);
-    notify("expenses");
-}
-
-void ExpenseViewController::addExpense(std::shared_ptr<DXExpense> expense) {
-    insertObjectInExpenseArrayAtIndex(std::move(expense), expenseArray_.size());
-}
-
 void ExpenseViewController::setExpenseCategoryArray(std::vector<std::shared_ptr<DXExpenseCategory>> categories) {
-    for (auto& c : categoryArray_) c->setObserver(nullptr);
-    categoryArray_ = std::move(categories);
-    for (auto& c : categoryArray_) adopt(*c);
-    reindexCategories();
+    categories_.replace(std::move(categories));
     selectedExpenseCategories.clear();
     notify("expenseCategories");
     notify("lineItemExpenseCategories");
 }
 
 void ExpenseViewController::setExpenseArray(std::vector<std::shared_ptr<DXExpense>> expenses) {
-    for (auto& e : expenseArray_) e->setObserver(nullptr);
-    expenseArray_ = std::move(expenses);
-    for (auto& e : expenseArray_) adopt(*e);
+    expenses_.replace(std::move(expenses));
     selectedExpenses.clear();
     notify("expenses");
 }
@@ -137,8 +76,7 @@ void ExpenseViewController::setExpenseArray(std::vector<std::shared_ptr<DXExpens
 // ---- lookups ------------------------------------------------------------------
 
 std::shared_ptr<DXExpenseCategory> ExpenseViewController::expenseCategoryWithUUID(std::string_view uuid) const {
-    auto it = categoryUUIDDictionary_.find(uuid);
-    return it == categoryUUIDDictionary_.end() ? nullptr : it->second;
+    return categories_.recordWithUUID(uuid);
 }
 
 std::optional<std::vector<std::shared_ptr<DXExpenseCategory>>>
@@ -147,7 +85,7 @@ ExpenseViewController::expenseCategoriesOfBusinessWithUUID(std::string_view uuid
     auto business = companies ? companies->companyWithUUID(uuid) : nullptr;
     if (!business || !business->isBusiness()) return std::nullopt;
     std::vector<std::shared_ptr<DXExpenseCategory>> list;
-    for (const auto& c : categoryArray_)
+    for (const auto& c : categories_)
         if (c->expenseCategoryOfBusinessUUID() == uuid && !c->isDeleted()) list.push_back(c);
     NameOrder order;
     std::stable_sort(list.begin(), list.end(),
@@ -165,28 +103,28 @@ std::optional<std::vector<std::shared_ptr<DXExpense>>> ExpenseViewController::ex
 
 std::vector<std::shared_ptr<DXExpenseCategory>> ExpenseViewController::expenseCategories() const {
     std::vector<std::shared_ptr<DXExpenseCategory>> list;
-    for (const auto& c : categoryArray_)
+    for (const auto& c : categories_)
         if (!c->isDeleted()) list.push_back(c);
     return list;
 }
 
 std::vector<std::shared_ptr<DXExpense>> ExpenseViewController::expenses() const {
     std::vector<std::shared_ptr<DXExpense>> list;
-    for (const auto& e : expenseArray_)
+    for (const auto& e : expenses_)
         if (!e->isDeleted()) list.push_back(e);
     return list;
 }
 
 std::vector<std::shared_ptr<DXExpense>> ExpenseViewController::expensesForBusinessUUID(std::string_view uuid) const {
     std::vector<std::shared_ptr<DXExpense>> list;
-    for (const auto& e : expenseArray_)
+    for (const auto& e : expenses_)
         if (e->expenseOfBusinessUUID() == uuid && !e->isDeleted()) list.push_back(e);
     return list;
 }
 
 size_t ExpenseViewController::countOfExpensesOfBusinessWithExpenseCategory(const DXCompany& business,
                                                                           const DXExpenseCategory& category) const {
-    return size_t(std::count_if(expenseArray_.begin(), expenseArray_.end(), [&](const auto& e) {
+    return size_t(std::count_if(expenses_.begin(), expenses_.end(), [&](const auto& e) {
         return e->expenseOfBusinessUUID() == business.uuid() && e->categoryUUID() == category.uuid() &&
                !e->isDeleted();
     }));
@@ -212,7 +150,7 @@ std::vector<std::shared_ptr<DXExpenseCategory>> ExpenseViewController::shownExpe
     std::vector<std::shared_ptr<DXExpenseCategory>> list;
     auto business = currentBusiness();
     if (!business) return list;
-    for (const auto& c : categoryArray_)
+    for (const auto& c : categories_)
         if (c->expenseCategoryOfBusinessUUID() == business->uuid() && !c->deletedOn()) list.push_back(c);
     NameOrder order;
     std::stable_sort(list.begin(), list.end(),
@@ -225,7 +163,7 @@ std::vector<std::shared_ptr<DXExpense>> ExpenseViewController::shownExpenses() c
     auto business = currentBusiness();
     auto category = selectedExpenseCategory();
     if (!business || !category) return rows;
-    for (const auto& e : expenseArray_)
+    for (const auto& e : expenses_)
         if (e->expenseOfBusinessUUID() == business->uuid() && e->categoryUUID() == category->uuid() && !e->deletedOn())
             rows.push_back(e);
     std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a->date() > b->date(); });

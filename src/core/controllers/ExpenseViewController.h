@@ -12,7 +12,7 @@
 #include "model/DXExpenseCategory.h"
 #include "controllers/RecordListServices.h"
 #include "model/RecordContext.h"
-#include "store/ChangeTracker.h"
+#include "store/RecordList.h"
 
 namespace vantalo {
 
@@ -67,14 +67,20 @@ public:
 
     // The lists. Inserting and removing are undoable; a record is observed
     // while it is in its list.
-    const std::vector<std::shared_ptr<DXExpenseCategory>>& expenseCategoryArray() const { return categoryArray_; }
-    const std::vector<std::shared_ptr<DXExpense>>& expenseArray() const { return expenseArray_; }
-    void insertObjectInExpenseCategoryArrayAtIndex(std::shared_ptr<DXExpenseCategory> category, size_t index);
-    void removeObjectFromExpenseCategoryArrayAtIndex(size_t index);
-    void addExpenseCategory(std::shared_ptr<DXExpenseCategory> category);
-    void insertObjectInExpenseArrayAtIndex(std::shared_ptr<DXExpense> expense, size_t index);
-    void removeObjectFromExpenseArrayAtIndex(size_t index);
-    void addExpense(std::shared_ptr<DXExpense> expense);
+    RecordList<DXExpenseCategory>& expenseCategoryList() { return categories_; }
+    RecordList<DXExpense>& expenseList() { return expenses_; }
+    const std::vector<std::shared_ptr<DXExpenseCategory>>& expenseCategoryArray() const { return categories_.records(); }
+    const std::vector<std::shared_ptr<DXExpense>>& expenseArray() const { return expenses_.records(); }
+    void insertObjectInExpenseCategoryArrayAtIndex(std::shared_ptr<DXExpenseCategory> category, size_t index) {
+        categories_.insert(std::move(category), index);
+    }
+    void removeObjectFromExpenseCategoryArrayAtIndex(size_t index) { categories_.remove(index); }
+    void addExpenseCategory(std::shared_ptr<DXExpenseCategory> category) { categories_.append(std::move(category)); }
+    void insertObjectInExpenseArrayAtIndex(std::shared_ptr<DXExpense> expense, size_t index) {
+        expenses_.insert(std::move(expense), index);
+    }
+    void removeObjectFromExpenseArrayAtIndex(size_t index) { expenses_.remove(index); }
+    void addExpense(std::shared_ptr<DXExpense> expense) { expenses_.append(std::move(expense)); }
     // Install loaded lists, categories first (expenses resolve theirs while loading).
     void setExpenseCategoryArray(std::vector<std::shared_ptr<DXExpenseCategory>> categories);
     void setExpenseArray(std::vector<std::shared_ptr<DXExpense>> expenses);
@@ -140,13 +146,10 @@ public:
     std::function<void(std::string_view what)> onChange;
 
     // Records the next save must write, by kind.
-    size_t expenseCategoriesNeedingSave() const { return categoryTracker_.recordsNeedingSave(); }
-    size_t expensesNeedingSave() const { return expenseTracker_.recordsNeedingSave(); }
+    size_t expenseCategoriesNeedingSave() const { return categories_.recordsNeedingSave(); }
+    size_t expensesNeedingSave() const { return expenses_.recordsNeedingSave(); }
 
 private:
-    void adopt(DXExpenseCategory& category);
-    void adopt(DXExpense& expense);
-    void reindexCategories();
     void categoryDidChange(std::string_view key);
     void expenseDidChange(std::string_view key);
     std::shared_ptr<DXCompany> currentBusiness() const { return activeBusiness ? activeBusiness() : nullptr; }
@@ -156,12 +159,8 @@ private:
 
     Services services_;
     const InvoiceViewController& invoices_;
-    ChangeTracker categoryTracker_;
-    ChangeTracker expenseTracker_;
-    std::vector<std::shared_ptr<DXExpenseCategory>> categoryArray_;
-    std::vector<std::shared_ptr<DXExpense>> expenseArray_;
-    // The first category of each uuid, so expenses and rows find theirs without a scan.
-    std::map<std::string, std::shared_ptr<DXExpenseCategory>, std::less<>> categoryUUIDDictionary_;
+    RecordList<DXExpenseCategory> categories_;
+    RecordList<DXExpense> expenses_;
 };
 
 }  // namespace vantalo

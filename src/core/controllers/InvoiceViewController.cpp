@@ -47,12 +47,45 @@ std::string numberOf(const DXInvoice& invoice) { return invoice.invoiceNumber().
 
 InvoiceViewController::InvoiceViewController(Services services)
     : services_(services),
-      invoiceTracker_(services.undoManager, services.finishedLoading),
       lineItemTracker_(services.undoManager, services.finishedLoading),
-      blueprintTracker_(services.undoManager, services.finishedLoading) {
-    invoiceTracker_.setFollowUp([this](DXBaseObject& r, std::string_view key, const Value&) {
-        invoiceDidChange(static_cast<DXInvoice&>(r), key);
-    });
+      invoices_(services.undoManager, services.finishedLoading, services.context.removedRecords, DXInvoice::mapping(),
+                {.insertAction = text::createInvoice,
+                 .removeAction = text::deleteInvoice,
+                 .adopt =
+                     [this](DXInvoice& invoice) {
+                         invoice.setContext(&services_.context);
+                         for (auto& row : invoice.lineItemArray()) row->setObserver(&lineItemTracker_);
+                     },
+                 // Its rows leave the save with it; re-inserting brings them back.
+                 .release =
+                     [](DXInvoice& invoice) {
+                         for (auto& row : invoice.lineItemArray()) row->setObserver(nullptr);
+                     },
+                 .didInsert = [this](const std::shared_ptr<DXInvoice>&) { notify("invoices"); },
+                 .didRemove =
+                     [this](const std::shared_ptr<DXInvoice>& invoice) {
+                         // Undoing a creation takes the invoice out of the view and its sheets too.
+                         if (std::erase(selectedInvoices_, invoice) && selectedInvoices_.empty())
+                             editSheetIsOpen_ = false;
+                         if (publishSheetInvoice_ == invoice) publishSheetInvoice_.reset();
+                         if (paymentRelatedToInvoice == invoice) paymentRelatedToInvoice.reset();
+                         notify("invoices");
+                     },
+                 .didChange = [this](DXInvoice& invoice, std::string_view key,
+                                     const Value&) { invoiceDidChange(invoice, key); }}),
+      blueprints_(services.undoManager, services.finishedLoading, services.context.removedRecords,
+                  DXInvoiceLineItem::mapping(),
+                  {.insertAction = text::createLineItemBlueprint,
+                   .removeAction = text::deleteLineItemBlueprint,
+                   .adopt = [this](DXInvoiceLineItem& row) { row.setContext(&services_.context); },
+                   .release = {},
+                   .didInsert = [this](const std::shared_ptr<DXInvoiceLineItem>&) { notify("blueprints"); },
+                   .didRemove =
+                       [this](const std::shared_ptr<DXInvoiceLineItem>& row) {
+                           std::erase(selectedBlueprints, row);
+                           notify("blueprints");
+                       },
+                   .didChange = {}}) {
     lineItemTracker_.setFollowUp([this](DXBaseObject& r, std::string_view key, const Value&) {
         lineItemDidChange(static_cast<DXInvoiceLineItem&>(r), key);
     });
@@ -61,74 +94,27 @@ InvoiceViewController::InvoiceViewController(Services services)
 InvoiceViewController::~InvoiceViewController() {
     for (auto& invoice : invoices_) {
         for (auto& row : invoice->lineItemArray()) row->setObserver(nullptr);
-        invoice->setObserver(nullptr);
         invoice->setContext(nullptr);
     }
-    for (auto& row : blueprints_) {
-        row->setObserver(nullptr);
-        row->setContext(nullptr);
-    }
+    for (auto& row : blueprints_) row->setContext(nullptr);
 }
 
 // ---- the list -----------------------------------------------------------------
 
-void InvoiceViewController::adopt(DXInvoice& invoice) {
-    invoice.setContext(&services_.context);
-    invoice.setObserver(&invoiceTracker_);
-    for (auto& row : invoice.lineItemArray()) row->setObserver(&lineItemTracker_);
-}
-
-void InvoiceViewController::insertObjectInInvoicesAtIndex(std::shared_ptr<DXInvoice> invoice, size_t index) {
-    index = std::min(index, invoices_.size());
-    UndoManager& undo = services_.undoManager;
-    undo.registerUndo([this, index] { removeObjectFromInvoicesAtIndex(index); });
-    if (!undo.isUndoing()) undo.setActionName(text::createInvoice);
-    if (auto* removed = services_.context.removedRecords) removed->recordReturned(*invoice);
-    adopt(*invoice);
-    invoiceUUIDDictionary_[invoice->uuid()] = invoice;
-    invoices_.insert(invoices_.begin() + long(index), std::move(invoice));
-    notify("invoices");
-}
-
-void InvoiceViewController::removeObjectFromInvoicesAtIndex(size_t index) {
-    if (index >= invoices_.size()) return;
-    auto invoice = invoices_[index];
-    UndoManager& undo = services_.undoManager;
-    undo.registerUndo([this, invoice, index] { insertObjectInInvoicesAtIndex(invoice, index); });
-    if (!undo.isUndoing()) undo.setActionName(text::deleteInvoice);
-    if (auto* removed = services_.context.removedRecords) removed->recordRemoved(invoice, DXInvoice::mapping());
-    invoice->setObserver(nullptr);
-    // Its rows leave the save with it; re-inserting brings them back.
-    for (auto& row : invoice->lineItemArray()) row->setObserver(nullptr);
-    invoiceUUIDDictionary_.erase(invoice->uuid());
-    invoices_.erase(invoices_.begin() + long(index));
-    // Undoing a creation takes the invoice out of the view and its sheets too.
-    if (std::erase(selectedInvoices_, invoice) && selectedInvoices_.empty()) editSheetIsOpen_ = false;
-    if (publishSheetInvoice_ == invoice) publishSheetInvoice_.reset();
-    if (paymentRelatedToInvoice == invoice) paymentRelatedToInvoice.reset();
-    notify("invoices");
-}
-
-void InvoiceViewController::addInvoice(std::shared_ptr<DXInvoice> invoice) {
-    insertObjectInInvoicesAtIndex(std::move(invoice), invoices_.size());
-}
-
 void InvoiceViewController::setInvoices(std::vector<std::shared_ptr<DXInvoice>> invoices) {
-    for (auto& invoice : invoices_) invoice->setObserver(nullptr);
-    invoices_ = std::move(invoices);
-    invoiceUUIDDictionary_.clear();
-    for (auto& invoice : invoices_) {
-        invoiceUUIDDictionary_[invoice->uuid()] = invoice;
-        adopt(*invoice);
-    }
+    invoices_.replace(std::move(invoices));
     notify("invoices");
+}
+
+void InvoiceViewController::saveChanges(DXDatabase& db, Date now, SaveJournal& journal) {
+    invoices_.saveChanges(db, now, journal);
+    lineItemTracker_.saveChanges(DXInvoiceLineItem::mapping(), db, now, journal);
 }
 
 // ---- lookups ------------------------------------------------------------------
 
 std::shared_ptr<DXInvoice> InvoiceViewController::invoiceWithUUID(std::string_view uuid) const {
-    auto it = invoiceUUIDDictionary_.find(uuid);
-    return it == invoiceUUIDDictionary_.end() ? nullptr : it->second;
+    return invoices_.recordWithUUID(uuid);
 }
 
 std::optional<std::vector<std::shared_ptr<DXInvoice>>> InvoiceViewController::invoicesOfClientWithUUID(
@@ -167,50 +153,8 @@ bool InvoiceViewController::areInvoiceLineItemsUsingExpenseCategory(std::string_
 // ---- blueprints and loaded rows ----------------------------------------------
 
 void InvoiceViewController::setLineItemBlueprintArray(std::vector<std::shared_ptr<DXInvoiceLineItem>> rows) {
-    for (auto& row : blueprints_) row->setObserver(nullptr);
-    blueprints_ = std::move(rows);
-    for (auto& row : blueprints_) {
-        row->setContext(&services_.context);
-        row->setObserver(&blueprintTracker_);
-    }
+    blueprints_.replace(std::move(rows));
     notify("blueprints");
-}
-
-void InvoiceViewController::insertObjectInLineItemBlueprintArrayAtIndex(std::shared_ptr<DXInvoiceLineItem> row,
-                                                                        size_t index) {
-    index = std::min(index, blueprints_.size());
-    UndoManager& undo = services_.undoManager;
-    undo.registerUndo([this, index] { removeObjectFromLineItemBlueprintArrayAtIndex(index); });
-    if (!undo.isUndoing()) undo.setActionName(text::createLineItemBlueprint);
-    if (auto* removed = services_.context.removedRecords) removed->recordReturned(*row);
-    row->setContext(&services_.context);
-    row->setObserver(&blueprintTracker_);
-    blueprints_.insert(blueprints_.begin() + long(index), std::move(row));
-    notify("blueprints");
-}
-
-void InvoiceViewController::removeObjectFromLineItemBlueprintArrayAtIndex(size_t index) {
-    if (index >= blueprints_.size()) return;
-    auto row = blueprints_[index];
-    UndoManager& undo = services_.undoManager;
-    undo.registerUndo([this, row, index] { insertObjectInLineItemBlueprintArrayAtIndex(row, index); });
-    if (!undo.isUndoing()) undo.setActionName(text::deleteLineItemBlueprint);
-    if (auto* removed = services_.context.removedRecords) removed->recordRemoved(row, DXInvoiceLineItem::mapping());
-    row->setObserver(nullptr);
-    blueprints_.erase(blueprints_.begin() + long(index));
-    std::erase(selectedBlueprints, row);
-    notify("blueprints");
-}
-
-void InvoiceViewController::addLineItemBlueprint(std::shared_ptr<DXInvoiceLineItem> row) {
-    insertObjectInLineItemBlueprintArrayAtIndex(std::move(row), blueprints_.size());
-}
-
-std::vector<std::shared_ptr<DXInvoiceLineItem>> InvoiceViewController::lineItemBlueprints() const {
-    std::vector<std::shared_ptr<DXInvoiceLineItem>> rows;
-    for (const auto& row : blueprints_)
-        if (!row->isDeleted()) rows.push_back(row);
-    return rows;
 }
 
 bool InvoiceViewController::areLineItemBlueprintsUsingExpenseCategory(std::string_view categoryUUID) const {
@@ -219,7 +163,7 @@ bool InvoiceViewController::areLineItemBlueprintsUsingExpenseCategory(std::strin
 }
 
 void InvoiceViewController::installLoadedLineItems(std::vector<std::shared_ptr<DXInvoiceLineItem>> rows) {
-    std::vector<std::shared_ptr<DXInvoiceLineItem>> blueprints = blueprints_;
+    std::vector<std::shared_ptr<DXInvoiceLineItem>> blueprints = blueprints_.records();
     for (auto& row : rows) {
         row->setContext(&services_.context);
         auto invoice = row->isBlueprint() ? nullptr : row->invoice();

@@ -13,6 +13,7 @@
 #include "model/DXInvoiceLineItem.h"
 #include "model/RecordContext.h"
 #include "store/ChangeTracker.h"
+#include "store/RecordList.h"
 #include "templates/DXTemplateBundle.h"
 
 namespace vantalo {
@@ -111,11 +112,14 @@ public:
     InvoiceViewController& operator=(const InvoiceViewController&) = delete;
 
     // The list.
-    const std::vector<std::shared_ptr<DXInvoice>>& invoices() const { return invoices_; }
+    RecordList<DXInvoice>& invoiceList() { return invoices_; }
+    const std::vector<std::shared_ptr<DXInvoice>>& invoices() const { return invoices_.records(); }
     size_t countOfInvoices() const { return invoices_.size(); }
-    void insertObjectInInvoicesAtIndex(std::shared_ptr<DXInvoice> invoice, size_t index);
-    void removeObjectFromInvoicesAtIndex(size_t index);
-    void addInvoice(std::shared_ptr<DXInvoice> invoice);
+    void insertObjectInInvoicesAtIndex(std::shared_ptr<DXInvoice> invoice, size_t index) {
+        invoices_.insert(std::move(invoice), index);
+    }
+    void removeObjectFromInvoicesAtIndex(size_t index) { invoices_.remove(index); }
+    void addInvoice(std::shared_ptr<DXInvoice> invoice) { invoices_.append(std::move(invoice)); }
     // Installs the loaded list and indexes it by uuid.
     void setInvoices(std::vector<std::shared_ptr<DXInvoice>> invoices);
 
@@ -131,14 +135,19 @@ public:
     bool areInvoiceLineItemsUsingExpenseCategory(std::string_view categoryUUID) const;
 
     // The line item blueprints of every business, deleted ones too.
-    const std::vector<std::shared_ptr<DXInvoiceLineItem>>& lineItemBlueprintArray() const { return blueprints_; }
+    RecordList<DXInvoiceLineItem>& lineItemBlueprintList() { return blueprints_; }
+    const std::vector<std::shared_ptr<DXInvoiceLineItem>>& lineItemBlueprintArray() const {
+        return blueprints_.records();
+    }
     size_t countOfLineItemBlueprintArray() const { return blueprints_.size(); }
     // Those that are not deleted, in list order.
-    std::vector<std::shared_ptr<DXInvoiceLineItem>> lineItemBlueprints() const;
+    std::vector<std::shared_ptr<DXInvoiceLineItem>> lineItemBlueprints() const { return blueprints_.liveRecords(); }
     void setLineItemBlueprintArray(std::vector<std::shared_ptr<DXInvoiceLineItem>> rows);
-    void insertObjectInLineItemBlueprintArrayAtIndex(std::shared_ptr<DXInvoiceLineItem> row, size_t index);
-    void removeObjectFromLineItemBlueprintArrayAtIndex(size_t index);
-    void addLineItemBlueprint(std::shared_ptr<DXInvoiceLineItem> row);
+    void insertObjectInLineItemBlueprintArrayAtIndex(std::shared_ptr<DXInvoiceLineItem> row, size_t index) {
+        blueprints_.insert(std::move(row), index);
+    }
+    void removeObjectFromLineItemBlueprintArrayAtIndex(size_t index) { blueprints_.remove(index); }
+    void addLineItemBlueprint(std::shared_ptr<DXInvoiceLineItem> row) { blueprints_.append(std::move(row)); }
     // Whether any blueprint (deleted ones included) re-bills the category.
     bool areLineItemBlueprintsUsingExpenseCategory(std::string_view categoryUUID) const;
 
@@ -273,9 +282,11 @@ public:
     // The rows of invoices report here (RecordContext::lineItemObserver).
     RecordObserver* lineItemObserver() { return &lineItemTracker_; }
     // Records the next save must write, by kind.
-    size_t invoicesNeedingSave() const { return invoiceTracker_.recordsNeedingSave(); }
+    size_t invoicesNeedingSave() const { return invoices_.recordsNeedingSave(); }
     size_t lineItemsNeedingSave() const { return lineItemTracker_.recordsNeedingSave(); }
-    size_t blueprintsNeedingSave() const { return blueprintTracker_.recordsNeedingSave(); }
+    size_t blueprintsNeedingSave() const { return blueprints_.recordsNeedingSave(); }
+    // Writes the invoices and invoice rows that changed.
+    void saveChanges(DXDatabase& db, Date now, SaveJournal& journal);
 
     // Tells the shell what to redraw or show: "invoices", "lineItems",
     // "lineItemOrder", "preview", "taxColumns", "blueprints", "editSheet",
@@ -284,7 +295,6 @@ public:
     std::function<void(std::string_view what)> onChange;
 
 private:
-    void adopt(DXInvoice& invoice);
     bool refuse(std::string_view line);
     std::shared_ptr<DXInvoice> selectedInvoiceFor(std::string_view command);
     void appendCopiesOfSelectedBlueprints(DXInvoice& invoice);
@@ -295,12 +305,10 @@ private:
     }
 
     Services services_;
-    ChangeTracker invoiceTracker_;
+    // The rows of every invoice report to one tracker; their lists belong to the invoices.
     ChangeTracker lineItemTracker_;
-    ChangeTracker blueprintTracker_;
-    std::vector<std::shared_ptr<DXInvoice>> invoices_;
-    std::map<std::string, std::shared_ptr<DXInvoice>, std::less<>> invoiceUUIDDictionary_;
-    std::vector<std::shared_ptr<DXInvoiceLineItem>> blueprints_;
+    RecordList<DXInvoice> invoices_;
+    RecordList<DXInvoiceLineItem> blueprints_;
     std::vector<std::shared_ptr<DXInvoice>> selectedInvoices_;
     bool editSheetIsOpen_ = false;
     std::shared_ptr<DXInvoice> publishSheetInvoice_;  // the invoice the publish sheet was filled for

@@ -20,6 +20,11 @@ namespace vantalo {
 
 namespace {
 
+RemovedRecords* const& removedRecordsOf(const RecordContext* context) {
+    static RemovedRecords* const none = nullptr;
+    return context ? context->removedRecords : none;
+}
+
 bool isCompletedScope(std::string_view s) {
     return s == todoviewtext::all || s == todoviewtext::completed || s == todoviewtext::notCompleted;
 }
@@ -36,14 +41,40 @@ bool holds(const List& list, const DXToDoItem* toDo) {
 }  // namespace
 
 ToDoViewController::ToDoViewController(ToDoServices services)
-    : services_(std::move(services)), tracker_(services_.undoManager, services_.finishedLoading) {
-    tracker_.setFollowUp(
-        [this](DXBaseObject& r, std::string_view key, const Value& old) { toDoDidChange(r, key, old); });
-}
+    : services_(std::move(services)),
+      toDos_(services_.undoManager, services_.finishedLoading, removedRecordsOf(services_.context),
+             DXToDoItem::mapping(),
+             {.insertAction = todoviewtext::createToDo,
+              .removeAction = todoviewtext::deleteToDo,
+              .adopt =
+                  [this](DXToDoItem& toDo) {
+                      if (services_.context) toDo.setContext(services_.context);
+                      toDo.setTimerLookup(this);
+                  },
+              .release =
+                  [this](DXToDoItem& toDo) {
+                      // A to-do that leaves the list leaves its timer too; nothing would stop it.
+                      auto timed = std::find_if(toDosBeingTimed_.begin(), toDosBeingTimed_.end(),
+                                                [&](const auto& t) { return t.get() == &toDo; });
+                      if (timed != toDosBeingTimed_.end()) {
+                          auto keep = *timed;
+                          endTiming(keep, std::nullopt);
+                          updateTimerState();
+                      }
+                      toDo.setTimerLookup(nullptr);
+                  },
+              .didInsert = [this](const std::shared_ptr<DXToDoItem>&) { notify(changedList); },
+              .didRemove =
+                  [this](const std::shared_ptr<DXToDoItem>& toDo) {
+                      if (std::erase(selectedToDos_, toDo) > 0) notify(changedSelection);
+                      notify(changedList);
+                  },
+              .didChange = [this](DXToDoItem& r, std::string_view key,
+                                  const Value& old) { toDoDidChange(r, key, old); }}) {}
 
 ToDoViewController::~ToDoViewController() {
     // Undo steps may keep to-dos alive past this list.
-    for (auto& t : toDos_) detach(*t);
+    for (auto& t : toDos_) t->setTimerLookup(nullptr);
 }
 
 ValueDictionary ToDoViewController::defaultSettings() {
@@ -53,64 +84,16 @@ ValueDictionary ToDoViewController::defaultSettings() {
 
 // ---- the list ---------------------------------------------------------------
 
-void ToDoViewController::attach(DXToDoItem& toDo) {
-    if (services_.context) toDo.setContext(services_.context);
-    toDo.setTimerLookup(this);
-    toDo.setObserver(&tracker_);
-}
-
-void ToDoViewController::detach(DXToDoItem& toDo) {
-    toDo.setObserver(nullptr);
-    toDo.setTimerLookup(nullptr);
-}
-
 void ToDoViewController::setToDos(std::vector<std::shared_ptr<DXToDoItem>> toDos) {
     stopAllActiveTimers();
-    for (auto& t : toDos_) detach(*t);
-    toDos_ = std::move(toDos);
-    for (auto& t : toDos_) attach(*t);
+    toDos_.replace(std::move(toDos));
     selectedToDos_.clear();
     notify(changedList);
     notify(changedSelection);
 }
 
-void ToDoViewController::insertObjectInToDosAtIndex(std::shared_ptr<DXToDoItem> toDo, size_t index) {
-    if (!toDo) return;
-    index = std::min(index, toDos_.size());
-    UndoManager& undo = services_.undoManager;
-    undo.registerUndo([this, index] { removeObjectFromToDosAtIndex(index); });
-    if (!undo.isUndoing()) undo.setActionName(todoviewtext::createToDo);
-    if (services_.context && services_.context->removedRecords) services_.context->removedRecords->recordReturned(*toDo);
-    attach(*toDo);
-    toDos_.insert(toDos_.begin() + long(index), std::move(toDo));
-    notify(changedList);
-}
-
-void ToDoViewController::removeObjectFromToDosAtIndex(size_t index) {
-    if (index >= toDos_.size()) return;
-    auto toDo = toDos_[index];
-    UndoManager& undo = services_.undoManager;
-    undo.registerUndo([this, toDo, index] { insertObjectInToDosAtIndex(toDo, index); });
-    if (!undo.isUndoing()) undo.setActionName(todoviewtext::deleteToDo);
-    // A to-do that leaves the list leaves its timer too; nothing would stop it.
-    if (isBeingTimed(*toDo)) {
-        endTiming(toDo, std::nullopt);
-        updateTimerState();
-    }
-    if (services_.context && services_.context->removedRecords)
-        services_.context->removedRecords->recordRemoved(toDo, DXToDoItem::mapping());
-    detach(*toDo);
-    toDos_.erase(toDos_.begin() + long(index));
-    if (std::erase(selectedToDos_, toDo) > 0) notify(changedSelection);
-    notify(changedList);
-}
-
-void ToDoViewController::addToDo(std::shared_ptr<DXToDoItem> toDo) { insertObjectInToDosAtIndex(std::move(toDo), toDos_.size()); }
-
 std::shared_ptr<DXToDoItem> ToDoViewController::toDoWithUUID(std::string_view uuid) const {
-    for (const auto& t : toDos_)
-        if (t->uuid() == uuid) return t;
-    return nullptr;
+    return toDos_.recordWithUUID(uuid);
 }
 
 std::vector<std::shared_ptr<DXToDoItem>> ToDoViewController::toDosOfClientWithUUID(std::string_view uuid) const {
@@ -345,7 +328,7 @@ void ToDoViewController::deletedCurrentlySelectedToDos() {
 }
 
 void ToDoViewController::unmarkToDosAsNotBeingInvoicedForInvoiceUUID(std::string_view invoiceUUID) {
-    for (const auto& t : std::vector(toDos_))
+    for (const auto& t : std::vector(toDos_.records()))
         if (t->invoiceUUID() == invoiceUUID) t->setInvoiceUUID(std::nullopt);
 }
 

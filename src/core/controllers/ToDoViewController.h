@@ -10,7 +10,7 @@
 #include "formats/SearchFolding.h"
 #include "formats/Value.h"
 #include "model/DXToDoItem.h"
-#include "store/ChangeTracker.h"
+#include "store/RecordList.h"
 
 namespace vantalo {
 
@@ -97,11 +97,14 @@ public:
     static ValueDictionary defaultSettings();
 
     // The list; insertion and removal are undoable.
-    const std::vector<std::shared_ptr<DXToDoItem>>& toDos() const { return toDos_; }
+    RecordList<DXToDoItem>& toDoList() { return toDos_; }
+    const std::vector<std::shared_ptr<DXToDoItem>>& toDos() const { return toDos_.records(); }
     void setToDos(std::vector<std::shared_ptr<DXToDoItem>> toDos);
-    void insertObjectInToDosAtIndex(std::shared_ptr<DXToDoItem> toDo, size_t index);
-    void removeObjectFromToDosAtIndex(size_t index);
-    void addToDo(std::shared_ptr<DXToDoItem> toDo);
+    void insertObjectInToDosAtIndex(std::shared_ptr<DXToDoItem> toDo, size_t index) {
+        toDos_.insert(std::move(toDo), index);
+    }
+    void removeObjectFromToDosAtIndex(size_t index) { toDos_.remove(index); }
+    void addToDo(std::shared_ptr<DXToDoItem> toDo) { toDos_.append(std::move(toDo)); }
 
     // Lookups.
     std::shared_ptr<DXToDoItem> toDoWithUUID(std::string_view uuid) const;
@@ -110,7 +113,7 @@ public:
     // None when the uuid names no business; else its to-dos that are not deleted.
     std::optional<std::vector<std::shared_ptr<DXToDoItem>>> toDosOfBusinessWithUUID(std::string_view uuid) const;
     // How many to-dos the next save must write.
-    size_t recordsNeedingSave() const { return tracker_.recordsNeedingSave(); }
+    size_t recordsNeedingSave() const { return toDos_.recordsNeedingSave(); }
 
     // View state: the client whose to-dos show, the scopes, the search text.
     const std::shared_ptr<DXCompany>& selectedClient() const { return selectedClient_; }
@@ -182,7 +185,6 @@ public:
 private:
     void toDoDidChange(DXBaseObject& record, std::string_view key, const Value& oldValue);
     void attach(DXToDoItem& toDo);
-    void detach(DXToDoItem& toDo);
     void endTiming(const std::shared_ptr<DXToDoItem>& toDo, std::optional<Date> addUntil);
     void updateTimerState();
     bool ask(const Alert& alert, std::string_view alertName);
@@ -192,9 +194,8 @@ private:
     }
 
     ToDoServices services_;
-    ChangeTracker tracker_;
     SearchFolding folding_;
-    std::vector<std::shared_ptr<DXToDoItem>> toDos_;
+    RecordList<DXToDoItem> toDos_;
     std::vector<std::shared_ptr<DXToDoItem>> toDosBeingTimed_;
     bool timerRunning_ = false;
     std::shared_ptr<DXCompany> selectedClient_;

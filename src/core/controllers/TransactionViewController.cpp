@@ -17,83 +17,42 @@ namespace vantalo {
 namespace text = transactioncontrollertext;
 
 TransactionViewController::TransactionViewController(Services services)
-    : services_(services), tracker_(services.undoManager, services.finishedLoading) {
-    tracker_.setFollowUp([this](DXBaseObject& r, std::string_view key, const Value& old) {
-        transactionDidChange(static_cast<DXTransaction&>(r), key, old);
-    });
+    : services_(services),
+      list_(services.undoManager, services.finishedLoading, services.context.removedRecords, DXTransaction::mapping(),
+            {.insertAction = text::createTransaction,
+             .removeAction = text::deleteTransaction,
+             .adopt = [this](DXTransaction& t) { t.setContext(&services_.context); },
+             .release = [this](DXTransaction& t) { unindexByInvoice(t, t.transactionRelatedToInvoiceUUID()); },
+             .didInsert =
+                 [this](const std::shared_ptr<DXTransaction>& t) {
+                     indexByInvoice(t, list_.records().back() == t);
+                     followUp(*t);
+                     notify("transactions");
+                 },
+             .didRemove =
+                 [this](const std::shared_ptr<DXTransaction>& t) {
+                     followUp(*t);
+                     std::erase(selectedTransactions, t);
+                     notify("transactions");
+                 },
+             .didChange = [this](DXTransaction& t, std::string_view key,
+                                 const Value& old) { transactionDidChange(t, key, old); }}) {
+    list_.addListener(&byClient_);
 }
 
 TransactionViewController::~TransactionViewController() {
-    for (auto& t : transactionArray_) {
-        t->setObserver(nullptr);
-        t->setContext(nullptr);
-    }
+    for (auto& t : list_) t->setContext(nullptr);
 }
 
 // ---- the list -----------------------------------------------------------------
 
-std::vector<std::shared_ptr<DXTransaction>> TransactionViewController::transactions() const {
-    std::vector<std::shared_ptr<DXTransaction>> list;
-    for (const auto& t : transactionArray_)
-        if (!t->isDeleted()) list.push_back(t);
-    return list;
-}
-
-void TransactionViewController::adopt(DXTransaction& t) {
-    t.setContext(&services_.context);
-    t.setObserver(&tracker_);
-}
-
-void TransactionViewController::insertObjectInTransactionArrayAtIndex(std::shared_ptr<DXTransaction> t,
-                                                                      size_t index) {
-    index = std::min(index, transactionArray_.size());
-    UndoManager& undo = services_.undoManager;
-    bool naming = !undo.isUndoing();
-    undo.registerUndo([this, index] { removeObjectFromTransactionArrayAtIndex(index); });
-    if (naming) undo.setActionName(text::createTransaction);
-    if (auto* removed = services_.context.removedRecords) removed->recordReturned(*t);
-    adopt(*t);
-    bool append = index == transactionArray_.size();
-    transactionArray_.insert(transactionArray_.begin() + long(index), t);
-    indexByInvoice(t, append);
-    followUp(*t);
-    // The follow-ups' own edits (a new status) must not rename the command.
-    if (naming) undo.setActionName(text::createTransaction);
-    notify("transactions");
-}
-
-void TransactionViewController::removeObjectFromTransactionArrayAtIndex(size_t index) {
-    if (index >= transactionArray_.size()) return;
-    auto t = transactionArray_[index];
-    UndoManager& undo = services_.undoManager;
-    bool naming = !undo.isUndoing();
-    undo.registerUndo([this, t, index] { insertObjectInTransactionArrayAtIndex(t, index); });
-    if (naming) undo.setActionName(text::deleteTransaction);
-    if (auto* removed = services_.context.removedRecords) removed->recordRemoved(t, DXTransaction::mapping());
-    t->setObserver(nullptr);
-    transactionArray_.erase(transactionArray_.begin() + long(index));
-    unindexByInvoice(*t, t->transactionRelatedToInvoiceUUID());
-    followUp(*t);
-    if (naming) undo.setActionName(text::deleteTransaction);
-    std::erase(selectedTransactions, t);
-    notify("transactions");
-}
-
-void TransactionViewController::addTransaction(std::shared_ptr<DXTransaction> t) {
-    insertObjectInTransactionArrayAtIndex(std::move(t), transactionArray_.size());
-}
-
 void TransactionViewController::setTransactionArray(std::vector<std::shared_ptr<DXTransaction>> list) {
-    for (auto& t : transactionArray_) t->setObserver(nullptr);
-    transactionArray_ = std::move(list);
+    list_.replace(std::move(list));
     byInvoice_.clear();
-    for (auto& t : transactionArray_) indexByInvoice(t, true);
+    for (auto& t : list_) indexByInvoice(t, true);
     // Each transaction is followed up on its own: one whose client is missing
     // is reported and the others still bring their invoices and balances along.
-    for (auto& t : transactionArray_) {
-        adopt(*t);
-        followUp(*t);
-    }
+    for (auto& t : list_) followUp(*t);
     selectedTransactions.clear();
     notify("transactions");
 }
@@ -117,7 +76,7 @@ void TransactionViewController::unindexByInvoice(const DXTransaction& t, const s
 
 void TransactionViewController::rebuildBucket(const std::string& uuid) {
     std::vector<std::shared_ptr<DXTransaction>> bucket;
-    for (const auto& t : transactionArray_)
+    for (const auto& t : list_)
         if (t->transactionRelatedToInvoiceUUID() == uuid) bucket.push_back(t);
     if (bucket.empty())
         byInvoice_.erase(uuid);
@@ -156,8 +115,8 @@ void TransactionViewController::transactionDidChange(DXTransaction& t, std::stri
 std::optional<Decimal> TransactionViewController::balanceOfClient(const DXCompany& company) const {
     if (company.isBusiness()) return std::nullopt;
     Decimal balance;
-    for (const auto& t : transactionArray_) {
-        if (t->transactionOfClientUUID() != company.uuid() || t->isDeleted()) continue;
+    for (const DXTransaction* t : byClient_.transactionsOfClientWithUUID(company.uuid())) {
+        if (t->isDeleted()) continue;
         if (t->isPayment())
             balance += t->transactionValue();
         else
@@ -203,7 +162,7 @@ std::optional<std::vector<std::shared_ptr<DXTransaction>>> TransactionViewContro
     auto business = companies->companyWithUUID(uuid);
     if (!business || !business->isBusiness()) return std::nullopt;
     std::vector<std::shared_ptr<DXTransaction>> list;
-    for (const auto& t : transactionArray_) {
+    for (const auto& t : list_) {
         if (t->isDeleted()) continue;
         if (t->transactionOfBusinessUUID() == uuid) list.push_back(t);
     }
@@ -281,7 +240,7 @@ std::vector<std::shared_ptr<DXTransaction>> TransactionViewController::shownTran
     std::vector<std::shared_ptr<DXTransaction>> rows;
     auto client = selectedClient ? selectedClient() : nullptr;
     if (!client) return rows;
-    for (const auto& t : transactionArray_)
+    for (const auto& t : list_)
         if (!t->deletedOn() && t->transactionOfClientUUID() == client->uuid()) rows.push_back(t);
     std::stable_sort(rows.begin(), rows.end(),
                      [](const auto& a, const auto& b) { return a->transactionDate() > b->transactionDate(); });

@@ -11,7 +11,8 @@
 #include "model/DXTransaction.h"
 #include "controllers/RecordListServices.h"
 #include "model/RecordContext.h"
-#include "store/ChangeTracker.h"
+#include "controllers/TransactionsByClient.h"
+#include "store/RecordList.h"
 
 namespace vantalo {
 
@@ -61,13 +62,16 @@ public:
     TransactionViewController& operator=(const TransactionViewController&) = delete;
 
     // The list.
-    const std::vector<std::shared_ptr<DXTransaction>>& transactionArray() const { return transactionArray_; }
-    size_t countOfTransactionArray() const { return transactionArray_.size(); }
+    RecordList<DXTransaction>& transactionList() { return list_; }
+    const std::vector<std::shared_ptr<DXTransaction>>& transactionArray() const { return list_.records(); }
+    size_t countOfTransactionArray() const { return list_.size(); }
     // Those that are not deleted, in list order.
-    std::vector<std::shared_ptr<DXTransaction>> transactions() const;
-    void insertObjectInTransactionArrayAtIndex(std::shared_ptr<DXTransaction> transaction, size_t index);
-    void removeObjectFromTransactionArrayAtIndex(size_t index);
-    void addTransaction(std::shared_ptr<DXTransaction> transaction);
+    std::vector<std::shared_ptr<DXTransaction>> transactions() const { return list_.liveRecords(); }
+    void insertObjectInTransactionArrayAtIndex(std::shared_ptr<DXTransaction> t, size_t index) {
+        list_.insert(std::move(t), index);
+    }
+    void removeObjectFromTransactionArrayAtIndex(size_t index) { list_.remove(index); }
+    void addTransaction(std::shared_ptr<DXTransaction> t) { list_.append(std::move(t)); }
     // Installs the loaded list; every transaction's invoice and client are followed up.
     void setTransactionArray(std::vector<std::shared_ptr<DXTransaction>> transactions);
 
@@ -97,12 +101,11 @@ public:
     std::function<void(std::string_view what)> onChange;
 
     // Records the next save must write.
-    size_t recordsNeedingSave() const { return tracker_.recordsNeedingSave(); }
+    size_t recordsNeedingSave() const { return list_.recordsNeedingSave(); }
 
 private:
     void transactionDidChange(DXTransaction& t, std::string_view key, const Value& oldValue);
     void followUp(const DXTransaction& t);
-    void adopt(DXTransaction& t);
     void indexByInvoice(const std::shared_ptr<DXTransaction>& t, bool append);
     void unindexByInvoice(const DXTransaction& t, const std::optional<std::string>& invoiceUUID);
     void rebuildBucket(const std::string& invoiceUUID);
@@ -111,8 +114,8 @@ private:
     }
 
     Services services_;
-    ChangeTracker tracker_;
-    std::vector<std::shared_ptr<DXTransaction>> transactionArray_;
+    RecordList<DXTransaction> list_;
+    TransactionsByClient byClient_{list_};
     // Every transaction (deleted ones too) by related invoice, in list order, so
     // an invoice's figures do not scan the whole list.
     std::map<std::string, std::vector<std::shared_ptr<DXTransaction>>, std::less<>> byInvoice_;

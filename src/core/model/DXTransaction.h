@@ -32,7 +32,9 @@ public:
     static const std::vector<std::string>& allowedTypes();
 
     const std::optional<std::string>& transactionOfClientUUID() const { return transactionOfClientUUID_; }
-    void setTransactionOfClientUUID(std::optional<std::string> v) { transactionOfClientUUID_ = std::move(v); }
+    void setTransactionOfClientUUID(std::optional<std::string> v) {
+        setObserved(transactionOfClientUUID_, std::move(v), "transactionOfClientUUID");
+    }
     const std::optional<std::string>& transactionRelatedToInvoiceUUID() const {
         return transactionRelatedToInvoiceUUID_;
     }

@@ -14,6 +14,17 @@ void ChangeTracker::recordDidChange(DXBaseObject& record, std::string_view key, 
     undoManager_.setActionName(key == "deletedOn" ? undotext::deleteAction : undotext::edit);
 }
 
+void ChangeTracker::recordNeedsSaveChanged(DXBaseObject& record, bool needsSave) {
+    if (needsSave) {
+        if (pendingOrder_.try_emplace(&record, nextOrder_).second) pending_.emplace(nextOrder_++, &record);
+        return;
+    }
+    auto it = pendingOrder_.find(&record);
+    if (it == pendingOrder_.end()) return;
+    pending_.erase(it->second);
+    pendingOrder_.erase(it);
+}
+
 void ChangeTracker::changeKeyPath(std::string_view keyPath, KeyValueObject& object, const Value& value) {
     object.setValueForKey(keyPath, value);
 }

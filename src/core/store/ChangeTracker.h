@@ -1,10 +1,17 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "store/DXBaseObject.h"
+#include "store/RecordMapping.h"
+#include "store/SaveJournal.h"
 
 namespace vantalo {
 
@@ -29,11 +36,20 @@ public:
 
     void setFollowUp(FollowUp followUp) { followUp_ = std::move(followUp); }
     void recordDidChange(DXBaseObject& record, std::string_view key, const Value& oldValue) override;
-    void recordNeedsSaveChanged(DXBaseObject&, bool needsSave) override {
-        recordsNeedingSave_ += needsSave ? 1 : -1;
-    }
+    void recordNeedsSaveChanged(DXBaseObject& record, bool needsSave) override;
     // How many observed records the next save must write.
-    size_t recordsNeedingSave() const { return recordsNeedingSave_; }
+    size_t recordsNeedingSave() const { return pending_.size(); }
+    // Writes the records needing a save, in the order they began to need it (so
+    // new records reach the store in the order they were made), without visiting
+    // the others.
+    template <typename T>
+    void saveChanges(const RecordMapping<T>& mapping, DXDatabase& db, Date now, SaveJournal& journal) {
+        std::vector<std::shared_ptr<T>> batch;
+        batch.reserve(pending_.size());
+        for (const auto& [order, record] : pending_)
+            batch.push_back(std::static_pointer_cast<T>(record->shared_from_this()));
+        for (const auto& record : batch) journal.save(record, mapping, db, now);
+    }
 
     // What the undo manager replays.
     static void changeKeyPath(std::string_view keyPath, KeyValueObject& object, const Value& value);
@@ -44,7 +60,10 @@ private:
     UndoManager& undoManager_;
     const bool& finishedLoading_;
     FollowUp followUp_;
-    size_t recordsNeedingSave_ = 0;
+    // The records needing a save by when they began to, and the way back.
+    std::map<uint64_t, DXBaseObject*> pending_;
+    std::unordered_map<const DXBaseObject*, uint64_t> pendingOrder_;
+    uint64_t nextOrder_ = 0;
 };
 
 }  // namespace vantalo

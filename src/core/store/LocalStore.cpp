@@ -10,6 +10,7 @@
 #include "platform/Paths.h"
 #include "store/Schema.h"
 #include "store/SqlResultSet.h"
+#include "store/Transaction.h"
 
 namespace vantalo {
 
@@ -53,21 +54,23 @@ StoreOpenResult openLocalStore(const std::string& storePath, Logger& logger,
     while (rs->next()) count = rs->intForColumn("count");
 
     if (count == 0) {
-        db->beginTransaction();
+        Transaction transaction(*db);
+        if (!transaction.began()) {
+            result.errors = transaction.errors();
+            result.status = StoreOpenResult::Status::CreateFailed;
+            return result;
+        }
         db->executeUpdate(schema::schemaInfoCreateStatement);
         db->executeUpdate("insert into schema_info (version) values (?)", {Value(0)});
         db->executeUpdate(schema::companies.createStatement());
         if (createFirstBusiness) createFirstBusiness();
         createRemainingCurrentSchema(*db);
         ensureUuidIndexes(*db);
-        if (db->hadErrorDuringTransaction()) {
-            result.errors = db->transactionErrors();
-            db->rollback();
-            db->close();
+        if (!transaction.commit()) {
+            result.errors = transaction.errors();
             result.status = StoreOpenResult::Status::CreateFailed;
             return result;
         }
-        db->commit();
         result.status = StoreOpenResult::Status::CreatedNew;
         result.version = schema::currentVersion;
         result.db = std::move(db);

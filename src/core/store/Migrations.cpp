@@ -10,6 +10,7 @@
 #include "store/DXDatabase.h"
 #include "store/Schema.h"
 #include "store/SqlResultSet.h"
+#include "store/Transaction.h"
 
 namespace vantalo {
 
@@ -32,21 +33,17 @@ std::string withVersions(const char* format, int from, int to) {
 // One step: begin, run every statement (their own results are not looked at; the
 // connection collects errors), then commit with the new version or roll back.
 bool runStep(DXDatabase& db, Logger& logger, int from, const std::vector<Statement>& statements) {
-    db.beginTransaction();
+    Transaction transaction(db);
+    if (!transaction.began()) return false;
     for (const auto& s : statements) db.executeUpdate(s.sql, s.values);
     if (db.hadErrorDuringTransaction()) {
         std::string list;
         for (const auto& e : db.transactionErrors()) list += "\n    " + std::to_string(e.code) + ": " + e.message;
-        db.rollback();
         logger.log("[db transactionErrors]: (" + list + "\n)");
-        return false;
+        return false;  // rolled back on leaving
     }
     db.executeUpdate("update schema_info set version = ?", {Value(from + 1)});
-    if (db.hadErrorDuringTransaction()) {
-        db.rollback();
-        return false;
-    }
-    return db.commit();
+    return transaction.commit();
 }
 
 }  // namespace

@@ -30,16 +30,32 @@ std::string SqlDatabase::description() const { return "<SqlDatabase: " + databas
 
 std::string SqlDatabase::sqliteLibVersion() { return sqlite3_libversion(); }
 
+// Statements still open keep a connection alive until they are finalized, so
+// the handle is never closed under them.
+void SqlDatabase::CloseConnection::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+
 bool SqlDatabase::open() {
     if (db_) return true;
-    int rc = sqlite3_open(databasePath_.c_str(), &db_);
+    sqlite3* handle = nullptr;
+    int rc = sqlite3_open(databasePath_.c_str(), &handle);
+    db_.reset(handle);
     if (rc != SQLITE_OK) {
+        lastResult_ = {rc, sqlite3_errstr(rc)};
         logger_.log("error opening!: " + std::to_string(rc));
-        if (db_) sqlite3_close(db_);
-        db_ = nullptr;
+        db_.reset();
         return false;
     }
+    lastResult_ = {};
     return true;
+}
+
+void SqlDatabase::noteResult(int rc) {
+    if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) {
+        lastResult_ = {};
+        return;
+    }
+    // Read now: the connection's message belongs to this call only until the next one.
+    lastResult_ = {rc, db_ ? sqlite3_errmsg(db_.get()) : sqlite3_errstr(rc)};
 }
 
 bool SqlDatabase::shouldRetryAfterBusy(int& retries, const char* operation, int line) {
@@ -59,7 +75,7 @@ void SqlDatabase::close() {
     int retries = 0;
     lastAttempts_ = 1;
     while (true) {
-        int rc = sqlite3_close(db_);
+        int rc = sqlite3_close(db_.get());
         if (isBusy(rc)) {
             usleep(kBusyWaitMicroseconds);
             if (busyRetryTimeout != 0 && retries++ > busyRetryTimeout) {
@@ -72,7 +88,7 @@ void SqlDatabase::close() {
         if (rc != SQLITE_OK) logger_.log("error closing!: " + std::to_string(rc));
         break;
     }
-    db_ = nullptr;
+    (void)db_.release();  // closed above
     inTransaction_ = false;
 }
 
@@ -86,13 +102,9 @@ void SqlDatabase::clearCachedStatements() {
     cachedStatements_.clear();
 }
 
-int SqlDatabase::lastErrorCode() const { return db_ ? sqlite3_errcode(db_) : 0; }
-
-std::string SqlDatabase::lastErrorMessage() const { return db_ ? sqlite3_errmsg(db_) : "not an error"; }
-
 int64_t SqlDatabase::lastInsertRowId() const {
     if (inUse()) return 0;
-    return db_ ? sqlite3_last_insert_rowid(db_) : 0;
+    return db_ ? sqlite3_last_insert_rowid(db_.get()) : 0;
 }
 
 void SqlDatabase::logError(std::string_view sql) {
@@ -133,6 +145,7 @@ bool SqlDatabase::bindValue(sqlite3_stmt* statement, int index, const Value& val
 
 std::optional<SqlDatabase::Prepared> SqlDatabase::prepare(std::string_view sql, std::span<const Value> values,
                                                           const char* operation, bool transientValues) {
+    lastResult_ = {};
     if (inUse_) {
         logger_.log("The SqlDatabase " + description() + " is currently in use.");
         return std::nullopt;
@@ -158,17 +171,19 @@ std::optional<SqlDatabase::Prepared> SqlDatabase::prepare(std::string_view sql, 
         int retries = 0;
         lastAttempts_ = 1;
         while (true) {
-            int rc = sqlite3_prepare_v2(db_, sql.data(), int(sql.size()), &p.handle, nullptr);
+            int rc = sqlite3_prepare_v2(db_.get(), sql.data(), int(sql.size()), &p.handle, nullptr);
             if (isBusy(rc)) {
                 sqlite3_finalize(p.handle);
                 p.handle = nullptr;
                 if (!shouldRetryAfterBusy(retries, operation, __LINE__)) {
+                    noteResult(rc);
                     inUse_ = false;
                     return std::nullopt;
                 }
                 continue;
             }
             if (rc != SQLITE_OK) {
+                noteResult(rc);
                 try {
                     logError(sql);
                 } catch (...) {
@@ -225,11 +240,15 @@ bool SqlDatabase::executeUpdate(std::string_view sql, std::span<const Value> val
     while (handle) {
         rc = sqlite3_step(handle);
         if (isBusy(rc)) {
-            if (!shouldRetryAfterBusy(retries, "executeUpdate", __LINE__)) break;
+            if (!shouldRetryAfterBusy(retries, "executeUpdate", __LINE__)) {
+                noteResult(rc);
+                break;
+            }
             continue;
         }
         if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
-            std::string detail = std::to_string(rc) + ": " + sqlite3_errmsg(db_);
+            noteResult(rc);
+            std::string detail = std::to_string(rc) + ": " + lastResult_.message;
             if (rc == SQLITE_ERROR)
                 logger_.log("Error calling sqlite3_step (" + detail + ") SQLITE_ERROR");
             else if (rc == SQLITE_MISUSE)
@@ -255,6 +274,7 @@ bool SqlDatabase::executeUpdate(std::string_view sql, std::span<const Value> val
         closeRc = handle ? sqlite3_finalize(handle) : SQLITE_OK;
     }
     inUse_ = false;
+    if (lastResult_.code == 0) noteResult(closeRc);
     // The reset or finalize repeats the step's error code, so a failed step is false.
     return closeRc == SQLITE_OK && (rc == SQLITE_DONE || rc == SQLITE_ROW);
 }

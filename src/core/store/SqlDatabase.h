@@ -50,8 +50,12 @@ public:
     bool commit();
     bool rollback();
 
-    int lastErrorCode() const;
-    std::string lastErrorMessage() const;
+    // The failure of the last call, read from that call's own result code (SQLite
+    // leaves its error code undefined after a success): 0 when it succeeded.
+    int lastErrorCode() const { return lastResult_.code; }
+    std::string lastErrorMessage() const { return lastResult_.code ? lastResult_.message : "not an error"; }
+    // Notes a SQLite result code of a call made on this connection.
+    void noteResult(int resultCode);
     bool hadError() const { return lastErrorCode() != 0; }
     int64_t lastInsertRowId() const;
     bool goodConnection();
@@ -69,7 +73,7 @@ public:
     Bytes dataForQuery(std::string_view sql, std::initializer_list<Value> values = {});
 
     const std::string& databasePath() const { return databasePath_; }
-    sqlite3* sqliteHandle() const { return db_; }
+    sqlite3* sqliteHandle() const { return db_.get(); }
     Logger& logger() const { return logger_; }
     std::string description() const;
 
@@ -95,7 +99,15 @@ private:
     bool bindValue(sqlite3_stmt* statement, int index, const Value& value, bool transient);
     void logError(std::string_view sql);
 
-    sqlite3* db_ = nullptr;
+    struct CloseConnection {
+        void operator()(sqlite3* db) const;
+    };
+    struct CallResult {
+        int code = 0;
+        std::string message;
+    };
+    std::unique_ptr<sqlite3, CloseConnection> db_;
+    CallResult lastResult_;
     std::string databasePath_;
     Logger& logger_;
     bool inUse_ = false;

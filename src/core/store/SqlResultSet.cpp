@@ -48,8 +48,9 @@ bool SqlResultSet::next() {
         }
         break;
     }
+    parentDB_->noteResult(rc);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE && rc != SQLITE_BUSY && rc != SQLITE_LOCKED) {
-        std::string detail = std::to_string(rc) + ": " + sqlite3_errmsg(parentDB_->sqliteHandle());
+        std::string detail = std::to_string(rc) + ": " + parentDB_->lastErrorMessage();
         if (rc == SQLITE_ERROR || rc == SQLITE_MISUSE)
             parentDB_->logger().log("Error calling sqlite3_step (" + detail + ") rs");
         else

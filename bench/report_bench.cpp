@@ -1,0 +1,201 @@
+// Reports over ten years of one business: 20,000 invoices, 40,000 transactions
+// (a charge and a payment per invoice), 5,000 expenses. Gathering a data set is
+// measured at 1x, 4x and 16x that size (it must grow as n log n at most);
+// rendering Monthly Income, Invoices by Client and Transactions by Client to HTML
+// at 1x (aim: well under 150 ms each).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "app/AppController.h"
+#include "controllers/ReportViewController.h"
+#include "controllers/ToDoViewController.h"
+#include "model/DXExpense.h"
+#include "model/DXExpenseCategory.h"
+#include "model/DXInvoice.h"
+#include "model/DXInvoiceLineItem.h"
+#include "model/DXReport.h"
+#include "model/DXTransaction.h"
+#include "platform/Clock.h"
+#include "platform/Logger.h"
+#include "platform/Paths.h"
+#include "platform/Settings.h"
+#include "platform/UserInterface.h"
+#include "EnvironmentPaths.h"
+#include "PosixFileOps.h"
+
+using namespace vantalo;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kInvoices = 20000;
+constexpr int kExpenses = 5000;
+constexpr int kClients = 60;
+constexpr double kTenYears = 10 * 365.25 * 86400;
+constexpr double kStart = 1420070400;  // 2015-01-01
+
+struct SilentUserInterface : UserInterface {
+    AlertResponse runAlert(const Alert&) override { return {}; }
+    void beep() override {}
+    void showProgress(const std::string&, const std::string&, double) override {}
+    void hideProgress() override {}
+    bool endEditing() override { return true; }
+};
+
+// One data folder with the application launched on it and the books filled in
+// memory, `scale` times the ten years' volume (spread over the same ten years).
+struct World {
+    explicit World(int scale)
+        : folder(fs::temp_directory_path() / ("vantalo-report-bench-" + std::to_string(getpid()) + "-" +
+                                              std::to_string(scale))),
+          paths((fs::remove_all(folder), fs::create_directories(folder), folder.string())),
+          app(AppServices{settings, ui, paths, clock, log, files}) {
+        settings.setValueForKey("DXShouldCreateBackupOfDatabaseOnLaunch", Value(false));
+        app.launch();
+        auto business = app.activeBusiness();
+        app.undoManager().disableUndoRegistration();
+
+        std::vector<std::shared_ptr<DXCompany>> companies = app.companies();
+        std::vector<std::shared_ptr<DXCompany>> clients;
+        for (int c = 0; c < kClients; ++c) {
+            auto client = std::make_shared<DXCompany>(std::nullopt, clock.now());
+            client->setClientOfBusinessUUID(business->uuid());
+            client->setCompanyName("Client " + std::to_string(1000 + (c * 37) % kClients));
+            companies.push_back(client);
+            clients.push_back(client);
+        }
+        app.setCompanies(companies);
+
+        const int invoices = kInvoices * scale;
+        std::vector<std::shared_ptr<DXInvoice>> invoiceList;
+        std::vector<std::shared_ptr<DXTransaction>> transactions;
+        invoiceList.reserve(size_t(invoices));
+        transactions.reserve(size_t(invoices) * 2);
+        for (int i = 0; i < invoices; ++i) {
+            const auto& client = clients[size_t(i % kClients)];
+            Date sent{kStart + kTenYears * i / invoices};
+            auto invoice = std::make_shared<DXInvoice>(std::nullopt, clock.now());
+            invoice->setInvoiceOfClientUUID(client->uuid());
+            invoice->setInvoiceNumber(std::to_string(100000 + i));
+            invoice->setStatus(i % 10 == 0 ? "Published" : "Paid");
+            invoice->setSentDate(sent);
+            invoice->setTax1Label(std::string("VAT"));
+            invoice->setTax1Rate(Decimal(19));
+            auto row = std::make_shared<DXInvoiceLineItem>(std::nullopt, clock.now());
+            row->setLineItemOfInvoiceUUID(invoice->uuid());
+            row->setFixedCost(Decimal(100 + i % 900));
+            invoice->setLineItemArray({row});
+            invoiceList.push_back(invoice);
+            for (const char* type : {"Charge", "Payment"}) {
+                auto t = std::make_shared<DXTransaction>(std::nullopt, clock.now());
+                t->setTransactionOfClientUUID(client->uuid());
+                t->setTransactionRelatedToInvoiceUUID(invoice->uuid());
+                t->setTransactionType(type);
+                t->setTransactionDate(sent.addingSeconds(type[0] == 'C' ? 0 : 20 * 86400));
+                t->setTransactionValue(Decimal(100 + i % 900));
+                transactions.push_back(t);
+            }
+        }
+        app.invoiceController().setInvoices(std::move(invoiceList));
+        app.transactionController().setTransactionArray(std::move(transactions));
+
+        const auto& categories = app.expenseController().expenseCategoryArray();
+        std::vector<std::shared_ptr<DXExpense>> expenses;
+        for (int e = 0; e < kExpenses * scale; ++e) {
+            auto expense = std::make_shared<DXExpense>(std::nullopt, clock.now());
+            expense->setExpenseOfBusinessUUID(business->uuid());
+            expense->setCategoryUUID(categories[size_t(e) % categories.size()]->uuid());
+            expense->setDate(Date{kStart + kTenYears * e / (kExpenses * scale)});
+            expense->setFixedCost(Decimal(5 + e % 200));
+            expenses.push_back(expense);
+        }
+        app.expenseController().setExpenseArray(std::move(expenses));
+        app.undoManager().enableUndoRegistration();
+    }
+    ~World() { fs::remove_all(folder); }
+
+    ReportViewController& reports() { return app.reportViewController(); }
+    std::shared_ptr<DXReport> report(const std::string& name) {
+        for (const auto& r : reports().shownReports())
+            if (r->reportName() == name) return r;
+        return nullptr;
+    }
+
+    fs::path folder;
+    MemorySettings settings;
+    SilentUserInterface ui;
+    EnvironmentPaths paths;
+    SystemClock clock;
+    MemoryLogger log;
+    PosixFileOps files;
+    AppController app;
+};
+
+World& world(int scale) {
+    static std::map<int, std::unique_ptr<World>> worlds;
+    auto& w = worlds[scale];
+    if (!w) w = std::make_unique<World>(scale);
+    return *w;
+}
+
+using Gather = ReportDataSets::DataSet (ReportDataSets::*)(const DXCompany&, ReportDataSets::Bound,
+                                                           ReportDataSets::Bound) const;
+
+void gather(benchmark::State& state, Gather set) {
+    World& w = world(int(state.range(0)));
+    auto business = w.app.activeBusiness();
+    size_t elements = 0;
+    for (auto _ : state) {
+        auto list = (w.reports().dataSets().*set)(*business, std::nullopt, std::nullopt);
+        elements = list ? list->size() : 0;
+        benchmark::DoNotOptimize(list);
+    }
+    state.counters["elements"] = double(elements);
+    state.SetComplexityN(state.range(0) * kInvoices);
+}
+
+void BM_GatherMonthlyIncome(benchmark::State& state) {
+    gather(state, &ReportDataSets::monthlyIncomeReportForBusiness);
+}
+void BM_GatherInvoicesByClient(benchmark::State& state) {
+    gather(state, &ReportDataSets::invoicesByClientForBusiness);
+}
+void BM_GatherTransactionsByClient(benchmark::State& state) {
+    gather(state, &ReportDataSets::transactionsForBusinessByClient);
+}
+
+void html(benchmark::State& state, const char* name) {
+    World& w = world(1);
+    auto report = w.report(name);
+    if (!report) {
+        state.SkipWithError("no such report");
+        return;
+    }
+    size_t bytes = 0;
+    for (auto _ : state) {
+        std::string page = w.reports().htmlRepresentation(*report);
+        bytes = page.size();
+        benchmark::DoNotOptimize(page);
+    }
+    state.counters["htmlBytes"] = double(bytes);
+}
+
+void BM_HtmlMonthlyIncome(benchmark::State& state) { html(state, "Monthly Income"); }
+void BM_HtmlInvoicesByClient(benchmark::State& state) { html(state, "Invoices by Client"); }
+void BM_HtmlTransactionsByClient(benchmark::State& state) { html(state, "Transactions by Client"); }
+
+}  // namespace
+
+BENCHMARK(BM_GatherMonthlyIncome)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_GatherInvoicesByClient)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_GatherTransactionsByClient)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_HtmlMonthlyIncome)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HtmlInvoicesByClient)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HtmlTransactionsByClient)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace vantalo {
+
+struct CommandContext;
+
+// `report list | run | add | delete`: the report view's commands.
+int reportList(CommandContext& c);
+int reportRun(CommandContext& c);
+int reportAdd(CommandContext& c);
+int reportDelete(CommandContext& c);
+
+}  // namespace vantalo

@@ -1,0 +1,417 @@
+#include "controllers/ReportViewController.h"
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <random>
+
+#include "controllers/AlertSuppression.h"
+#include "formats/NameOrder.h"
+#include "formats/strings.h"
+#include "model/DXCompany.h"
+#include "model/RecordContext.h"
+#include "platform/Clock.h"
+#include "platform/Logger.h"
+#include "platform/Paths.h"
+#include "platform/Settings.h"
+#include "platform/UndoManager.h"
+#include "platform/UserInterface.h"
+#include "store/LocalStore.h"
+#include "store/RemovedRecords.h"
+#include "templates/DXCurrencyTemplateFilter.h"
+#include "templates/DXDecimalMathTemplateMarker.h"
+#include "templates/DXEscapeHTMLTemplateFilter.h"
+#include "templates/DXHoursTemplateFilter.h"
+#include "templates/DXIncomeFromMonthYear.h"
+#include "templates/DXLargestValueTemplateMarker.h"
+#include "templates/DXPercentOfTemplateFilter.h"
+#include "templates/TemplateEngine.h"
+#include "templates/TemplateErrorLogger.h"
+
+namespace vantalo {
+
+namespace fs = std::filesystem;
+namespace text = reportcontrollertext;
+
+namespace {
+
+// What a template's RequiredDataSet text asks for, in the order gathered: a
+// keyword found anywhere in the text (case-sensitive) sets the variable.
+struct DataSetRow {
+    const char* keyword;
+    ReportDataSets::DataSet (ReportDataSets::*gather)(const DXCompany&, ReportDataSets::Bound,
+                                                      ReportDataSets::Bound) const;
+    const char* variable;
+};
+
+const DataSetRow kDataSetRows[] = {
+    {reportdataset::expenses, &ReportDataSets::expenseDetailsForBusiness, reportdataset::expenses},
+    {reportdataset::expenses, &ReportDataSets::expenseCategoriesForBusiness, reportdataset::expenseCategories},
+    {reportdataset::toDos, &ReportDataSets::toDosByClientForBusiness, reportdataset::toDos},
+    {reportdataset::toDosByName, &ReportDataSets::toDosByNameForBusiness, reportdataset::toDosByName},
+    {reportdataset::invoices, &ReportDataSets::invoicesForBusiness, reportdataset::invoices},
+    {reportdataset::invoicesByClient, &ReportDataSets::invoicesByClientForBusiness, reportdataset::invoicesByClient},
+    {reportdataset::paidInvoices, &ReportDataSets::paidInvoicesForBusiness, reportdataset::paidInvoices},
+    // Replaces the plain paid invoices under the same name.
+    {reportdataset::paidInvoicesByLocation, &ReportDataSets::paidInvoicesByLocation, reportdataset::paidInvoices},
+    {reportdataset::openInvoices, &ReportDataSets::openInvoicesForBusiness, reportdataset::openInvoices},
+    {reportdataset::monthlyTaxes, &ReportDataSets::monthlyTaxesInvoicedForBusiness, reportdataset::monthlyTaxes},
+    {reportdataset::monthlyIncome, &ReportDataSets::monthlyIncomeReportForBusiness, reportdataset::monthlyIncome},
+    {reportdataset::expensesPerCategory, &ReportDataSets::expensesPerCategoryForBusiness,
+     reportdataset::expensesPerCategory},
+    {reportdataset::transactions, &ReportDataSets::transactionsForBusiness, reportdataset::transactions},
+    {reportdataset::transactionsByClient, &ReportDataSets::transactionsForBusinessByClient,
+     reportdataset::transactionsByClient},
+};
+
+bool existsAt(const fs::path& path) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
+}  // namespace
+
+const std::vector<std::string>& ReportViewController::defaultReports() {
+    static const std::vector<std::string> names = {"Expenses Per Category", "Monthly Income", "Taxes Invoiced",
+                                                   "Unpaid Invoices"};
+    return names;
+}
+
+bool ReportViewController::isDefaultReport(const std::optional<std::string>& name) {
+    const auto& names = defaultReports();
+    return name && std::find(names.begin(), names.end(), *name) != names.end();
+}
+
+ReportViewController::ReportViewController(Services services)
+    : services_(services),
+      list_(services.records.undoManager, services.records.finishedLoading, services.records.context.removedRecords,
+            DXReport::mapping(),
+            {.insertAction = text::createReport,
+             .removeAction = text::deleteReport,
+             .adopt =
+                 [this](DXReport& r) {
+                     r.setContext(&services_.records.context);
+                     r.setTemplateLookup(this);
+                 },
+             .release = {},
+             .didInsert = [this](const std::shared_ptr<DXReport>&) { notify("reports"); },
+             .didRemove =
+                 [this](const std::shared_ptr<DXReport>& r) {
+                     std::erase(selectedReports, r);
+                     notify("reports");
+                 },
+             .didChange = [this](DXReport&, std::string_view key, const Value&) { reportDidChange(key); }}),
+      dataSets_(services.sources, systemTimeZoneId(), FormatterLocale::user(LocaleCategory::Monetary),
+                &services.records.logger) {}
+
+ReportViewController::~ReportViewController() {
+    for (auto& r : list_) {
+        r->setContext(nullptr);
+        r->setTemplateLookup(nullptr);
+    }
+}
+
+// ---- the list -----------------------------------------------------------------
+
+void ReportViewController::setReportArray(std::vector<std::shared_ptr<DXReport>> reports) {
+    list_.replace(std::move(reports));
+    selectedReports.clear();
+    notify("reports");
+}
+
+void ReportViewController::reportDidChange(std::string_view key) {
+    if (key == "reportTemplate" || key == "deletedOn" || key == "startDate" || key == "endDate") notify("reports");
+}
+
+std::optional<std::vector<std::shared_ptr<DXReport>>> ReportViewController::reportsOfBusinessWithUUID(
+    std::string_view uuid) const {
+    const CompanyLookup* companies = services_.records.context.companies;
+    auto business = companies ? companies->companyWithUUID(uuid) : nullptr;
+    if (!business || !business->isBusiness()) return std::nullopt;
+    std::vector<std::shared_ptr<DXReport>> list;
+    for (const auto& r : list_)
+        if (r->reportOfBusinessUUID() == uuid && !r->isDeleted()) list.push_back(r);
+    return list;
+}
+
+std::vector<std::shared_ptr<DXReport>> ReportViewController::shownReports() const {
+    std::vector<std::shared_ptr<DXReport>> list;
+    auto business = currentBusiness();
+    if (!business) return list;
+    for (const auto& r : list_)
+        if (r->reportOfBusinessUUID() == business->uuid() && !r->deletedOn()) list.push_back(r);
+    NameOrder order;
+    std::stable_sort(list.begin(), list.end(), [&](const auto& a, const auto& b) {
+        return order.less(a->sourceListDescription(), b->sourceListDescription());
+    });
+    return list;
+}
+
+// ---- templates ------------------------------------------------------------------
+
+bool ReportViewController::isBuiltIn(const DXTemplateBundle& bundle) const {
+    if (!bundle.pathToBundle()) return false;
+    fs::path folder = builtInTemplateFolder(services_.paths, bundletext::reportExtension);
+    return fs::path(*bundle.pathToBundle()).parent_path().lexically_normal() == folder.lexically_normal();
+}
+
+std::vector<std::string> ReportViewController::hiddenBuiltInTemplates() const {
+    std::vector<std::string> names;
+    Value stored = services_.settings.valueForKey(reportsettingkey::hiddenBuiltInReportTemplates);
+    if (auto list = stored.listValue())
+        for (const auto& v : *list)
+            if (auto t = v.textValue()) names.push_back(*t);
+    return names;
+}
+
+void ReportViewController::setTemplateHidden(const std::string& name, bool hidden) {
+    auto names = hiddenBuiltInTemplates();
+    bool present = std::find(names.begin(), names.end(), name) != names.end();
+    if (hidden == present) return;
+    if (hidden)
+        names.push_back(name);
+    else
+        std::erase(names, name);
+    ValueList list;
+    for (auto& n : names) list.push_back(Value(n));
+    services_.settings.setValueForKey(reportsettingkey::hiddenBuiltInReportTemplates, Value(std::move(list)));
+}
+
+void ReportViewController::loadReportTemplates() {
+    std::vector<DXTemplateBundle> bundles =
+        templateBundlesForType(bundletext::reportExtension, services_.paths, &services_.records.logger);
+    auto hidden = hiddenBuiltInTemplates();
+    std::vector<std::shared_ptr<DXCompany>> businesses = allBusinesses ? allBusinesses() : std::vector<std::shared_ptr<DXCompany>>{};
+    for (const auto& business : businesses) {
+        if (business->isDeleted()) continue;
+        auto reports = reportsOfBusinessWithUUID(business->uuid()).value_or(std::vector<std::shared_ptr<DXReport>>{});
+        for (const auto& bundle : bundles) {
+            if (!bundle.templateName()) continue;
+            if (isBuiltIn(bundle) &&
+                std::find(hidden.begin(), hidden.end(), *bundle.templateName()) != hidden.end())
+                continue;
+            bool has = std::any_of(reports.begin(), reports.end(),
+                                   [&](const auto& r) { return r->reportName() == bundle.templateName(); });
+            if (!has) createReportFromTemplateBundle(bundle, *business);
+        }
+    }
+    reportTemplates_ = std::move(bundles);
+    notify("reports");
+}
+
+const DXTemplateBundle* ReportViewController::reportTemplatesWithName(std::string_view name) const {
+    return templateBundleWithName(reportTemplates_, name);
+}
+
+std::optional<std::string> ReportViewController::shortDescriptionOfReportTemplate(const std::string& name) const {
+    const DXTemplateBundle* bundle = reportTemplatesWithName(name);
+    return bundle ? bundle->shortDescription() : std::nullopt;
+}
+
+std::shared_ptr<DXReport> ReportViewController::createReportFromTemplateBundle(const DXTemplateBundle& bundle,
+                                                                               const DXCompany& business) {
+    auto report = std::make_shared<DXReport>(std::nullopt, services_.records.clock.now());
+    report->setReportOfBusinessUUID(business.uuid());
+    report->setReportTemplate(bundle.templateName());
+    // Adding a report of a hidden built-in template by hand brings it back.
+    if (bundle.templateName() && isBuiltIn(bundle)) setTemplateHidden(*bundle.templateName(), false);
+    addReport(report);
+    return report;
+}
+
+// ---- commands -------------------------------------------------------------------
+
+std::shared_ptr<DXReport> ReportViewController::createNewReport() {
+    if (!services_.records.ui.endEditing()) {
+        services_.records.logger.log(text::unableToEndEditing);
+        services_.records.ui.beep();
+        return nullptr;
+    }
+    auto business = currentBusiness();
+    if (!business) {
+        services_.records.logger.log(text::noActiveBusiness);
+        services_.records.ui.beep();
+        return nullptr;
+    }
+    auto report = std::make_shared<DXReport>(std::nullopt, services_.records.clock.now());
+    report->setReportOfBusinessUUID(business->uuid());
+    addReport(report);
+    selectedReports = {report};
+    return report;
+}
+
+std::vector<std::shared_ptr<DXReport>> ReportViewController::deletedCurrentlySelectedReportInSourceList() {
+    UserInterface& ui = services_.records.ui;
+    std::vector<std::shared_ptr<DXReport>> deleted;
+    if (!ui.endEditing()) {
+        services_.records.logger.log(text::unableToEndEditing);
+        ui.beep();
+        return deleted;
+    }
+    std::vector<std::shared_ptr<DXReport>> kept;
+    for (const auto& report : std::vector(selectedReports)) {
+        std::string name = report->reportName().value_or("");
+        if (isDefaultReport(report->reportName())) {
+            ui.runAlert({formatWithObjects(text::unableToDelete, {name}),
+                         formatWithObjects(text::defaultCanNotBeRemoved, {name}),
+                         {text::okDefault}});
+            continue;
+        }
+        Alert question{formatWithObjects(text::deleteQuestion, {name}),
+                       formatWithObjects(text::deleteInformative, {name}),
+                       {text::deleteButton, text::cancel}};
+        if (confirmSuppressible(ui, services_.records.alerts, question, alertkey::deleteWarningForReports))
+            kept.push_back(report);
+    }
+    if (kept.empty()) return deleted;
+
+    UndoManager& undo = services_.records.undoManager;
+    undo.beginUndoGrouping();
+    auto businesses = allBusinesses ? allBusinesses() : std::vector<std::shared_ptr<DXCompany>>{};
+    for (const auto& report : kept) {
+        // A report without a template stands for no other business's report.
+        if (!report->reportTemplate()) {
+            if (!report->deletedOn()) {
+                markReportAsDeleted(report);
+                deleted.push_back(report);
+            }
+            continue;
+        }
+        for (const auto& business : businesses) {
+            if (business->isDeleted()) continue;
+            for (const auto& same : reportsOfBusinessWithUUID(business->uuid()).value_or(
+                     std::vector<std::shared_ptr<DXReport>>{}))
+                if (same->reportTemplate() == report->reportTemplate()) {
+                    markReportAsDeleted(same);
+                    deleted.push_back(same);
+                }
+        }
+    }
+    undo.endUndoGrouping();
+    return deleted;
+}
+
+std::string ReportViewController::templateFolderName(const DXReport& report) const {
+    const DXTemplateBundle* bundle = report.reportTemplate() ? reportTemplatesWithName(*report.reportTemplate()) : nullptr;
+    if (bundle && bundle->pathToBundle()) return fs::path(*bundle->pathToBundle()).filename().string();
+    // The list was rebuilt since the folder moved aside: the folder is named after the template.
+    return report.reportTemplate().value_or("") + bundletext::reportExtension;
+}
+
+void ReportViewController::markReportAsDeleted(const std::shared_ptr<DXReport>& report) {
+    services_.records.undoManager.registerUndo([this, report] { markReportAsNotDeleted(report); });
+    report->setDeletedOn(services_.records.clock.now());
+    std::erase(selectedReports, report);
+    notify("reports");
+    if (!report->reportTemplate()) return;
+
+    const DXTemplateBundle* bundle = reportTemplatesWithName(*report->reportTemplate());
+    if (bundle && isBuiltIn(*bundle)) {
+        // Never move the application's own files: remember the template as hidden.
+        setTemplateHidden(*report->reportTemplate(), true);
+        return;
+    }
+    Logger& logger = services_.records.logger;
+    const std::string name = templateFolderName(*report);
+    const fs::path backup = backupFolder(services_.paths);
+    const fs::path source = bundle && bundle->pathToBundle() ? fs::path(*bundle->pathToBundle())
+                                                             : fs::path(reportTemplatesFolder(services_.paths)) / name;
+    // The same report of another business already moved it aside: what lies in
+    // the backup folder now is this template, which must not go to the trash.
+    if (!existsAt(source)) return;
+    if (existsAt(backup / name) && !(moveToTrash && moveToTrash((backup / name).string())))
+        logger.log(formatWithObjects(text::couldNotTrash, {backup.string(), name}));
+    std::error_code ec;
+    fs::rename(source, backup / name, ec);
+    if (ec) logger.log(formatWithObjects(text::couldNotMoveToBackup, {source.parent_path().string(), name}));
+}
+
+void ReportViewController::markReportAsNotDeleted(const std::shared_ptr<DXReport>& report) {
+    services_.records.undoManager.registerUndo([this, report] { markReportAsDeleted(report); });
+    report->setDeletedOn(std::nullopt);
+    notify("reports");
+    if (!report->reportTemplate()) return;
+
+    const DXTemplateBundle* bundle = reportTemplatesWithName(*report->reportTemplate());
+    if (bundle && isBuiltIn(*bundle)) {
+        setTemplateHidden(*report->reportTemplate(), false);
+        return;
+    }
+    Logger& logger = services_.records.logger;
+    const std::string name = templateFolderName(*report);
+    const fs::path backup = backupFolder(services_.paths);
+    const fs::path userFolder = reportTemplatesFolder(services_.paths);
+    if (existsAt(userFolder / name)) {
+        logger.log(formatWithObjects(text::alreadyExists, {userFolder.string(), name}));
+        return;
+    }
+    if (!existsAt(backup / name)) {
+        logger.log(formatWithObjects(text::missing, {backup.string(), name}));
+        return;
+    }
+    std::error_code ec;
+    fs::rename(backup / name, userFolder / name, ec);
+    if (ec) logger.log(formatWithObjects(text::couldNotMoveBack, {backup.string(), name}));
+}
+
+// ---- rendering ------------------------------------------------------------------
+
+std::string ReportViewController::htmlRepresentation(DXReport& report) {
+    if (!report.reportTemplate()) return text::noTemplateSelected;
+    auto engine = TemplateEngine::create();
+    TemplateErrorLogger errors(services_.records.logger);
+    engine->setDelegate(&errors);
+    if (!localeIdentifier.empty()) engine->setLocaleIdentifier(localeIdentifier);
+    if (!timeZoneIdentifier.empty()) engine->setTimeZoneIdentifier(timeZoneIdentifier);
+    engine->loadMarker(std::make_shared<DXDecimalMathTemplateMarker>(*engine));
+    engine->loadFilter(std::make_shared<DXCurrencyTemplateFilter>(*engine));
+    engine->loadFilter(std::make_shared<DXIncomeFromMonthYear>());
+    // Ours, beside the application's three: escaping for names people typed, hour
+    // totals, and what charts scale their bars by.
+    engine->loadFilter(std::make_shared<DXEscapeHTMLTemplateFilter>());
+    engine->loadFilter(std::make_shared<DXHoursTemplateFilter>(*engine));
+    engine->loadMarker(std::make_shared<DXLargestValueTemplateMarker>(*engine));
+    engine->loadFilter(std::make_shared<DXPercentOfTemplateFilter>(*engine));
+
+    const DXTemplateBundle* bundle = reportTemplatesWithName(*report.reportTemplate());
+    auto self = std::static_pointer_cast<DXReport>(report.shared_from_this());
+    engine->setObject("report", Value(ObjectRef(self)));
+    auto business = currentBusiness();
+    engine->setObject("business", Value(ObjectRef(business)));
+
+    const std::string dataSet = bundle ? bundle->dataSet().value_or("") : std::string();
+    if (business)
+        for (const DataSetRow& row : kDataSetRows) {
+            if (dataSet.find(row.keyword) == std::string::npos) continue;
+            if (auto list = (dataSets_.*row.gather)(*business, report.startDate(), report.endDate()))
+                engine->setObject(row.variable, Value(std::move(*list)));
+        }
+
+    long random = 0;
+    if (randomNumberForRendering) {
+        random = randomNumberForRendering();
+    } else {
+        std::minstd_rand generator(static_cast<unsigned>(std::time(nullptr)));
+        random = static_cast<long>(generator());
+    }
+    engine->setObject("randomNumberString", Value(std::to_string((random % 9999999 + 9999999) % 9999999)));
+
+    if (bundle && bundle->pathToBundle()) {
+        engine->setObject("pathToBundle", Value(*bundle->pathToBundle()));
+        return engine->processTemplateInFileAtPath(bundle->pathToTemplate(), nullptr).value_or("");
+    }
+    Alert alert{formatWithObjects(text::missingTemplate, {*report.reportTemplate()}),
+                text::missingTemplateInformative,
+                {text::ok}};
+    alert.style = Alert::Style::Critical;
+    services_.records.ui.runAlert(alert);
+    report.setReportTemplate(std::nullopt);
+    return text::noTemplateSelected;
+}
+
+std::string ReportViewController::updateReportWebView() {
+    auto report = selectedReport();
+    return report ? htmlRepresentation(*report) : std::string();
+}
+
+}  // namespace vantalo

@@ -1,0 +1,151 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "controllers/RecordListServices.h"
+#include "controllers/ReportDataSets.h"
+#include "model/DXReport.h"
+#include "store/RecordList.h"
+#include "templates/DXTemplateBundle.h"
+
+namespace vantalo {
+
+class DXCompany;
+class Paths;
+class Settings;
+class TemplateEngineDelegate;
+
+namespace reportcontrollertext {
+inline constexpr const char* createReport = "Create Report";
+inline constexpr const char* deleteReport = "Delete Report";
+inline constexpr const char* unableToEndEditing = "Unable to end editing";
+inline constexpr const char* noActiveBusiness = "Can not make new report when there is no active business";
+inline constexpr const char* noTemplateSelected = "<h1>No Template Selected</h1>";
+inline constexpr const char* missingTemplate = "Could not find an Report Template named '%@'.";
+inline constexpr const char* missingTemplateInformative = "The template for this invoice could not be found.";
+inline constexpr const char* ok = "OK";
+inline constexpr const char* unableToDelete = "Unable to Delete Report %@";
+inline constexpr const char* defaultCanNotBeRemoved = "Default report %@ can not be removed.";
+inline constexpr const char* okDefault = "Ok";
+inline constexpr const char* deleteQuestion = "Delete Report %@?";
+inline constexpr const char* deleteInformative = "Are you sure you want to delete the report %@?";
+inline constexpr const char* deleteButton = "Delete";
+inline constexpr const char* cancel = "Cancel";
+inline constexpr const char* couldNotTrash = "Could not move %@/%@ to the trash";
+inline constexpr const char* couldNotMoveToBackup = "Could not move %@/%@ to the backupFolder";
+inline constexpr const char* alreadyExists = "Report %@/%@ already Exists. Not overwriting.";
+inline constexpr const char* couldNotMoveBack = "Could not move %@/%@ to the reportFolder";
+inline constexpr const char* missing = "Report %@/%@ missing.  Nothing to copy in place.";
+}  // namespace reportcontrollertext
+
+namespace alertkey {
+inline constexpr const char* deleteWarningForReports = "DXDeleteWarningForReports";
+}  // namespace alertkey
+
+namespace reportsettingkey {
+// Built-in report templates whose reports the user deleted: they ship inside the
+// application, so they cannot be moved aside as a user's own template is.
+inline constexpr const char* hiddenBuiltInReportTemplates = "DXHiddenBuiltInReportTemplates";
+}  // namespace reportsettingkey
+
+// The report registry and the report view's commands: owns every report (deleted
+// ones too), the list of report templates, the data sets, and renders a report
+// to HTML.
+class ReportViewController : public ReportTemplateLookup {
+public:
+    struct Services {
+        RecordListServices records;
+        const Paths& paths;
+        Settings& settings;
+        ReportSources sources;
+    };
+    // The reports no business may lose.
+    static const std::vector<std::string>& defaultReports();
+    static bool isDefaultReport(const std::optional<std::string>& name);
+
+    explicit ReportViewController(Services services);
+    ~ReportViewController() override;
+    ReportViewController(const ReportViewController&) = delete;
+    ReportViewController& operator=(const ReportViewController&) = delete;
+
+    // The list; inserting and removing are undoable.
+    RecordList<DXReport>& reportList() { return list_; }
+    const std::vector<std::shared_ptr<DXReport>>& reportArray() const { return list_.records(); }
+    void insertObjectInReportArrayAtIndex(std::shared_ptr<DXReport> report, size_t index) {
+        list_.insert(std::move(report), index);
+    }
+    void removeObjectFromReportArrayAtIndex(size_t index) { list_.remove(index); }
+    void addReport(std::shared_ptr<DXReport> report) { list_.append(std::move(report)); }
+    // Installs the loaded list.
+    void setReportArray(std::vector<std::shared_ptr<DXReport>> reports);
+    size_t recordsNeedingSave() const { return list_.recordsNeedingSave(); }
+
+    // The business's reports that are not deleted, in list order; none when the
+    // uuid does not name a business.
+    std::optional<std::vector<std::shared_ptr<DXReport>>> reportsOfBusinessWithUUID(std::string_view uuid) const;
+
+    // The templates: built-in ones first; rebuilt by loadReportTemplates, which also
+    // gives every business a report of each template it lacks.
+    const std::vector<DXTemplateBundle>& reportTemplates() const { return reportTemplates_; }
+    void loadReportTemplates();
+    const DXTemplateBundle* reportTemplatesWithName(std::string_view name) const;
+    std::optional<std::string> shortDescriptionOfReportTemplate(const std::string& templateName) const override;
+    // A new report of the business running the bundle's template, appended.
+    std::shared_ptr<DXReport> createReportFromTemplateBundle(const DXTemplateBundle& bundle, const DXCompany& business);
+
+    // Commands.
+    std::shared_ptr<DXReport> createNewReport();
+    // Deletes the selected reports (and the same report of every business),
+    // refusing the default ones and asking first. What was deleted.
+    std::vector<std::shared_ptr<DXReport>> deletedCurrentlySelectedReportInSourceList();
+    void markReportAsDeleted(const std::shared_ptr<DXReport>& report);
+    void markReportAsNotDeleted(const std::shared_ptr<DXReport>& report);
+
+    // The source list: the active business's reports without a deletion mark, by name.
+    std::vector<std::shared_ptr<DXReport>> shownReports() const;
+    std::vector<std::shared_ptr<DXReport>> selectedReports;
+    std::shared_ptr<DXReport> selectedReport() const { return selectedReports.empty() ? nullptr : selectedReports.front(); }
+
+    // The report through its template, with the data sets the template names, for
+    // the active business. "<h1>No Template Selected</h1>" without a template; a
+    // template that is gone is alerted and forgotten.
+    std::string htmlRepresentation(DXReport& report);
+    // The HTML of the selected report, the empty text without one.
+    std::string updateReportWebView();
+
+    const ReportDataSets& dataSets() const { return dataSets_; }
+
+    std::function<std::shared_ptr<DXCompany>()> activeBusiness;                  // set by the application
+    std::function<std::vector<std::shared_ptr<DXCompany>>()> allBusinesses;      // set by the application
+    // Moves a file or folder to the desktop's trash; false when it could not.
+    std::function<bool(const std::string& path)> moveToTrash;
+    // Where the random number of a rendering comes from; none: seeded with the time.
+    std::function<long()> randomNumberForRendering;
+    // The locale and zone templates' filters format in; empty: the user's.
+    std::string localeIdentifier, timeZoneIdentifier;
+    // Tells the shell what to redraw: "reports".
+    std::function<void(std::string_view what)> onChange;
+
+private:
+    void reportDidChange(std::string_view key);
+    bool isBuiltIn(const DXTemplateBundle& bundle) const;
+    std::vector<std::string> hiddenBuiltInTemplates() const;
+    void setTemplateHidden(const std::string& name, bool hidden);
+    std::string templateFolderName(const DXReport& report) const;
+    std::shared_ptr<DXCompany> currentBusiness() const { return activeBusiness ? activeBusiness() : nullptr; }
+    void notify(std::string_view what) {
+        if (onChange) onChange(what);
+    }
+
+    Services services_;
+    RecordList<DXReport> list_;
+    ReportDataSets dataSets_;
+    std::vector<DXTemplateBundle> reportTemplates_;
+};
+
+}  // namespace vantalo

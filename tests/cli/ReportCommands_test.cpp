@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "ToolTest.h"
+
+namespace vantalo {
+namespace {
+
+TEST_F(CommandLineToolTest, ReportsAreListedRunAddedAndDeleted) {
+    Result list = run("--json report list");
+    ASSERT_EQ(list.exitCode, 0) << list.err;
+    EXPECT_EQ(list.json().size(), 9u);
+    Result plain = run("report list");
+    EXPECT_NE(plain.out.find("Monthly Income"), std::string::npos) << plain.out;
+
+    ASSERT_EQ(run("client add Acme").exitCode, 0);
+    ASSERT_EQ(run("invoice new Acme").exitCode, 0);
+
+    Result html = run("report run 'Monthly Income' --from 2024-01-01 --to 2024-03-31");
+    ASSERT_EQ(html.exitCode, 0) << html.err;
+    EXPECT_NE(html.out.find("<h1>Monthly Income</h1>"), std::string::npos);
+    EXPECT_NE(html.out.find("1/1/24 &ndash; 3/31/24"), std::string::npos) << "the range of this run";
+    Result toFile = run("report run 'Expense Details' --html " + dir.file("details.html"));
+    ASSERT_EQ(toFile.exitCode, 0) << toFile.err;
+    EXPECT_EQ(toFile.out, "");
+    std::stringstream written;
+    written << std::ifstream(dir.file("details.html")).rdbuf();
+    EXPECT_NE(written.str().find("<h1>Expense Details</h1>"), std::string::npos);
+    EXPECT_EQ(storeText("select count(*) from reports where startDate is not null"), "0")
+        << "running a report with a range saves nothing";
+
+    const struct {
+        const char* arguments;
+        int exitCode;
+        const char* message;
+    } refusals[] = {
+        {"report run Nothing", 1, "no report named 'Nothing'"},
+        {"report run 'Monthly Income' --from 2024-13-01", 1, "is no date"},
+        {"report run 'Monthly Income' --pdf x.pdf", 1, "unknown option"},
+        {"report add 'No Such Template'", 1, "no report template named"},
+        {"report delete 'Monthly Income'", 1, "default report Monthly Income can not be removed"},
+        {"report delete 'Expense Details'", 1, "refused without confirmation: Delete Report Expense Details?"},
+    };
+    for (const auto& r : refusals) {
+        Result result = run(r.arguments);
+        EXPECT_EQ(result.exitCode, r.exitCode) << r.arguments << "\n" << result.err;
+        EXPECT_NE(result.err.find(r.message), std::string::npos) << r.arguments << "\n" << result.err;
+    }
+
+    Result deleted = run("--yes report delete 'Expense Details'");
+    ASSERT_EQ(deleted.exitCode, 0) << deleted.err;
+    EXPECT_EQ(storeText("select count(*) from reports where reportName = 'Expense Details' and deletedOn is not null"),
+              "1");
+    EXPECT_EQ(run("--json report list").json().size(), 8u) << "deleted, and not made again at the next launch";
+    Result added = run("report add 'Expense Details'");
+    ASSERT_EQ(added.exitCode, 0) << added.err;
+    EXPECT_EQ(run("--json report list").json().size(), 9u);
+}
+
+}  // namespace
+}  // namespace vantalo

@@ -1,0 +1,147 @@
+// The built-in report templates rendered over one fixed set of books; each
+// report's expected page is tests/fixtures/reports/<report name>/expected.html.
+// VANTALO_UPDATE_GOLDEN=1 writes the pages anew (read the diff before committing).
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "ReportWorld.h"
+#include "TestPaths.h"
+#include "controllers/ReportViewController.h"
+#include "model/DXReport.h"
+
+namespace vantalo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::utc;
+
+std::string readFile(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+class ReportRendering : public test::ReportWorld {
+protected:
+    ReportRendering() {
+        reports().randomNumberForRendering = [] { return 4242L; };
+        reports().localeIdentifier = "en_US";
+        reports().timeZoneIdentifier = "UTC";
+    }
+    ReportViewController& reports() { return app.reportViewController(); }
+    std::shared_ptr<DXReport> reportNamed(const std::string& name) {
+        auto list = reports().reportsOfBusinessWithUUID(business->uuid());
+        for (const auto& r : list.value_or(std::vector<std::shared_ptr<DXReport>>{}))
+            if (r->reportName() == name) return r;
+        ADD_FAILURE() << "no report " << name;
+        return nullptr;
+    }
+    std::string render(const std::string& name) { return reports().htmlRepresentation(*reportNamed(name)); }
+
+    // The books every golden page shows: three clients (one whose name needs
+    // escaping), invoices over four months in both tax slots, payments and a
+    // charge, expenses in two of the four categories, to-dos with tracked time.
+    void fillBooks() {
+        business->setCompanyName(std::string("Studio Nord"));
+        business->setDefaultTax1Label(std::string("VAT"));
+        business->setDefaultTax2Label(std::string("City Tax"));
+        auto acme = client("Acme Corp", "US", "TX", "Austin");
+        auto baker = client("B\xC3\xA4" "ckerei Schmidt", "DE", nullptr, "Berlin");
+        auto ohara = client("O'Hara & <Sons>", "US", "MA", "Boston");
+
+        auto i1 = invoice(utc(2024, 1, 10), "1000", "Paid", "1001", acme, "10");
+        payment(utc(2024, 1, 25), "1100", i1);
+        i1->setDueDate(utc(2024, 2, 9));
+        auto i2 = invoice(utc(2024, 2, 5), "450.50", "Published", "1002", baker, "7");
+        i2->setDueDate(utc(2024, 3, 6));
+        i2->setTax2Label(std::string("City Tax"));
+        i2->setTax2Rate(dec("1"));
+        payment(utc(2024, 3, 1), "200", i2);
+        auto i3 = invoice(utc(2024, 3, 20), "2000", "Paid", "1003", ohara);
+        payment(utc(2024, 4, 2), "2000", i3);
+        auto i4 = invoice(utc(2024, 4, 28), "320", "Published", "1004", acme, "10");
+        i4->setDueDate(utc(2024, 7, 28));
+        invoice(std::nullopt, "75", "Open", "1005", acme);
+        transaction("Charge", utc(2024, 4, 28), "352", i4);
+
+        expense(utc(2024, 1, 15), "120.40", "Travel")->setNote(std::string("Train to Hamburg"));
+        expense(utc(2024, 2, 2), "35", "Office Supplies")->setNote(std::string("Paper & toner"));
+        expense(utc(2024, 3, 9), "60", "Travel");
+
+        toDo(utc(2024, 1, 8), "Design review", acme, 5400);
+        toDo(utc(2024, 1, 9), "Logo sketches", acme, 7200)->setInvoiceUUID(i1->uuid());
+        toDo(utc(2024, 2, 1), "Menu layout", baker, 2700);
+    }
+};
+
+TEST_F(ReportRendering, EveryBuiltInReportMatchesItsPage) {
+    fillBooks();
+    const bool update = std::getenv("VANTALO_UPDATE_GOLDEN") != nullptr;
+    const fs::path fixtures = fs::path(VANTALO_FIXTURES_DIR) / "reports";
+    for (const auto& bundle : reports().reportTemplates()) {
+        const std::string name = *bundle.templateName();
+        SCOPED_TRACE(name);
+        std::string html = render(name);
+        fs::path expected = fixtures / name / "expected.html";
+        if (update) {
+            fs::create_directories(expected.parent_path());
+            std::ofstream(expected, std::ios::binary) << html;
+            continue;
+        }
+        ASSERT_TRUE(fs::exists(expected)) << expected;
+        EXPECT_EQ(html, readFile(expected)) << "rendered differs from " << expected;
+    }
+    EXPECT_EQ(log.lines, std::vector<std::string>{}) << "no template errors";
+}
+
+TEST_F(ReportRendering, EveryBuiltInReportRendersWithoutRecords) {
+    for (const auto& bundle : reports().reportTemplates()) {
+        SCOPED_TRACE(*bundle.templateName());
+        std::string html = render(*bundle.templateName());
+        EXPECT_NE(html.find("</html>"), std::string::npos);
+    }
+    EXPECT_EQ(log.lines, std::vector<std::string>{}) << "a missing data set is no template error";
+}
+
+// The N of every "<lead>N%" in the page, in order.
+std::vector<std::string> percents(const std::string& html, const std::string& lead) {
+    std::vector<std::string> found;
+    for (size_t at = html.find(lead); at != std::string::npos; at = html.find(lead, at + 1)) {
+        size_t from = at + lead.size(), to = html.find('%', from);
+        found.push_back(html.substr(from, to - from));
+    }
+    return found;
+}
+
+TEST_F(ReportRendering, BarsFollowTheValues) {
+    payment(utc(2024, 1, 5), "100");
+    payment(utc(2024, 2, 5), "200");
+    payment(utc(2024, 4, 5), "50");
+    EXPECT_EQ(percents(render("Monthly Income"), R"(class="bar" style="height: )"),
+              (std::vector<std::string>{"50", "100", "0", "25"}))
+        << "twice the income, twice the bar; a month without payments has none";
+
+    expense(utc(2024, 1, 1), "30", "Travel");
+    expense(utc(2024, 1, 2), "60", "Marketing");
+    EXPECT_EQ(percents(render("Expenses Per Category"), R"(<div class="hbar"><div style="width: )"),
+              (std::vector<std::string>{"100", "0", "0", "50"}))
+        << "Marketing, Office Supplies, Publications, Travel";
+
+    auto i = invoice(utc(2024, 1, 10), "100", "Published", "1", nullptr, "10");
+    i->setTax2Label(std::string("City"));
+    i->setTax2Rate(dec("10"));
+    invoice(utc(2024, 2, 10), "50", "Published", "2", nullptr, "10");
+    std::string taxes = render("Taxes Invoiced");
+    EXPECT_EQ(percents(taxes, R"(class="seg1" style="height: )"), (std::vector<std::string>{"50", "25"}));
+    EXPECT_EQ(percents(taxes, R"(class="seg2" style="height: )"), (std::vector<std::string>{"50", "0"}))
+        << "January's 10 + 10 fills the scale; February's 5 is a quarter of it";
+}
+
+}  // namespace
+}  // namespace vantalo
