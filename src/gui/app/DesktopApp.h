@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QTimer;
+
+namespace vantalo {
+
+class AddressBook;
+class AppController;
+class Clock;
+class DesktopChooser;
+class Logger;
+class MainWindow;
+class QtUserInterface;
+class Settings;
+class EnvironmentPaths;
+class FileOps;
+class MailHandoff;
+
+namespace desktoptext {
+inline constexpr const char* cannotOpenFile = "Vantalo can not open the file \"%1\".";
+inline constexpr const char* cannotOpenFileInformative = "Only invoice themes and report templates can be opened.";
+inline constexpr const char* launchFailed = "Vantalo could not open its data.";
+inline constexpr int autosaveIntervalMs = 60 * 1000;
+}  // namespace desktoptext
+
+// How the desktop application is put together; tests replace what a person or
+// the clock would supply.
+struct DesktopOptions {
+    std::string dataDir;                  // --data-dir; empty: the default data folder
+    std::string settingsFile;             // empty: the user's settings
+    std::shared_ptr<const Clock> clock;   // none: the system clock
+    DesktopChooser* chooser = nullptr;    // none: the desktop's file dialogs
+    bool showWelcome = true;              // false: never show the welcome window (tests, screenshots)
+};
+
+// The desktop application: the seams, the application controller, the main
+// window and the two timers (autosave every 60 s; the window runs the to-do tick).
+class DesktopApp : public QObject {
+    Q_OBJECT
+public:
+    explicit DesktopApp(DesktopOptions options);
+    ~DesktopApp() override;
+
+    // Launches the data set and shows the main window. A launch that cannot go on
+    // shows why and says false; the program then ends without touching the data.
+    bool launch();
+    // Files given on the command line or opened from the desktop.
+    void openPaths(const std::vector<std::string>& paths);
+    // Opens an invoice theme or report template bundle; none: not offered yet.
+    std::function<bool(const std::string& path)> openBundle;
+
+    AppController& controller() { return *app_; }
+    MainWindow& window() { return *window_; }
+    QtUserInterface& ui() { return *ui_; }
+    Settings& settings() { return *settings_; }
+    QTimer* autosaveTimer() const { return autosave_; }
+    // Closes the undo group of the event just handled (the run loop does this
+    // when it goes idle; tests call it between steps).
+    void endEvent();
+
+private:
+    void rebuildAddressBook();
+
+    DesktopOptions options_;
+    std::unique_ptr<Settings> settings_;
+    std::unique_ptr<EnvironmentPaths> paths_;
+    std::shared_ptr<const Clock> clock_;
+    std::unique_ptr<Logger> logger_;
+    std::unique_ptr<FileOps> files_;
+    std::unique_ptr<AddressBook> addressBook_;
+    std::unique_ptr<MailHandoff> mailHandoff_;
+    std::unique_ptr<QtUserInterface> ui_;
+    std::unique_ptr<DesktopChooser> ownChooser_;
+    std::unique_ptr<AppController> app_;
+    MainWindow* window_ = nullptr;
+    QTimer* autosave_ = nullptr;
+};
+
+}  // namespace vantalo

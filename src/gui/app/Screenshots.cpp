@@ -1,0 +1,113 @@
+#include "app/Screenshots.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QTabWidget>
+#include <QTableView>
+#include <QThread>
+#include <QTimer>
+#include <QTreeView>
+
+#include "app/AppController.h"
+#include "app/DesktopApp.h"
+#include "controllers/ToDoViewController.h"
+#include "editors/BusinessEditor.h"
+#include "editors/ClientInspector.h"
+#include "editors/PreferencesWindow.h"
+#include "editors/WelcomeWindow.h"
+#include "models/ClientListModel.h"
+#include "shell/MainWindowRouter.h"
+#include "window/MainWindow.h"
+#include "window/SourceList.h"
+
+namespace vantalo {
+
+namespace {
+
+void settle() {
+    for (int i = 0; i < 5; ++i) {
+        QApplication::processEvents();
+        QThread::msleep(30);
+    }
+}
+
+void save(QWidget* w, const QString& folder, const QString& name) {
+    settle();
+    w->window()->grab().save(QDir(folder).filePath(name + ".png"));
+}
+
+QString fileName(std::string identifier) {
+    QString s = QString::fromStdString(identifier).toLower();
+    s.replace(' ', '-');
+    return s;
+}
+
+}  // namespace
+
+void takeScreenshots(DesktopApp& app, const QString& folder) {
+    QDir().mkpath(folder);
+    MainWindow& window = app.window();
+    AppController& controller = app.controller();
+    // A client with to-dos and transactions, so the views show something.
+    auto clients = controller.clientList();
+    if (!clients.active.empty()) {
+        controller.selectedClients = {clients.active.front()};
+        window.sourceList()->showClientSelection();
+    }
+    for (const MainViewInfo& v : mainViews()) {
+        window.router().switchMainWindowView(std::string(v.identifier));
+        if (v.sourceListTab == 0 && controller.selectedClient()) window.dataDidChange();
+        save(&window, folder, "view-" + fileName(v.identifier));
+    }
+    window.router().switchMainWindowView(std::string(mainview::toDos));
+
+    BusinessEditor* editor = window.businessEditor();
+    controller.businessEditorSelection = {controller.activeBusiness()};
+    editor->showAndRaise();
+    const char* pages[] = {"business-editor-contact", "business-editor-defaults", "business-editor-numbers",
+                           "business-editor-words"};
+    for (int i = 0; i < 4; ++i) {
+        editor->tabs()->setCurrentIndex(i);
+        save(editor, folder, pages[i]);
+    }
+    editor->tabs()->setCurrentIndex(BusinessEditor::NumbersPage);
+    if (QWidget* sheet = editor->openRenumberSheet()) {
+        save(sheet, folder, "sheet-renumber");
+        sheet->close();
+    }
+    editor->tabs()->setCurrentIndex(BusinessEditor::DefaultsPage);
+    if (QWidget* sheet = editor->openUpdateClientsSheet()) {
+        save(sheet, folder, "sheet-update-clients");
+        sheet->close();
+    }
+    editor->close();
+
+    ClientInspector* inspector = window.clientInspector();
+    inspector->showAndRaise();
+    save(inspector, folder, "client-inspector");
+    inspector->close();
+
+    PreferencesWindow* prefs = window.preferencesWindow();
+    prefs->showAndRaise();
+    prefs->adjustSize();
+    save(prefs, folder, "preferences");
+    prefs->close();
+
+    WelcomeWindow* welcome = window.welcomeWindow();
+    welcome->showAndRaise();
+    save(welcome, folder, "welcome");
+    welcome->close();
+
+    // A question as the person sees it: grabbed while it waits, then cancelled.
+    QTimer::singleShot(300, [folder] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            box->grab().save(QDir(folder).filePath("alert-delete-client.png"));
+            box->reject();
+        }
+    });
+    if (controller.selectedClient()) controller.deletedCurrentlySelectedClientsInSourceList();
+}
+
+}  // namespace vantalo

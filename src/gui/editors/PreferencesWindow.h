@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+class QLineEdit;
+
+namespace vantalo {
+
+class AppController;
+class DesktopChooser;
+
+namespace preferencekey {
+// The folder of vCard files the address book reads.
+inline constexpr const char* addressBookFolder = "DXAddressBookFolder";
+}
+
+// The preferences: invoice defaults, print margins, the launch backup, the
+// address book's folder, the mail script, and turning all alerts on again. Each
+// setting is written as it is changed.
+class PreferencesWindow : public QWidget {
+    Q_OBJECT
+public:
+    PreferencesWindow(AppController& app, DesktopChooser& chooser, QWidget* parent);
+    void showAndRaise();
+    // Told when the address book's folder changed, so the book is read again.
+    std::function<void()> addressBookFolderChanged;
+    QLineEdit* addressBookField() const { return folder_; }
+
+private:
+    AppController& app_;
+    DesktopChooser& chooser_;
+    QLineEdit* folder_;
+};
+
+}  // namespace vantalo

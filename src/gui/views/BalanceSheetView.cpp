@@ -1,0 +1,124 @@
+#include "views/BalanceSheetView.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "app/AppController.h"
+#include "controllers/TransactionViewController.h"
+#include "model/DXCompany.h"
+#include "models/TransactionTableModel.h"
+#include "widgets/FormattedItemDelegate.h"
+#include "widgets/Formatters.h"
+#include "widgets/ViewHeader.h"
+
+namespace vantalo {
+
+BalanceSheetView::BalanceSheetView(AppController& app, const Formatters& formatters, QWidget* parent)
+    : QWidget(parent), app_(app), controller_(app.transactionController()), formatters_(formatters) {
+    setObjectName("balanceSheetView");
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    title_ = makeViewHeader(this);
+    top->addWidget(title_, 1);
+    balance_ = makeViewHeader(this);
+    balance_->setObjectName("balanceLabel");
+    balance_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    top->addWidget(balance_);
+    layout->addLayout(top);
+
+    model_ = new TransactionTableModel(controller_, formatters, this);
+    table_ = new QTableView(this);
+    table_->setObjectName("transactionTable");
+    table_->setAccessibleName(tr("Charges and payments"));
+    table_->setModel(model_);
+    table_->setItemDelegate(new FormattedItemDelegate(formatters, table_));
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                            QAbstractItemView::AnyKeyPressed);
+    table_->verticalHeader()->hide();
+    table_->setAlternatingRowColors(true);
+    auto* header = table_->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(TransactionTableModel::Note, QHeaderView::Stretch);
+    layout->addWidget(table_, 1);
+
+    auto* buttons = new QHBoxLayout;
+    paymentButton_ = new QPushButton(QIcon::fromTheme("list-add"), tr("New Payment"), this);
+    chargeButton_ = new QPushButton(QIcon::fromTheme("list-add"), tr("New Charge"), this);
+    deleteButton_ = new QPushButton(QIcon::fromTheme("edit-delete"), tr("Delete"), this);
+    paymentButton_->setObjectName("newPaymentButton");
+    chargeButton_->setObjectName("newChargeButton");
+    deleteButton_->setObjectName("deleteTransactionButton");
+    for (QPushButton* b : {paymentButton_, chargeButton_, deleteButton_}) {
+        b->setAccessibleName(b->text());
+        buttons->addWidget(b);
+    }
+    buttons->addStretch();
+    layout->addLayout(buttons);
+
+    connect(paymentButton_, &QPushButton::clicked, this, [this] { controller_.createNewPayment(); });
+    connect(chargeButton_, &QPushButton::clicked, this, [this] { controller_.createNewCharge(); });
+    connect(deleteButton_, &QPushButton::clicked, this, [this] { controller_.deletedCurrentlySelectedTransactions(); });
+    connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &BalanceSheetView::takeSelectionFromTable);
+    connect(model_, &QAbstractItemModel::dataChanged, this, &BalanceSheetView::updateBalance);
+    refresh();
+}
+
+void BalanceSheetView::controllerChanged(std::string_view what) {
+    refresh();
+    showControllerSelection();
+    if (what == "editTransactionDate" && !controller_.selectedTransactions.empty()) {
+        int row = model_->rowOf(controller_.selectedTransactions.back().get());
+        if (row >= 0) table_->edit(model_->index(row, TransactionTableModel::Date));
+    }
+}
+
+void BalanceSheetView::refresh() {
+    auto client = app_.selectedClient();
+    title_->setText(client ? toQString(client->sourceListDescription()) : tr("No Client Selected"));
+    syncing_ = true;
+    model_->resync();
+    syncing_ = false;
+    updateBalance();
+    paymentButton_->setEnabled(client != nullptr);
+    chargeButton_->setEnabled(client != nullptr);
+    deleteButton_->setEnabled(!controller_.selectedTransactions.empty());
+}
+
+void BalanceSheetView::updateBalance() {
+    auto client = app_.selectedClient();
+    std::optional<Decimal> balance = client ? controller_.balanceOfClient(*client) : std::nullopt;
+    balance_->setText(balance ? tr("Balance: %1").arg(formatters_.display(FieldKind::Currency, Value(*balance)))
+                              : QString());
+    balance_->setAccessibleName(balance_->text());
+}
+
+void BalanceSheetView::takeSelectionFromTable() {
+    if (syncing_) return;
+    controller_.selectedTransactions.clear();
+    QModelIndexList rows = table_->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    for (const QModelIndex& i : rows)
+        if (auto t = model_->transactionAt(i.row())) controller_.selectedTransactions.push_back(t);
+    deleteButton_->setEnabled(!controller_.selectedTransactions.empty());
+}
+
+void BalanceSheetView::showControllerSelection() {
+    syncing_ = true;
+    QItemSelection selection;
+    for (const auto& t : controller_.selectedTransactions) {
+        int row = model_->rowOf(t.get());
+        if (row >= 0) selection.select(model_->index(row, 0), model_->index(row, TransactionTableModel::ColumnCount - 1));
+    }
+    table_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    syncing_ = false;
+    deleteButton_->setEnabled(!controller_.selectedTransactions.empty());
+}
+
+}  // namespace vantalo

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+class QLabel;
+class QListView;
+class QStackedWidget;
+class QToolButton;
+class QTreeView;
+
+namespace vantalo {
+
+class AppController;
+class CategoryListModel;
+class ClientListModel;
+class DXCompany;
+
+// The list beside the main view, with its three tabs (clients, expense
+// categories, reports) and the add and remove buttons under it.
+class SourceList : public QWidget {
+    Q_OBJECT
+public:
+    enum Tab { Clients = 0, Categories = 1, Reports = 2 };
+
+    explicit SourceList(AppController& app, QWidget* parent = nullptr);
+
+    void selectTab(int tab);
+    int currentTab() const;
+    // Another page for a tab (the Reports list, say).
+    void setPage(int tab, QWidget* page);
+
+    QTreeView* clientTree() const { return clients_; }
+    QListView* categoryList() const { return categories_; }
+    ClientListModel* clientModel() const { return clientModel_; }
+    CategoryListModel* categoryModel() const { return categoryModel_; }
+    QToolButton* addButton() const { return add_; }
+    QToolButton* removeButton() const { return remove_; }
+
+    // Brings the client list to the controller's, then shows the controller's
+    // client selection.
+    void resyncClients();
+    void showClientSelection();
+    void resyncCategories();
+    void showCategorySelection();
+
+signals:
+    void segmentClicked(int segment);  // 0 add, 1 remove
+    void clientSelectionChanged();
+    void categorySelectionChanged();
+    void clientContextMenuRequested(const QPoint& globalPos);
+
+private:
+    AppController& app_;
+    QLabel* title_;
+    QStackedWidget* pages_;
+    QTreeView* clients_;
+    QListView* categories_;
+    QWidget* reports_;
+    ClientListModel* clientModel_;
+    CategoryListModel* categoryModel_;
+    QToolButton* add_;
+    QToolButton* remove_;
+    bool syncing_ = false;
+};
+
+}  // namespace vantalo

@@ -1,0 +1,186 @@
+#include "editors/BusinessEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDialog>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
+
+#include "GuiTest.h"
+#include "QtUserInterface.h"
+#include "app/AppController.h"
+#include "app/DesktopApp.h"
+#include "editors/SchemeEditor.h"
+#include "model/DXCompany.h"
+#include "numbering/SchemeTokens.h"
+#include "sheets/RenumberSheet.h"
+#include "sheets/UpdateClientsSheet.h"
+#include "support/TempDir.h"
+#include "window/MainWindow.h"
+
+namespace vantalo {
+namespace {
+
+using test::AlertAnswerer;
+
+// The business editor of a launched application with its one business and a
+// client of it; the file dialog answers from a script.
+class BusinessEditorTest : public ::testing::Test {
+protected:
+    BusinessEditorTest() {
+        test::guiApplication();
+        DesktopOptions options;
+        options.dataDir = folder.file("data");
+        options.settingsFile = folder.file("settings.conf");
+        options.clock = clock;
+        options.chooser = &chooser;
+        options.showWelcome = false;
+        app = std::make_unique<DesktopApp>(options);
+        EXPECT_TRUE(app->launch());
+        controller().createNewClient();
+        business = controller().activeBusiness();
+        client = controller().selectedClient();
+        app->window().findChild<QAction*>("editBusinessesAction")->trigger();
+        editor = app->window().businessEditor();
+    }
+    AppController& controller() { return app->controller(); }
+    template <class T = QPushButton>
+    T* find(QWidget* in, const char* name) {
+        T* w = in->findChild<T*>(name);
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+
+    test::TempDir folder;
+    std::shared_ptr<test::SharedClock> clock = std::make_shared<test::SharedClock>();
+    test::ScriptedChooser chooser;
+    std::unique_ptr<DesktopApp> app;
+    std::shared_ptr<DXCompany> business, client;
+    BusinessEditor* editor = nullptr;
+};
+
+TEST_F(BusinessEditorTest, TypedSchemeBecomesTokensAndTheBoxesFollow) {
+    ASSERT_EQ(editor->selectedBusiness(), business);
+    SchemeEditor* scheme = editor->schemeEditor();
+    QLineEdit* field = scheme->schemeField();
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, "INV-{{nextBusinessInvoiceNumber2}}/%y");
+    QTest::keyClick(field, Qt::Key_Return);
+    const ValueList& elements = business->invoiceNumberSchemeMutableArray();
+    ASSERT_EQ(elements.size(), 4u);
+    EXPECT_EQ(tokenTypeOf(elements[1]), tokentype::businessNumber);
+    EXPECT_EQ(tokenTypeOf(elements[3]), tokentype::year);
+    EXPECT_TRUE(scheme->checkBox(3)->isChecked()) << "Year";
+    EXPECT_TRUE(scheme->checkBox(5)->isChecked()) << "Business Number";
+    EXPECT_FALSE(scheme->checkBox(4)->isChecked()) << "Client Name";
+    EXPECT_EQ(scheme->exampleLabel()->text().toStdString(), "INV-1001/26") << "the next number, today";
+    EXPECT_EQ(business->nextInvoiceNumber(), 1001) << "the example draws no number";
+
+    scheme->checkBox(4)->click();
+    EXPECT_EQ(business->invoiceNumberSchemeString(), "INV-{{nextBusinessInvoiceNumber2}}/%y{{clientName}}");
+    EXPECT_EQ(field->text().toStdString(), business->invoiceNumberSchemeString());
+    scheme->checkBox(3)->click();
+    EXPECT_EQ(business->invoiceNumberSchemeString(), "INV-{{nextBusinessInvoiceNumber2}}/{{clientName}}");
+
+}
+
+TEST_F(BusinessEditorTest, RenumberSheetSetsTheCounters) {
+    client->setNextInvoiceNumber(1500);
+    auto* sheet = qobject_cast<RenumberSheet*>(editor->openRenumberSheet());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->startingValueField()->text().toStdString(), "1001");
+    sheet->startingValueField()->setText("7");
+    sheet->accept();
+    EXPECT_EQ(business->nextInvoiceNumber(), 7);
+    EXPECT_EQ(client->nextInvoiceNumber(), 7);
+}
+
+TEST_F(BusinessEditorTest, UpdateClientsSheetCopiesOnlyTheCheckedDefaults) {
+    business->setDefaultInvoiceFooter(std::string("Thank you!"));
+    business->setDefaultHourlyRate(Decimal(120));
+    auto* sheet = qobject_cast<UpdateClientsSheet*>(editor->openUpdateClientsSheet());
+    ASSERT_NE(sheet, nullptr);
+    for (QCheckBox* box : sheet->boxes()) EXPECT_FALSE(box->isChecked()) << "every box starts off";
+    find<QCheckBox>(sheet, "defaultInvoiceFooter")->setChecked(true);
+    sheet->accept();
+    EXPECT_EQ(client->defaultInvoiceFooter(), "Thank you!");
+    EXPECT_NE(client->defaultHourlyRate(), Decimal(120));
+}
+
+TEST_F(BusinessEditorTest, TheOnlyBusinessCannotBeDeleted) {
+    AlertAnswerer answers({{"OK"}});
+    QTest::mouseClick(find<QWidget>(editor, "removeBusiness"), Qt::LeftButton);
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.messages[0].toStdString(), "Can not delete business.");
+    EXPECT_FALSE(business->deletedOn().has_value());
+}
+
+TEST_F(BusinessEditorTest, AddedBusinessIsAskedAboutThenDeletedAndActiveMoves) {
+    QTest::mouseClick(find<QWidget>(editor, "addBusiness"), Qt::LeftButton);
+    ASSERT_EQ(controller().businessEditorList().size(), 2u);
+    auto added = controller().businessEditorSelection.back();
+    EXPECT_EQ(added->companyName(), "New Business");
+    EXPECT_NE(controller().activeBusiness(), added) << "a new business does not become active";
+    controller().businessEditorSelection = {business};
+    AlertAnswerer answers({{"Delete"}});
+    QTest::mouseClick(find<QWidget>(editor, "removeBusiness"), Qt::LeftButton);
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_TRUE(business->deletedOn().has_value());
+    EXPECT_EQ(controller().activeBusiness(), added);
+    EXPECT_EQ(editor->businessList()->model()->rowCount(), 1);
+}
+
+TEST_F(BusinessEditorTest, LogoComesFromTheFileDialogAndRefusesOtherFiles) {
+    QImage image(8, 4, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    ASSERT_TRUE(image.save(QString::fromStdString(folder.file("logo.png"))));
+    chooser.fileToOpen = folder.file("logo.png");
+    QTest::mouseClick(find(editor, "chooseLogo"), Qt::LeftButton);
+    ASSERT_TRUE(business->hasLogo());
+    EXPECT_FALSE(business->businessLogoIsPDF());
+
+    {
+        FILE* f = fopen(folder.file("notes.txt").c_str(), "w");
+        fputs("not a picture", f);
+        fclose(f);
+    }
+    chooser.fileToOpen = folder.file("notes.txt");
+    const Bytes before = *business->businessLogo();
+    AlertAnswerer answers({{"OK"}});
+    QTest::mouseClick(find(editor, "chooseLogo"), Qt::LeftButton);
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.messages[0].toStdString(), "The file is not a PNG, JPEG or PDF image.");
+    EXPECT_EQ(*business->businessLogo(), before);
+}
+
+TEST_F(BusinessEditorTest, FieldsWriteTheirPropertiesAndRefuseBadAmounts) {
+    auto* name = find<QLineEdit>(editor, "companyName");
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, "Harbour Studio");
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(business->companyName(), "Harbour Studio");
+
+    auto* rate = find<QLineEdit>(editor, "defaultHourlyRate");
+    rate->setFocus();
+    rate->selectAll();
+    QTest::keyClicks(rate, "85.50");
+    QTest::keyClick(rate, Qt::Key_Return);
+    EXPECT_EQ(business->defaultHourlyRate(), Decimal::parse("85.5").value());
+
+    rate->selectAll();
+    QTest::keyClicks(rate, "lots");
+    QTest::keyClick(rate, Qt::Key_Return);
+    EXPECT_EQ(business->defaultHourlyRate(), Decimal::parse("85.5").value());
+    EXPECT_FALSE(app->ui().endEditing()) << "a refused amount holds the editing";
+}
+
+}  // namespace
+}  // namespace vantalo

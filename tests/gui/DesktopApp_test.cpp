@@ -1,0 +1,269 @@
+#include "app/DesktopApp.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+
+#include "GuiTest.h"
+#include "QtUserInterface.h"
+#include "app/AppController.h"
+#include "controllers/ToDoViewController.h"
+#include "controllers/TransactionViewController.h"
+#include "model/DXCompany.h"
+#include "model/DXToDoItem.h"
+#include "model/DXTransaction.h"
+#include "models/ClientListModel.h"
+#include "models/ToDoTableModel.h"
+#include "models/TransactionTableModel.h"
+#include "support/TempDir.h"
+#include "views/BalanceSheetView.h"
+#include "views/ToDosView.h"
+#include "window/MainWindow.h"
+#include "window/SourceList.h"
+
+namespace vantalo {
+namespace {
+
+using test::AlertAnswerer;
+
+// The application on a fresh data folder, its own settings file and a clock the
+// test moves; the person's clicks and keys go to the real widgets.
+class DesktopAppTest : public ::testing::Test {
+protected:
+    DesktopAppTest() { test::guiApplication(); }
+
+    std::unique_ptr<DesktopApp> start() {
+        DesktopOptions options;
+        options.dataDir = folder.file("data");
+        options.settingsFile = folder.file("settings.conf");
+        options.clock = clock;
+        options.chooser = &chooser;
+        options.showWelcome = false;
+        return std::make_unique<DesktopApp>(options);
+    }
+
+    std::unique_ptr<DesktopApp> launched() {
+        auto app = start();
+        EXPECT_TRUE(app->launch());
+        // Keys and shortcuts go to the active window, as on a desktop.
+        QApplication::setActiveWindow(&app->window());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&app->window()));
+        return app;
+    }
+
+    static void click(QAbstractButton* button) {
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isEnabled()) << button->text().toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    template <class T = QPushButton>
+    static T* find(QWidget* in, const char* name) {
+        return in->findChild<T*>(name);
+    }
+    static void clickToolbar(MainWindow& w, const char* view) {
+        auto* bar = w.findChild<QToolBar*>("mainToolbar");
+        QTest::mouseClick(bar->widgetForAction(w.viewAction(view)), Qt::LeftButton);
+    }
+    static QAction* menuAction(MainWindow& w, const char* name) { return w.findChild<QAction*>(name); }
+    // The editor open in a table's cell, if any.
+    static QLineEdit* cellEditor(QTableView* table) {
+        for (QLineEdit* e : table->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible()) return e;
+        return nullptr;
+    }
+    // Types into the editor of a cell and presses Return.
+    static void typeIntoCell(QTableView* table, const QModelIndex& index, const QString& text) {
+        if (QLineEdit* open = cellEditor(table)) QTest::keyClick(open, Qt::Key_Escape);
+        table->setCurrentIndex(index);
+        table->edit(index);
+        QLineEdit* editor = cellEditor(table);
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();  // the view commits a cell on its next turn
+    }
+
+    test::TempDir folder;
+    std::shared_ptr<test::SharedClock> clock = std::make_shared<test::SharedClock>();
+    test::ScriptedChooser chooser;
+};
+
+TEST_F(DesktopAppTest, ToolbarAndShortcutsSwitchViewsAndSourceListTabs) {
+    auto app = launched();
+    MainWindow& w = app->window();
+    EXPECT_EQ(w.router().currentlySelectedToolbarItemIdentifier(), "To Dos");
+    clickToolbar(w, "Expenses");
+    EXPECT_EQ(w.router().currentlySelectedToolbarItemIdentifier(), "Expenses");
+    EXPECT_EQ(w.sourceList()->currentTab(), SourceList::Categories);
+    EXPECT_EQ(app->controller().selectedMainView, "Expenses");
+    QTest::keyClick(&w, Qt::Key_5, Qt::ControlModifier);
+    EXPECT_EQ(w.router().currentlySelectedToolbarItemIdentifier(), "Reports");
+    EXPECT_EQ(w.sourceList()->currentTab(), SourceList::Reports);
+    EXPECT_TRUE(w.viewAction("Reports")->isChecked());
+    QTest::keyClick(&w, Qt::Key_3, Qt::ControlModifier);
+    EXPECT_EQ(w.router().currentlySelectedToolbarItemIdentifier(), "Balance Sheet");
+    EXPECT_EQ(w.sourceList()->currentTab(), SourceList::Clients);
+    w.validateMenus();
+    EXPECT_FALSE(menuAction(w, "printAction")->isEnabled());
+}
+
+TEST_F(DesktopAppTest, SourceListAddsAClientAndTheMenuUndoesIt) {
+    auto app = launched();
+    MainWindow& w = app->window();
+    QAbstractItemModelTester tester(w.sourceList()->clientModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    click(w.sourceList()->addButton());
+    auto clients = app->controller().clientList().active;
+    ASSERT_EQ(clients.size(), 1u);
+    EXPECT_EQ(clients[0]->companyName(), "New Client");
+    EXPECT_EQ(app->controller().selectedClient(), clients[0]);
+    EXPECT_EQ(app->controller().toDoViewController().selectedClient(), clients[0]);
+    QTreeView* tree = w.sourceList()->clientTree();
+    EXPECT_EQ(tree->selectionModel()->selectedRows().size(), 1);
+
+    app->endEvent();
+    QAction* undo = menuAction(w, "undoAction");
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_EQ(undo->text().toStdString(), "&Undo Insert Company");
+    undo->trigger();
+    EXPECT_TRUE(app->controller().clientList().active.empty());
+    EXPECT_EQ(w.sourceList()->clientModel()->rowCount(w.sourceList()->clientModel()->groupIndex(0)), 0);
+}
+
+TEST_F(DesktopAppTest, ToDoIsNamedTimedDeletedUndoneAndSaved) {
+    std::string clientUUID;
+    {
+        auto app = launched();
+        MainWindow& w = app->window();
+        ToDoViewController& toDos = app->controller().toDoViewController();
+        click(w.sourceList()->addButton());
+        clientUUID = app->controller().selectedClient()->uuid();
+        QAbstractItemModelTester tester(w.toDosView()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+
+        click(find(w.toDosView(), "newToDoButton"));
+        ASSERT_EQ(toDos.arrangedToDos().size(), 1u);
+        auto toDo = toDos.arrangedToDos()[0];
+        QLineEdit* nameEditor = cellEditor(w.toDosView()->table());
+        ASSERT_NE(nameEditor, nullptr) << "the new to-do's name opens for typing";
+        EXPECT_EQ(QApplication::focusWidget(), nameEditor);
+        nameEditor->selectAll();
+        QTest::keyClicks(nameEditor, "Write proposal");
+        QTest::keyClick(nameEditor, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(toDo->name(), "Write proposal");
+
+        w.toDosView()->table()->selectRow(0);
+        click(find(w.toDosView(), "startTimerButton"));
+        EXPECT_TRUE(w.toDoTimer()->isActive());
+        clock->t = clock->t.addingSeconds(90);
+        QTest::qWait(1200);  // one tick of the real one-second timer
+        QModelIndex hours = w.toDosView()->model()->index(0, ToDoTableModel::Hours);
+        EXPECT_EQ(hours.data().toString().toStdString(), "0:01:30");
+        click(find(w.toDosView(), "stopTimerButton"));
+        EXPECT_FALSE(w.toDoTimer()->isActive());
+        EXPECT_EQ(toDo->timeInSeconds(), 90);
+
+        {
+            AlertAnswerer answers({{"Delete"}});
+            click(find(w.toDosView(), "deleteToDoButton"));
+            ASSERT_EQ(answers.messages.size(), 1u);
+            EXPECT_EQ(answers.messages[0].toStdString(), "Delete To Do Write proposal?");
+        }
+        EXPECT_TRUE(toDo->deletedOn().has_value());
+        EXPECT_EQ(w.toDosView()->model()->rowCount(), 0);
+        app->endEvent();
+        menuAction(w, "undoAction")->trigger();
+        EXPECT_FALSE(toDo->deletedOn().has_value());
+        EXPECT_EQ(w.toDosView()->model()->rowCount(), 1);
+        menuAction(w, "saveAction")->trigger();
+        w.close();
+        EXPECT_FALSE(w.isVisible());
+    }
+    auto again = launched();
+    AppController& app = again->controller();
+    ASSERT_NE(app.selectedClient(), nullptr) << "the last client is selected again";
+    EXPECT_EQ(app.selectedClient()->uuid(), clientUUID);
+    auto toDos = app.toDoViewController().toDosOfClientWithUUID(clientUUID);
+    ASSERT_EQ(toDos.size(), 1u);
+    EXPECT_EQ(toDos[0]->name(), "Write proposal");
+    EXPECT_EQ(toDos[0]->timeInSeconds(), 90);
+    EXPECT_FALSE(toDos[0]->deletedOn().has_value());
+    EXPECT_EQ(again->window().toDosView()->model()->rowCount(), 1);
+}
+
+TEST_F(DesktopAppTest, BalanceSheetTakesPaymentsThroughItsCellsAndRefusesText) {
+    auto app = launched();
+    MainWindow& w = app->window();
+    app->controller().createNewClient();
+    QTest::keyClick(&w, Qt::Key_3, Qt::ControlModifier);
+    BalanceSheetView* view = w.balanceSheetView();
+    {
+        AlertAnswerer answers({{"Create Payment"}});
+        click(find(view, "newPaymentButton"));
+        ASSERT_EQ(answers.messages.size(), 1u);
+        EXPECT_EQ(answers.messages[0].toStdString(), "Workflow Notice");
+    }
+    ASSERT_EQ(view->model()->rowCount(), 1);
+    ASSERT_NE(cellEditor(view->table()), nullptr) << "the new payment's date opens for typing";
+    auto payment = view->model()->transactionAt(0);
+    EXPECT_FALSE(view->model()->flags(view->model()->index(0, TransactionTableModel::Charge)) & Qt::ItemIsEditable);
+
+    typeIntoCell(view->table(), view->model()->index(0, TransactionTableModel::Payment), "12.50");
+    EXPECT_EQ(payment->transactionValue(), Decimal::parse("12.5").value());
+    EXPECT_TRUE(view->balanceLabel()->text().contains("12.50")) << view->balanceLabel()->text().toStdString();
+
+    typeIntoCell(view->table(), view->model()->index(0, TransactionTableModel::Payment), "twelve");
+    EXPECT_EQ(payment->transactionValue(), Decimal::parse("12.5").value()) << "refused text changes nothing";
+    QLineEdit* editor = cellEditor(view->table());
+    ASSERT_NE(editor, nullptr) << "the refused text stays in its cell";
+    editor->setFocus();
+    EXPECT_EQ(editor->text().toStdString(), "twelve");
+    EXPECT_FALSE(editor->toolTip().isEmpty()) << "and says why";
+    EXPECT_FALSE(app->ui().endEditing());
+    QTest::keyClick(editor, Qt::Key_Escape);
+
+    {
+        AlertAnswerer answers({{"Cancel", true}});
+        click(find(view, "newChargeButton"));
+    }
+    EXPECT_EQ(view->model()->rowCount(), 1) << "cancelled: no charge";
+    EXPECT_TRUE(app->controller().alertSuppressionStateOfAlert(alertkey::recommendChargeViaCreatingInvoices));
+}
+
+TEST_F(DesktopAppTest, QuitWithRunningTimerCanBeCancelled) {
+    auto app = launched();
+    MainWindow& w = app->window();
+    app->controller().createNewClient();
+    app->controller().toDoViewController().createNewToDo();
+    app->controller().toDoViewController().startTimerForSelectedToDos();
+    ASSERT_TRUE(app->controller().toDoViewController().anyTimerIsRunning());
+    {
+        AlertAnswerer answers({{"Cancel"}});
+        w.close();
+        ASSERT_EQ(answers.messages.size(), 1u);
+        EXPECT_EQ(answers.messages[0].toStdString(), "There is an active timer running. Quit Anyway?");
+    }
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(app->controller().toDoViewController().anyTimerIsRunning());
+}
+
+TEST_F(DesktopAppTest, SecondProgramOnTheSameDataFolderIsRefusedWithADialog) {
+    auto first = launched();
+    auto second = start();
+    AlertAnswerer answers({{"Quit Vantalo"}});
+    EXPECT_FALSE(second->launch());
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.messages[0].toStdString(), desktoptext::launchFailed);
+}
+
+}  // namespace
+}  // namespace vantalo
