@@ -3,6 +3,8 @@
 #include <unicode/locid.h>
 
 #include <algorithm>
+#include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
@@ -31,6 +33,7 @@
 #include "numbering/SchemeEditing.h"
 #include "formats/DXCurrencyNumberFormatter.h"
 #include "formats/FormatterLocale.h"
+#include "formats/strings.h"
 #include "VCardAddressBook.h"
 #include "platform/Clock.h"
 #include "platform/Logger.h"
@@ -66,6 +69,8 @@ public:
 };
 
 constexpr const char* kToolName = "vantalo-cli";
+constexpr const char* kSettingsNotWritten =
+    "the settings file could not be written (is the configuration folder writable?)";
 
 }  // namespace
 
@@ -91,12 +96,16 @@ constexpr size_t kAny = SIZE_MAX;
 }  // namespace
 
 int fail(CommandContext& c, const std::string& message) {
-    c.err << kToolName << ": " << message << "\n";
+    c.err << kToolName << ": " << printableForTerminal(message) << "\n";
     return CommandLineTool::failed;
 }
 
-// Prints rows with columns padded to their widest cell.
-void printTable(std::ostream& out, const std::vector<std::vector<std::string>>& rows) {
+// Prints rows with columns padded to their widest cell; stored text reaches the
+// terminal without its control characters.
+void printTable(std::ostream& out, const std::vector<std::vector<std::string>>& table) {
+    auto rows = table;
+    for (auto& row : rows)
+        for (auto& cell : row) cell = printableForTerminal(cell);
     std::vector<size_t> widths;
     for (const auto& row : rows)
         for (size_t i = 0; i < row.size(); ++i) {
@@ -186,7 +195,7 @@ std::string amountText(const Decimal& amount) {
 
 void showCompany(CommandContext& c, const DXCompany& company) {
     if (c.invocation.json) {
-        c.out << companyJson(company).dump(2) << "\n";
+        c.out << jsonText(companyJson(company)) << "\n";
         return;
     }
     std::vector<std::vector<std::string>> rows;
@@ -206,7 +215,7 @@ void showCompanies(CommandContext& c, const std::vector<std::shared_ptr<DXCompan
     if (c.invocation.json) {
         nlohmann::json array = nlohmann::json::array();
         for (const auto& company : list) array.push_back(companyJson(*company));
-        c.out << array.dump(2) << "\n";
+        c.out << jsonText(array) << "\n";
         return;
     }
     std::vector<std::vector<std::string>> rows;
@@ -237,7 +246,7 @@ int statusCommand(CommandContext& c) {
                                  {"businesses", app.businessEditorList().size()},
                                  {"clients", clients},
                                  {"activeBusiness", business ? recordToJson(*business) : nlohmann::json(nullptr)}};
-        c.out << status.dump(2) << "\n";
+        c.out << jsonText(status) << "\n";
         return CommandLineTool::ok;
     }
     printTable(c.out, {{"Data folder", app.services().paths.applicationSupportFolder()},
@@ -264,7 +273,7 @@ int businessUse(CommandContext& c) {
     auto business = findBusiness(c, c.invocation.arguments[0]);
     if (!business) return CommandLineTool::failed;
     c.app->setActiveBusiness(business);
-    c.settings.synchronize();
+    if (!c.settings.synchronize()) return fail(c, kSettingsNotWritten);
     printCompany(c, business);
     return CommandLineTool::ok;
 }
@@ -326,9 +335,11 @@ int settingsGet(CommandContext& c) {
     c.settings.registerDefaults(AppController::defaultSettings());
     Value v = c.settings.valueForKey(c.invocation.arguments[0]);
     if (c.invocation.json)
-        c.out << toJson(v).dump(2) << "\n";
+        c.out << jsonText(toJson(v)) << "\n";
     else
-        c.out << (v.isNone() ? std::string() : v.kind() == Value::Kind::Dictionary ? toJson(v).dump() : v.description())
+        c.out << printableForTerminal(v.isNone()                               ? std::string()
+                                      : v.kind() == Value::Kind::Dictionary ? jsonText(toJson(v), -1)
+                                                                            : v.description())
               << "\n";
     return CommandLineTool::ok;
 }
@@ -345,8 +356,10 @@ int settingsSet(CommandContext& c) {
         if (!b) return fail(c, key + ": '" + text + "' is not 0, 1, true or false");
         value = Value(*b);
     } else if (current.doubleValue()) {
+        // The number settings are the printer margins: a length on the page.
         auto d = value.toDouble();
-        if (!d) return fail(c, key + ": '" + text + "' is not a number");
+        if (!d || !std::isfinite(*d)) return fail(c, key + ": '" + text + "' is not a number");
+        if (*d < 0) return fail(c, key + ": '" + text + "' is negative; a margin is 0 or more");
         value = Value(*d);
     } else if (current.dictionaryValue()) {
         std::string error;
@@ -355,7 +368,7 @@ int settingsSet(CommandContext& c) {
         value = *parsed;
     }
     c.settings.setValueForKey(key, value);
-    c.settings.synchronize();
+    if (!c.settings.synchronize()) return fail(c, kSettingsNotWritten);
     return CommandLineTool::ok;
 }
 
@@ -384,9 +397,9 @@ int businessScheme(CommandContext& c) {
     c.output.push_back([&c, business] {
         std::string scheme = business->invoiceNumberSchemeString();
         if (c.invocation.json)
-            c.out << nlohmann::json({{"business", business->uuid()}, {"scheme", scheme}}).dump(2) << "\n";
+            c.out << jsonText(nlohmann::json({{"business", business->uuid()}, {"scheme", scheme}})) << "\n";
         else
-            c.out << scheme << "\n";
+            c.out << printableForTerminal(scheme) << "\n";
     });
     return CommandLineTool::ok;
 }
@@ -409,7 +422,7 @@ int clientBalance(CommandContext& c) {
     auto client = findClient(c, c.invocation.arguments[0]);
     if (!client) return CommandLineTool::failed;
     if (!c.invocation.json) {
-        c.out << nameOf(*client) << "  " << amountText(client->clientBalance().value_or(Decimal())) << "\n";
+        c.out << printableForTerminal(nameOf(*client)) << "  " << amountText(client->clientBalance().value_or(Decimal())) << "\n";
         return CommandLineTool::ok;
     }
     printCompany(c, client);
@@ -425,7 +438,7 @@ int transactionList(CommandContext& c) {
     if (c.invocation.json) {
         nlohmann::json array = nlohmann::json::array();
         for (const auto& t : list) array.push_back(recordToJson(*t));
-        c.out << array.dump(2) << "\n";
+        c.out << jsonText(array) << "\n";
         return CommandLineTool::ok;
     }
     std::vector<std::vector<std::string>> rows;
@@ -458,7 +471,7 @@ namespace {
 
 void showInvoice(CommandContext& c, const DXInvoice& invoice) {
     if (c.invocation.json) {
-        c.out << invoiceJson(invoice).dump(2) << "\n";
+        c.out << jsonText(invoiceJson(invoice)) << "\n";
         return;
     }
     auto client = c.app->companyWithUUID(invoice.invoiceOfClientUUID().value_or(""));
@@ -500,7 +513,7 @@ int invoiceList(CommandContext& c) {
     if (c.invocation.json) {
         nlohmann::json array = nlohmann::json::array();
         for (const auto& invoice : list) array.push_back(invoiceJson(*invoice));
-        c.out << array.dump(2) << "\n";
+        c.out << jsonText(array) << "\n";
         return CommandLineTool::ok;
     }
     std::vector<std::vector<std::string>> rows;
@@ -695,7 +708,7 @@ void showToDos(CommandContext& c, const std::vector<std::shared_ptr<DXToDoItem>>
     if (c.invocation.json) {
         nlohmann::json array = nlohmann::json::array();
         for (const auto& t : list) array.push_back(recordToJson(*t));
-        c.out << array.dump(2) << "\n";
+        c.out << jsonText(array) << "\n";
         return;
     }
     std::vector<std::vector<std::string>> rows;
@@ -725,7 +738,7 @@ int todoAdd(CommandContext& c) {
     if (!applyFields(c, *toDo, argumentsAfter(c, 2))) return CommandLineTool::failed;
     c.output.push_back([&c, toDo] {
         if (c.invocation.json)
-            c.out << recordToJson(*toDo).dump(2) << "\n";
+            c.out << jsonText(recordToJson(*toDo)) << "\n";
         else
             showToDos(c, {toDo});
     });
@@ -772,7 +785,7 @@ int categoryList(CommandContext& c) {
     if (c.invocation.json) {
         nlohmann::json array = nlohmann::json::array();
         for (const auto& category : categories) array.push_back(recordToJson(*category));
-        c.out << array.dump(2) << "\n";
+        c.out << jsonText(array) << "\n";
         return CommandLineTool::ok;
     }
     std::vector<std::vector<std::string>> rows;
@@ -787,7 +800,7 @@ int categoryAdd(CommandContext& c) {
     category->setName(c.invocation.arguments[0]);
     c.output.push_back([&c, category] {
         if (c.invocation.json)
-            c.out << recordToJson(*category).dump(2) << "\n";
+            c.out << jsonText(recordToJson(*category)) << "\n";
         else
             printTable(c.out, {{category->uuid(), category->name().value_or("")}});
     });
@@ -798,7 +811,7 @@ void showExpenses(CommandContext& c, const std::vector<std::shared_ptr<DXExpense
     if (c.invocation.json) {
         nlohmann::json array = nlohmann::json::array();
         for (const auto& e : list) array.push_back(recordToJson(*e, {"cost"}));
-        c.out << array.dump(2) << "\n";
+        c.out << jsonText(array) << "\n";
         return;
     }
     std::vector<std::vector<std::string>> rows;
@@ -913,6 +926,10 @@ std::vector<Command> commandTable() {
          "Replaces the data set with numbered records: clients per business, to-dos and published, paid invoices "
          "per client, items per invoice, categories and expenses per business (a folder holding data needs --yes).",
          D::Write, 0, kAny, generateCommand},
+        {"import", "tabulet", "[--store FILE] [--prefs FILE]",
+         "Imports the books of Tabulet: its store (default $XDG_DATA_HOME/Tabulet/Tabulet.sqlite) and preference "
+         "file (default in $XDG_CONFIG_HOME/Tabulet/); asks first, --yes confirms.",
+         D::Write, 0, 4, importTabuletCommand},
     };
 }
 
@@ -953,6 +970,14 @@ int CommandLineTool::printHelp(const std::string& group) {
 }
 
 int CommandLineTool::run(const std::vector<std::string>& arguments) {
+    // Text enters the store only as well-formed UTF-8; a folder name may be any bytes.
+    for (size_t k = 0; k < arguments.size(); ++k) {
+        if (k > 0 && arguments[k - 1] == "--data-dir") continue;
+        if (!isValidUTF8(arguments[k])) {
+            streams_.err << kToolName << ": argument " << k + 1 << " is not valid UTF-8 text\n";
+            return usage;
+        }
+    }
     Invocation invocation;
     size_t i = 0;
     for (; i < arguments.size(); ++i) {
@@ -967,6 +992,14 @@ int CommandLineTool::run(const std::vector<std::string>& arguments) {
                 return usage;
             }
             invocation.dataDir = arguments[i];
+            // An empty name would quietly mean the default folder.
+            std::error_code ec;
+            if (invocation.dataDir.empty() || (std::filesystem::exists(invocation.dataDir, ec) &&
+                                               !std::filesystem::is_directory(invocation.dataDir, ec))) {
+                streams_.err << kToolName << ": --data-dir needs a folder, got '"
+                             << printableForTerminal(invocation.dataDir) << "'\n";
+                return usage;
+            }
         } else if (a == "--help" || a == "-h") {
             return printHelp("");
         } else if (!a.empty() && a[0] == '-') {
@@ -1053,7 +1086,7 @@ int CommandLineTool::runCommand(const Command& command, Invocation& invocation) 
     int result = command.run(context);
     undo.endUndoGrouping();
     if (ui.refusedQuestion) {
-        streams_.err << kToolName << ": refused without confirmation: " << ui.lastMessage
+        streams_.err << kToolName << ": refused without confirmation: " << printableForTerminal(ui.lastMessage)
                      << " (use --yes to confirm)\n";
         return failed;
     }
@@ -1062,7 +1095,10 @@ int CommandLineTool::runCommand(const Command& command, Invocation& invocation) 
         streams_.err << kToolName << ": the store could not be saved; nothing was changed\n";
         return failed;
     }
-    settings->synchronize();
+    if (!settings->synchronize()) {
+        streams_.err << kToolName << ": " << kSettingsNotWritten << "\n";
+        return failed;
+    }
     return finish(ok);
 }
 

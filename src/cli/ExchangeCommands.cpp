@@ -12,6 +12,7 @@
 #include "app/AppController.h"
 #include "exchange/CSVExport.h"
 #include "exchange/DataGenerator.h"
+#include "exchange/ImportFromTabuletController.h"
 #include "exchange/ObjectGenerator.h"
 #include "model/DXToDoItem.h"
 #include "formats/Value.h"
@@ -123,11 +124,40 @@ int generateCommand(CommandContext& c) {
     return CommandLineTool::ok;
 }
 
+int importTabuletCommand(CommandContext& c) {
+    ImportFromTabuletController importer(*c.app);
+    const auto& args = c.invocation.arguments;
+    for (size_t i = 0; i < args.size(); i += 2) {
+        if (i + 1 >= args.size()) return fail(c, args[i] + " needs a file");
+        if (args[i] == "--store")
+            importer.storeFile = args[i + 1];
+        else if (args[i] == "--prefs")
+            importer.preferenceFile = args[i + 1];
+        else
+            return fail(c, "unknown option " + args[i]);
+    }
+    // "Continue" would only ask again: a terminal cannot wait for Tabulet to quit.
+    c.ui.presetAnswers[tabulettext::pleaseQuit] = 1;
+    switch (importer.startImport()) {
+        case ImportFromTabuletController::Outcome::Imported: break;
+        case ImportFromTabuletController::Outcome::Cancelled:
+            if (c.ui.refusedQuestion) return CommandLineTool::failed;
+            return fail(c, "Tabulet is running; quit it and import again");
+        case ImportFromTabuletController::Outcome::Refused: return CommandLineTool::failed;
+    }
+    for (const auto& warning : importer.warnings) c.err << "vantalo-cli: " << warning << "\n";
+    c.settings.synchronize();
+    auto business = c.app->activeBusiness();
+    printCompanies(c, {business});
+    return CommandLineTool::ok;
+}
+
 int exportCsvCommand(CommandContext& c) {
     const std::string& folder = c.invocation.arguments[0];
     std::error_code ec;
     if (!std::filesystem::is_directory(folder, ec)) return fail(c, "no folder " + folder);
     CSVExport exporter(*c.app);
+    exporter.revealFolder = nullptr;  // a terminal has no file browser to bring up
     if (!exporter.exportIntoFolder(folder)) return CommandLineTool::failed;
     for (CSVKind kind : csvKindsInExportOrder()) {
         std::string path = folder + "/" + csvFileName(kind);

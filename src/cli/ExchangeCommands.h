@@ -11,5 +11,6 @@ int sampleBusinessCommand(CommandContext& c);
 int sampleClientsCommand(CommandContext& c);
 int sampleToDosCommand(CommandContext& c);
 int generateCommand(CommandContext& c);
+int importTabuletCommand(CommandContext& c);
 
 }  // namespace vantalo

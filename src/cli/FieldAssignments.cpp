@@ -55,9 +55,13 @@ std::optional<Value> valueForField(const PropertyTable::Property& property, std:
             error = property.name + ": '" + std::string(text) + "' is not a date (YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS)";
             return std::nullopt;
         case Value::Kind::Decimal:
-            if (auto d = Decimal::parse(text); d && !d->isNaN()) return Value(*d);
+        {
+            DecimalError why = DecimalError::None;
+            if (auto d = Decimal::parseExact(text, &why)) return Value(*d);
             error = property.name + ": '" + std::string(text) + "' is not a number";
+            if (why != DecimalError::NotANumber) error += std::string(" a decimal can hold (") + decimalErrorText(why) + ")";
             return std::nullopt;
+        }
         case Value::Kind::Bool:
             if (auto b = Value(std::string(text)).toBool()) return Value(*b);
             error = property.name + ": '" + std::string(text) + "' is not 0, 1, true or false";
@@ -87,7 +91,12 @@ bool applyAssignments(KeyValueObject& record, const PropertyTable& table,
         values.emplace_back(a.key, std::move(*v));
     }
     for (const auto& [key, value] : values) {
-        if (record.setValueForKey(key, value) != SetValueResult::Ok) {
+        SetValueResult set = record.setValueForKey(key, value);
+        if (set == SetValueResult::OutOfRange) {
+            error = key + ": '" + value.description() + "' is not accepted (allowed: " + table.find(key)->accepts + ")";
+            return false;
+        }
+        if (set != SetValueResult::Ok) {
             error = "could not set " + key;
             return false;
         }

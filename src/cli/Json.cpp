@@ -17,6 +17,10 @@ std::string isoDateText(Date date) {
     return buffer;
 }
 
+std::string jsonText(const nlohmann::json& json, int indent) {
+    return json.dump(indent, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 nlohmann::json toJson(const Value& value) {
     switch (value.kind()) {
         case Value::Kind::None: return nullptr;

@@ -19,6 +19,9 @@ nlohmann::json toJson(const Value& value);
 // A record's stored fields by name, plus the named derived ones.
 nlohmann::json recordToJson(const KeyValueObject& record, const std::vector<std::string>& derivedKeys = {});
 std::string isoDateText(Date date);
+// The JSON text to print (indented by `indent`, -1: one line). Ill-formed UTF-8 in a
+// stored value is shown as U+FFFD instead of aborting the output.
+std::string jsonText(const nlohmann::json& json, int indent = 2);
 
 // How much JSON from outside is read: deeper nesting would only exhaust the
 // stack of whoever copies or frees the value.

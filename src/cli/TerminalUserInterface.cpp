@@ -4,6 +4,8 @@
 #include <ostream>
 #include <string>
 
+#include "formats/strings.h"
+
 namespace vantalo {
 
 TerminalUserInterface::TerminalUserInterface(std::istream& in, std::ostream& err, bool assumeYes, bool interactive)
@@ -13,8 +15,8 @@ AlertResponse TerminalUserInterface::runAlert(const Alert& alert) {
     lastMessage = alert.messageText;
     if (alert.buttons.size() <= 1) {
         // A notice: shown, nothing to decide.
-        err_ << alert.messageText;
-        if (!alert.informativeText.empty()) err_ << "\n" << alert.informativeText;
+        err_ << printableForTerminal(alert.messageText);
+        if (!alert.informativeText.empty()) err_ << "\n" << printableForTerminal(alert.informativeText);
         err_ << "\n";
         return {};
     }
@@ -25,8 +27,8 @@ AlertResponse TerminalUserInterface::runAlert(const Alert& alert) {
         refusedQuestion = true;
         return {int(alert.buttons.size()) - 1, false};
     }
-    err_ << alert.messageText << "\n";
-    if (!alert.informativeText.empty()) err_ << alert.informativeText << "\n";
+    err_ << printableForTerminal(alert.messageText) << "\n";
+    if (!alert.informativeText.empty()) err_ << printableForTerminal(alert.informativeText) << "\n";
     for (size_t i = 0; i < alert.buttons.size(); ++i) err_ << "  " << (i + 1) << ") " << alert.buttons[i] << "\n";
     err_ << "Choose 1-" << alert.buttons.size() << ": " << std::flush;
     std::string line;

@@ -1,7 +1,16 @@
 #include "QtSettings.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QSettings>
+#include <QSysInfo>
 #include <QVariant>
+
+#include <signal.h>
+
+#include <cerrno>
 
 namespace vantalo {
 
@@ -78,6 +87,26 @@ Value fromVariant(const QVariant& v) {
     return Value(text);
 }
 
+// QSettings guards its writes with "<file>.lock". A lock left by a process that was
+// killed is only recognised after half a minute, during which every command stalls
+// at exit: a lock whose process is gone is removed at once. An empty lock (killed
+// between creating and filling it) older than a second is a leftover too, as a
+// live writer fills its lock right away.
+void removeStaleLock(const QString& settingsFile) {
+    const QString path = settingsFile + QStringLiteral(".lock");
+    QFileInfo info(path);
+    if (!info.exists()) return;
+    qint64 pid = 0;
+    QString host, application;
+    QLockFile lock(path);
+    if (lock.getLockInfo(&pid, &host, &application)) {
+        bool here = host.isEmpty() || host == QSysInfo::machineHostName();
+        if (here && pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH) QFile::remove(path);
+        return;
+    }
+    if (info.lastModified().msecsTo(QDateTime::currentDateTime()) > 1000) QFile::remove(path);
+}
+
 }  // namespace
 
 QtSettings::QtSettings() : settings_(std::make_unique<QSettings>("Vantalo", "Vantalo")) {}
@@ -85,7 +114,7 @@ QtSettings::QtSettings() : settings_(std::make_unique<QSettings>("Vantalo", "Van
 QtSettings::QtSettings(const std::string& filePath)
     : settings_(std::make_unique<QSettings>(QString::fromStdString(filePath), QSettings::IniFormat)) {}
 
-QtSettings::~QtSettings() { settings_->sync(); }
+QtSettings::~QtSettings() { synchronize(); }
 
 void QtSettings::registerDefaults(const ValueDictionary& defaults) {
     for (const auto& [k, v] : defaults) defaults_[k] = v;
@@ -113,13 +142,24 @@ Value QtSettings::valueForKey(std::string_view key) const {
 }
 
 void QtSettings::setValueForKey(std::string_view key, const Value& value) {
-    settings_->setValue(QString::fromUtf8(key.data(), qsizetype(key.size())), toVariant(value));
+    QString k = QString::fromUtf8(key.data(), qsizetype(key.size()));
+    QVariant v = toVariant(value);
+    // The same value again changes nothing, and must not make the next sync rewrite
+    // the file: a command that changes no setting writes none.
+    if (settings_->contains(k) && fromVariant(settings_->value(k)) == fromVariant(v)) return;
+    settings_->setValue(k, v);
 }
 
 void QtSettings::removeValueForKey(std::string_view key) {
-    settings_->remove(QString::fromUtf8(key.data(), qsizetype(key.size())));
+    QString k = QString::fromUtf8(key.data(), qsizetype(key.size()));
+    if (!settings_->contains(k)) return;
+    settings_->remove(k);
 }
 
-void QtSettings::synchronize() { settings_->sync(); }
+bool QtSettings::synchronize() {
+    removeStaleLock(settings_->fileName());
+    settings_->sync();
+    return settings_->status() == QSettings::NoError;
+}
 
 }  // namespace vantalo

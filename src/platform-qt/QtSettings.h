@@ -22,7 +22,7 @@ public:
     Value valueForKey(std::string_view key) const override;
     void setValueForKey(std::string_view key, const Value& value) override;
     void removeValueForKey(std::string_view key) override;
-    void synchronize() override;
+    bool synchronize() override;
 
 private:
     std::unique_ptr<QSettings> settings_;

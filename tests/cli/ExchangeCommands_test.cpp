@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "TestPaths.h"
 #include "ToolTest.h"
 
 namespace vantalo {
@@ -62,6 +63,25 @@ TEST_F(ExchangeCommandsTest, GenerateReplacesAFolderHoldingDataOnlyWhenConfirmed
     for (const char* bad : {"generate --clients -1", "generate --clients x", "generate --tax1 VAT", "generate --nope 1",
                             "generate --clients", "generate --businesses 100000 --clients 100000"})
         EXPECT_EQ(run(std::string(bad) + " --yes").exitCode, 1) << bad;
+}
+
+TEST_F(ExchangeCommandsTest, ImportTabuletBringsTheBooksOverAndRefusesWhatItCannotRead) {
+    const std::string fixtures = std::string(VANTALO_FIXTURES_DIR) + "/tabulet/";
+    Result missing = run("import tabulet --yes --store '" + dir.file("nothing.sqlite") + "'");
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.err.find("Could not locate the Tabulet.sqlite database."), std::string::npos) << missing.err;
+    EXPECT_EQ(run("import tabulet --store '" + fixtures + "Tabulet.sqlite'").exitCode, 1);  // not confirmed
+    EXPECT_EQ(storeText("select count(*) from invoices"), "0");
+
+    Result imported = run("import tabulet --yes --store '" + fixtures + "Tabulet.sqlite' --prefs '" + fixtures +
+                          "Tabulet.plist'");
+    ASSERT_EQ(imported.exitCode, 0) << imported.err;
+    EXPECT_NE(imported.out.find("Brightline Studio"), std::string::npos);
+    EXPECT_NE(imported.err.find("Import Finished!"), std::string::npos);
+    EXPECT_EQ(storeText("select count(*) from invoices"), "4");
+    EXPECT_EQ(storeText("select status from invoices where invoiceNumber = '1001'"), "Paid");
+    EXPECT_EQ(storeText("select count(*) from transactions"), "5");
+    EXPECT_EQ(run("import tabulet --yes --store").exitCode, 1);
 }
 
 }  // namespace

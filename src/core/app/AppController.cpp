@@ -215,7 +215,9 @@ LaunchResult AppController::launch(LaunchMode mode) {
     services_.settings.registerDefaults(defaultSettings());
 
     std::error_code ec;
-    if (mode_ == LaunchMode::ReadOnly && !fs::exists(storePath(), ec)) mode_ = LaunchMode::Normal;
+    // A missing or empty store becomes a new store, which only a writer under the lock makes.
+    if (mode_ == LaunchMode::ReadOnly && (!fs::exists(storePath(), ec) || fs::file_size(storePath(), ec) == 0))
+        mode_ = LaunchMode::Normal;
     for (const std::string& folder :
          {services_.paths.applicationSupportFolder(), services_.paths.cachesFolder(),
           invoiceTemplatesFolder(services_.paths), reportTemplatesFolder(services_.paths),
@@ -264,6 +266,9 @@ LaunchResult AppController::loadDataFromLocalStore() {
     switch (opened.status) {
         case StoreOpenResult::Status::CouldNotOpen:
             result = {LaunchResult::Status::Failed, storetext::couldNotOpenDatabaseStore};
+            break;
+        case StoreOpenResult::Status::Busy:
+            result = {LaunchResult::Status::Failed, formatWithObjects(storetext::storeBusy, {path})};
             break;
         case StoreOpenResult::Status::MultipleSchemaInfo:
             result = {LaunchResult::Status::Failed, storetext::moreThanOneSchemaInfo};
@@ -360,13 +365,18 @@ void AppController::loadRecordKinds(DXDatabase& db) {
 
 void AppController::setupUIFromDefaultValues() {
     Settings& settings = services_.settings;
+    // The setting is per user, the store per data folder: a business of another
+    // folder's store counts as none stored. Restoring writes no setting.
     std::string active = settings.stringForKey(settingkey::activeBusinessUUID);
-    if (active.empty()) {
+    auto stored = active.empty() ? nullptr : companyWithUUID(active);
+    if (!stored || !stored->isBusiness()) {
         auto all = businesses();
-        setActiveBusiness(all.empty() ? nullptr : all.back());
-    } else {
-        setActiveBusiness(companyWithUUID(active));
+        stored = all.empty() ? nullptr : all.back();
     }
+    bool finished = finishedLoading_;
+    finishedLoading_ = false;
+    setActiveBusiness(stored);
+    finishedLoading_ = finished;
     std::string client = settings.stringForKey(settingkey::lastSelectedClient);
     selectedClients.clear();
     if (!client.empty())

@@ -13,6 +13,7 @@
 #include "model/DXToDoItem.h"
 #include "model/DXTransaction.h"
 #include "model/DXWordPair.h"
+#include "platform/FileOps.h"
 #include "platform/Logger.h"
 #include "platform/Paths.h"
 #include "platform/UserInterface.h"
@@ -292,7 +293,14 @@ std::string csvTextOfRecords(CSVKind kind, const std::vector<std::shared_ptr<DXB
     return out;
 }
 
-CSVExport::CSVExport(AppController& app) : app_(app) {}
+CSVExport::CSVExport(AppController& app) : app_(app) {
+    revealFolder = [&app](const std::string& folder) {
+        std::string error;
+        // The browser shows the folder a file is in: name one of ours.
+        if (!app.services().files.revealInFileBrowser(folder + "/" + csvFileName(CSVKind::Companies), error))
+            app.services().logger.log(error);
+    };
+}
 
 std::vector<std::shared_ptr<DXBaseObject>> CSVExport::recordsOfKind(CSVKind kind) const {
     std::vector<std::shared_ptr<DXBaseObject>> out;
@@ -316,9 +324,12 @@ std::vector<std::shared_ptr<DXBaseObject>> CSVExport::recordsOfKind(CSVKind kind
 }
 
 bool CSVExport::exportInstancesToCSVFileAt(CSVKind kind, const std::string& path) {
-    if (writeFileAtomically(path, csvTextOfRecords(kind, recordsOfKind(kind)))) return true;
+    std::string text = csvTextOfRecords(kind, recordsOfKind(kind));
+    std::string error;
+    if (app_.services().files.writeFileAtomically(path, Bytes(text.begin(), text.end()), error)) return true;
     app_.services().ui.beep();
     app_.services().logger.log(csvtext::couldNotWrite);
+    app_.services().logger.log(error);
     failedFiles.push_back(path);
     return false;
 }

@@ -77,7 +77,8 @@ public:
     // folder. False when the user cancelled.
     bool exportIntoFolder(const std::string& folder);
 
-    // Opens the folder in the file browser; none: the offer is not made.
+    // Opens the folder in the file browser (the desktop's, by default); none: the
+    // offer is not made.
     std::function<void(const std::string& folder)> revealFolder;
     // The files that could not be written by the last export.
     std::vector<std::string> failedFiles;

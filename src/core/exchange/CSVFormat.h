@@ -32,8 +32,4 @@ std::string csvString(const std::vector<std::vector<std::string>>& rows);
 // "2009-03-24 10:45:32 +0100": the instant in the user's time zone, whole seconds.
 std::string csvDateText(Date date);
 
-// Writes the whole file or nothing: a temporary file beside the target, flushed
-// to disk, then renamed over it. False (and no temporary left) on any failure.
-bool writeFileAtomically(const std::string& path, std::string_view contents);
-
 }  // namespace vantalo

@@ -20,6 +20,7 @@ const char* decimalErrorText(DecimalError error) {
         case DecimalError::Underflow: return "decimal underflow";
         case DecimalError::DivideByZero: return "division by zero";
         case DecimalError::NotANumber: return "not a number";
+        case DecimalError::Inexact: return "more significant digits than a decimal holds (38)";
     }
     return "unknown decimal error";
 }
@@ -190,7 +191,24 @@ Decimal::Result Decimal::fromParts(bool negative, UInt128 coefficient, int expon
     return DecimalArithmetic::normalize(negative, U256(coefficient), exponent);
 }
 
-std::optional<Decimal> Decimal::parse(std::string_view text) {
+std::optional<Decimal> Decimal::parse(std::string_view text) { return parseReporting(text, nullptr); }
+
+std::optional<Decimal> Decimal::parseExact(std::string_view text, DecimalError* why) {
+    bool rounded = false;
+    auto d = parseReporting(text, &rounded);
+    DecimalError error = DecimalError::None;
+    if (!d)
+        error = DecimalError::NotANumber;
+    else if (d->isNaN())  // the text "NaN", or a magnitude beyond the largest
+        error = text.find_first_of("Nn") != std::string_view::npos ? DecimalError::NotANumber : DecimalError::Overflow;
+    else if (rounded)
+        error = d->isZero() ? DecimalError::Underflow : DecimalError::Inexact;
+    if (why) *why = error;
+    if (error != DecimalError::None) return std::nullopt;
+    return d;
+}
+
+std::optional<Decimal> Decimal::parseReporting(std::string_view text, bool* rounded) {
     auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
     while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
     while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
@@ -225,6 +243,7 @@ std::optional<Decimal> Decimal::parse(std::string_view text) {
             if (seenPoint) --exponent;
         } else {
             if (roundDigit < 0) roundDigit = v;
+            if (v != 0 && rounded) *rounded = true;
             if (!seenPoint) ++exponent;
         }
     }
@@ -243,6 +262,16 @@ std::optional<Decimal> Decimal::parse(std::string_view text) {
         exponent += expNegative ? -e : e;
     }
     if (i != text.size()) return std::nullopt;
+    if (rounded && coefficient != 0) {
+        // Below the smallest exponent the value would lose digits (or become 0).
+        U128 c = coefficient;
+        int64_t e = exponent;
+        while (c % 10 == 0) {
+            c /= 10;
+            ++e;
+        }
+        if (e < minExponent) *rounded = true;
+    }
     if (roundDigit >= 5) {
         auto r = DecimalArithmetic::normalize(negative, U256(coefficient) + 1, exponent);
         if (!r.ok()) return r.error == DecimalError::Overflow ? std::optional(notANumber()) : std::nullopt;

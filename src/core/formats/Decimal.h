@@ -18,6 +18,7 @@ enum class DecimalError {
     Underflow,     // a non-zero result is too small to represent and would become 0
     DivideByZero,
     NotANumber,    // an operand was NaN, or the text did not parse
+    Inexact,       // the text has more significant digits than a Decimal holds
 };
 
 const char* decimalErrorText(DecimalError error);
@@ -49,6 +50,10 @@ public:
     // trailing white space is ignored. More than 38 significant digits are rounded
     // halves away from zero. Anything else yields nullopt.
     static std::optional<Decimal> parse(std::string_view text);
+    // As parse, but refuses any text a Decimal cannot hold exactly: more than 38
+    // significant digits, below the smallest exponent, beyond the largest, or NaN.
+    // Outside amounts enter this way, so nothing is stored rounded without a word.
+    static std::optional<Decimal> parseExact(std::string_view text, DecimalError* why = nullptr);
     // As parse, but an unparsable text becomes NaN (the store's reading rule).
     static Decimal fromText(std::string_view text);
     // The exact decimal value of a double's shortest round-trip text.
@@ -105,6 +110,8 @@ public:
     static Result fromParts(bool negative, UInt128 coefficient, int exponent);
 
 private:
+    static std::optional<Decimal> parseReporting(std::string_view text, bool* rounded);
+
     UInt128 coefficient_ = 0;  // < 10^38, no trailing zeros unless the exponent forbids it
     int32_t exponent_ = 0;
     bool negative_ = false;              // never set for zero

@@ -13,6 +13,7 @@ enum class SetValueResult {
     UnknownKey,  // the object has no such property
     WrongType,   // the value cannot be turned into the property's type
     ReadOnly,    // a derived property
+    OutOfRange,  // the value is of the right type but not one the record accepts
 };
 
 // Key-value access: how templates read records, how undo replays edits and how

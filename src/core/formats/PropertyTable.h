@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -140,6 +141,39 @@ struct IsOptional<std::optional<V>> : std::true_type {};
 
 }  // namespace detail
 
+// The values a stored property accepts beyond its type: the record's own rules,
+// checked for every caller that sets through the table (the command-line tool,
+// templates, undo), so a value the store would refuse on the next load never gets in.
+template <typename V>
+struct Accepts {
+    std::function<bool(const V&)> test;
+    std::string description;  // "1, 2, 3 or 4", "0 or more"
+};
+
+template <typename V>
+Accepts<V> oneOf(std::vector<V> values) {
+    std::string text;
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (i) text += i + 1 == values.size() ? " or " : ", ";
+        if constexpr (std::is_same_v<V, std::string>)
+            text += values[i];
+        else
+            text += std::to_string(values[i]);
+    }
+    return {[values](const V& v) { return std::find(values.begin(), values.end(), v) != values.end(); }, text};
+}
+
+template <typename V>
+Accepts<V> atLeast(V minimum) {
+    return {[minimum](const V& v) { return v >= minimum; }, std::to_string(minimum) + " or more"};
+}
+
+template <typename V>
+Accepts<V> between(V minimum, V maximum) {
+    return {[minimum, maximum](const V& v) { return v >= minimum && v <= maximum; },
+            std::to_string(minimum) + " to " + std::to_string(maximum)};
+}
+
 // One table per record class: property name -> getter and (for stored
 // properties) setter. Every property is written once, here; templates, undo and
 // the command-line tool all go through it.
@@ -151,6 +185,7 @@ public:
         bool optional = false;  // accepts none
         std::function<Value(const KeyValueObject&)> get;
         std::function<SetValueResult(KeyValueObject&, const Value&)> set;  // empty: read-only
+        std::string accepts;  // the accepted values when narrower than the type; empty: any
     };
 
     // A stored property with a getter and a setter (member functions of T or a
@@ -168,6 +203,25 @@ public:
         p.set = [setter](KeyValueObject& o, const Value& v) {
             auto converted = ValueTraits<Field>::fromValue(v);
             if (!converted) return SetValueResult::WrongType;
+            std::invoke(setter, static_cast<T&>(o), std::move(*converted));
+            return SetValueResult::Ok;
+        };
+        add(std::move(p));
+        return *this;
+    }
+
+    // A stored property whose values are limited by the record's rules.
+    template <typename T, typename Getter, typename Setter, typename V>
+    PropertyTable& property(std::string name, Getter getter, Setter setter, Accepts<V> accepts) {
+        using Field = std::remove_cvref_t<std::invoke_result_t<Getter, const T&>>;
+        static_assert(std::is_same_v<Field, V>, "the accepted values must be of the property's type");
+        property<T>(name, getter, setter);
+        Property p = *find(name);
+        p.accepts = accepts.description;
+        p.set = [setter, test = std::move(accepts.test)](KeyValueObject& o, const Value& v) {
+            auto converted = ValueTraits<Field>::fromValue(v);
+            if (!converted) return SetValueResult::WrongType;
+            if (!test(*converted)) return SetValueResult::OutOfRange;
             std::invoke(setter, static_cast<T&>(o), std::move(*converted));
             return SetValueResult::Ok;
         };

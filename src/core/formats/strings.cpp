@@ -1,5 +1,7 @@
 #include "formats/strings.h"
 
+#include <unicode/utf8.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
@@ -144,6 +146,69 @@ std::string formatWithObjects(std::string_view format, std::initializer_list<std
     }
     result.append(format.substr(start));
     return result;
+}
+
+namespace {
+
+// Walks the text code point by code point; ill-formed sequences arrive as -1.
+template <typename F>
+void forEachCodePoint(std::string_view text, F&& f) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    int32_t length = static_cast<int32_t>(text.size());
+    int32_t i = 0;
+    while (i < length) {
+        int32_t start = i;
+        UChar32 c;
+        U8_NEXT(bytes, i, length, c);
+        f(c, text.substr(size_t(start), size_t(i - start)));
+    }
+}
+
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+
+}  // namespace
+
+bool isValidUTF8(std::string_view text) {
+    if (text.size() > size_t(INT32_MAX)) return false;
+    bool valid = true;
+    for (unsigned char c : text)
+        if (c >= 0x80) {
+            valid = false;
+            break;
+        }
+    if (valid) return true;  // plain ASCII, the common case
+    valid = true;
+    forEachCodePoint(text, [&](UChar32 c, std::string_view) {
+        if (c < 0) valid = false;
+    });
+    return valid;
+}
+
+std::string validUTF8(std::string_view text) {
+    if (isValidUTF8(text)) return std::string(text);
+    std::string out;
+    out.reserve(text.size() + 8);
+    forEachCodePoint(text.substr(0, std::min(text.size(), size_t(INT32_MAX))), [&](UChar32 c, std::string_view bytes) {
+        if (c < 0)
+            out += kReplacementCharacter;
+        else
+            out += bytes;
+    });
+    return out;
+}
+
+std::string printableForTerminal(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    forEachCodePoint(text.substr(0, std::min(text.size(), size_t(INT32_MAX))), [&](UChar32 c, std::string_view bytes) {
+        bool control = c < 0 || (c < 0x20 && c != '\t' && c != '\n') || (c >= 0x7F && c < 0xA0) || c == 0x2028 ||
+                       c == 0x2029;
+        if (control)
+            out += kReplacementCharacter;
+        else
+            out += bytes;
+    });
+    return out;
 }
 
 }  // namespace vantalo

@@ -41,6 +41,17 @@ std::string dx_stringByRemovingCharactersInSet(std::string_view text, std::strin
 // The same, in place.
 void dx_deleteCharactersInSet(std::string& text, std::string_view characters);
 
+// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or code
+// points beyond U+10FFFF). Text from outside is checked with this where it enters.
+bool isValidUTF8(std::string_view text);
+// The text with each ill-formed sequence replaced by U+FFFD, for output of a
+// stored value that must never fail.
+std::string validUTF8(std::string_view text);
+// For a terminal: control characters (C0 but tab and newline, DEL, C1) become
+// U+FFFD, so stored text can never move the cursor, retitle or clear the screen.
+// Ill-formed UTF-8 becomes U+FFFD as well.
+std::string printableForTerminal(std::string_view text);
+
 // A new random (version 4) UUID as 36 upper-case characters, from the operating
 // system's random source: every record's identity.
 std::string uuid();

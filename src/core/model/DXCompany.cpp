@@ -2,6 +2,7 @@
 #include "store/RemovedRecords.h"
 
 #include <algorithm>
+#include <cctype>
 #include <ctime>
 #include <filesystem>
 #include <random>
@@ -206,6 +207,16 @@ std::string DXCompany::mailingAddressAsHTML() const {
     return replaceNewLinesWithBRs(html);
 }
 
+namespace {
+
+bool isLinkableURL(std::string_view url) {
+    std::string lower;
+    for (char c : url.substr(0, 8)) lower += char(std::tolower(static_cast<unsigned char>(c)));
+    return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0 || lower.rfind("mailto:", 0) == 0;
+}
+
+}  // namespace
+
 std::string DXCompany::otherContactInfoAsHTML() const {
     // Escaped so that imported contact data cannot inject markup into an invoice.
     std::string html = "<p class=\"contactinfo\">";
@@ -215,8 +226,13 @@ std::string DXCompany::otherContactInfoAsHTML() const {
         html += "<a href=\"mailto:" + e + "\">" + e + "</a><br />";
     }
     if (websiteURL_) {
+        // Only web and mail addresses become links: a javascript: or data: URL from a
+        // contact card must never turn into something a click runs.
         std::string w = escapedForHTML(*websiteURL_);
-        html += "<a href=\"" + w + "\">" + w + "</a><br />";
+        if (isLinkableURL(*websiteURL_))
+            html += "<a href=\"" + w + "\">" + w + "</a><br />";
+        else
+            html += w + "<br />";
     }
     html += "</p>";
     auto replaceAll = [](std::string s, const std::string& from, const std::string& to) {
@@ -305,7 +321,7 @@ const PropertyTable& DXCompany::propertyTable() const {
         using C = DXCompany;
         PropertyTable t;
         t.inherit(basePropertyTable());
-        t.property<C>("version", &C::version, &C::setVersion);
+        t.property<C>("version", &C::version, &C::setVersion, between<int64_t>(0, UINT32_MAX));
         t.property<C>("shouldSyncWithAddressBook", &C::shouldSyncWithAddressBook, &C::setShouldSyncWithAddressBook);
         t.property<C>("addressBookID", &C::addressBookID, &C::setAddressBookID);
         t.property<C>("firstName", &C::firstName, &C::setFirstName);
@@ -327,7 +343,8 @@ const PropertyTable& DXCompany::propertyTable() const {
         t.property<C>("isActiveClient", &C::isActiveClient, &C::setIsActiveClient);
         t.property<C>("clientOfBusinessUUID", &C::clientOfBusinessUUID, &C::setClientOfBusinessUUID);
         t.property<C>("defaultHourlyRate", &C::defaultHourlyRate, &C::setDefaultHourlyRate);
-        t.property<C>("defaultDueDateIncrement", &C::defaultDueDateIncrement, &C::setDefaultDueDateIncrement);
+        t.property<C>("defaultDueDateIncrement", &C::defaultDueDateIncrement, &C::setDefaultDueDateIncrement,
+                      atLeast<int32_t>(0));
         t.property<C>("defaultDueOnReceipt", &C::defaultDueOnReceipt, &C::setDefaultDueOnReceipt);
         t.property<C>("defaultTax1Label", &C::defaultTax1Label, &C::setDefaultTax1Label);
         t.property<C>("defaultTax2Label", &C::defaultTax2Label, &C::setDefaultTax2Label);
@@ -336,7 +353,7 @@ const PropertyTable& DXCompany::propertyTable() const {
         t.property<C>("defaultTax2Cumulative", &C::defaultTax2Cumulative, &C::setDefaultTax2Cumulative);
         t.property<C>("defaultMileageCost", &C::defaultMileageCost, &C::setDefaultMileageCost);
         t.property<C>("defaultInvoiceFooter", &C::defaultInvoiceFooter, &C::setDefaultInvoiceFooter);
-        t.property<C>("nextInvoiceNumber", &C::nextInvoiceNumber, &C::setNextInvoiceNumber);
+        t.property<C>("nextInvoiceNumber", &C::nextInvoiceNumber, &C::setNextInvoiceNumber, atLeast<int64_t>(0));
         t.property<C>("invoiceNumberSchemeMutableArray", &C::invoiceNumberSchemeMutableArray,
                       &C::setInvoiceNumberSchemeMutableArray);
         t.property<C>("defaultTemplate", &C::defaultTemplate, &C::setDefaultTemplate);

@@ -86,7 +86,8 @@ const PropertyTable& DXCost::costPropertyTable() {
         using C = DXCost;
         PropertyTable t;
         t.inherit(basePropertyTable());
-        t.property<C>("costType", &C::costType, &C::setCostType);
+        t.property<C>("costType", &C::costType, &C::setCostType,
+                      oneOf<int32_t>({costtype::fixed, costtype::time, costtype::product, costtype::distance}));
         t.property<C>("fixedCost", &C::fixedCost, &C::setFixedCost);
         t.property<C>("hourlyRate", &C::hourlyRate, &C::setHourlyRate);
         t.property<C>("timeInSeconds", &C::timeInSeconds, &C::setTimeInSeconds);

@@ -359,7 +359,7 @@ const PropertyTable& DXInvoice::propertyTable() const {
         PropertyTable t;
         t.inherit(basePropertyTable());
         t.property<I>("invoiceNumber", &I::invoiceNumber, &I::setInvoiceNumber);
-        t.property<I>("status", &I::status, &I::setStatus);
+        t.property<I>("status", &I::status, &I::setStatus, oneOf(allowedInvoiceStatuses()));
         t.property<I>("sentDate", &I::sentDate, &I::setSentDate);
         t.property<I>("dueDate", &I::dueDate, &I::setDueDate);
         t.property<I>("dueOnReceipt", &I::dueOnReceipt, &I::setDueOnReceipt);

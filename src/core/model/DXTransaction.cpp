@@ -103,7 +103,8 @@ const PropertyTable& DXTransaction::propertyTable() const {
         t.property<T>("transactionOfClientUUID", &T::transactionOfClientUUID, &T::setTransactionOfClientUUID);
         t.property<T>("transactionRelatedToInvoiceUUID", &T::transactionRelatedToInvoiceUUID,
                       &T::setTransactionRelatedToInvoiceUUID);
-        t.property<T>("transactionType", &T::transactionType, &T::setTransactionType);
+        t.property<T>("transactionType", &T::transactionType, &T::setTransactionType,
+                      oneOf<std::string>({transactiontext::charge, transactiontext::payment}));
         t.property<T>("transactionDate", &T::transactionDate, [](T& r, Date d) { r.setTransactionDate(d); });
         t.property<T>("transactionValue", &T::transactionValue, &T::setTransactionValue);
         t.property<T>("transactionNote", &T::transactionNote, &T::setTransactionNote);

@@ -19,8 +19,9 @@ public:
     virtual Value valueForKey(std::string_view key) const = 0;
     virtual void setValueForKey(std::string_view key, const Value& value) = 0;
     virtual void removeValueForKey(std::string_view key) = 0;
-    // Writes pending changes to disk where the store buffers them.
-    virtual void synchronize() {}
+    // Writes pending changes to disk where the store buffers them; false when they
+    // could not be written.
+    virtual bool synchronize() { return true; }
 
     bool boolForKey(std::string_view key) const { return valueForKey(key).toBool().value_or(false); }
     std::string stringForKey(std::string_view key) const {

@@ -6,6 +6,7 @@ namespace vantalo {
 
 DXDatabase::DXDatabase(std::string path, Logger& logger) : SqlDatabase(std::move(path), logger) {
     logsErrors = true;
+    busyWaitMilliseconds = kStoreBusyWaitMilliseconds;
 }
 
 std::unique_ptr<SqlResultSet> DXDatabase::executeQuery(std::string_view sql, std::span<const Value> values) {

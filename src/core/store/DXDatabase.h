@@ -7,6 +7,9 @@
 
 namespace vantalo {
 
+// How long a store operation waits for another program's lock before giving up.
+inline constexpr int kStoreBusyWaitMilliseconds = 3000;
+
 // One statement error collected during a transaction.
 struct DatabaseError {
     int code = 0;

@@ -283,7 +283,44 @@ private:
             return Value(Date{seconds + kReferenceDateOffset});
         }
         if (cls == "NSNull") return Value();
+        if (cls == "NSDecimalNumber") return decimalNumber(dict);
         return fail(std::string(KeyedArchive::kUnsupportedClass) + cls);
+    }
+
+    // NSDecimalNumber: mantissa x 10^exponent, the mantissa as up to eight 16-bit
+    // words, least significant first, in the byte order NS.mantissa.bo names
+    // (1: little endian). A zero length with the sign set is NaN.
+    std::optional<Value> decimalNumber(plist_t dict) {
+        auto integer = [&](const char* key) -> std::optional<int64_t> {
+            plist_t n = plist_dict_get_item(dict, key);
+            if (!isType(n, PLIST_UINT)) return std::nullopt;
+            uint64_t u = 0;
+            plist_get_uint_val(n, &u);
+            return static_cast<int64_t>(u);
+        };
+        auto flag = [&](const char* key) {
+            plist_t b = plist_dict_get_item(dict, key);
+            uint8_t v = 0;
+            if (isType(b, PLIST_BOOLEAN)) plist_get_bool_val(b, &v);
+            return v != 0;
+        };
+        auto exponent = integer("NS.exponent");
+        auto length = integer("NS.length");
+        auto byteOrder = integer("NS.mantissa.bo");
+        plist_t mantissa = plist_dict_get_item(dict, "NS.mantissa");
+        if (!exponent || !length || *length < 0 || *length > 8 || *exponent < -128 || *exponent > 127 ||
+            (byteOrder && *byteOrder != 1) || !isType(mantissa, PLIST_DATA))
+            return fail(KeyedArchive::kMalformedObject);
+        const bool negative = flag("NS.negative");
+        if (*length == 0) return Value(negative ? Decimal::notANumber() : Decimal());
+        Bytes words = bytesOf(mantissa);
+        if (words.size() < size_t(*length) * 2) return fail(KeyedArchive::kMalformedObject);
+        UInt128 coefficient = 0;
+        for (int64_t i = *length - 1; i >= 0; --i)
+            coefficient = (coefficient << 16) | UInt128(words[size_t(2 * i)] | (words[size_t(2 * i + 1)] << 8));
+        auto result = Decimal::fromParts(negative, coefficient, int(*exponent));
+        if (!result.ok()) return fail(KeyedArchive::kMalformedObject);
+        return Value(result.value);
     }
 
     const ParsedArchive& archive_;

@@ -50,7 +50,8 @@ public:
     // lists (NSArray, NSMutableArray, NSSet, NSOrderedSet), dictionaries with text
     // keys (NSDictionary, NSMutableDictionary), text (plain strings, NSString,
     // NSMutableString), numbers (integers, reals, booleans), bytes (plain data,
-    // NSData, NSMutableData) and dates (NSDate). nullopt, with `error` set, for
+    // NSData, NSMutableData), dates (NSDate) and exact decimals (NSDecimalNumber,
+    // as a Decimal). nullopt, with `error` set, for
     // anything else.
     static std::optional<Value> unarchive(std::span<const uint8_t> archive, std::string* error = nullptr);
 

@@ -46,8 +46,11 @@ StoreOpenResult openLocalStore(const std::string& storePath, Logger& logger,
     auto rs = db->executeQuery("select count(*) as count from sqlite_master where name='schema_info'");
     if (!rs) {
         // Not a store SQLite can read (a damaged or foreign file): refuse, touch nothing.
-        result.status = StoreOpenResult::Status::CouldNotOpen;
-        result.errors = {{db->lastErrorCode(), db->lastErrorMessage()}};
+        int code = db->lastErrorCode();
+        result.status = (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED
+                            ? StoreOpenResult::Status::Busy
+                            : StoreOpenResult::Status::CouldNotOpen;
+        result.errors = {{code, db->lastErrorMessage()}};
         db->close();
         return result;
     }
@@ -116,7 +119,7 @@ bool createBackupOfLocalStoreWithName(const std::string& storePath, const std::s
     if (sqlite3_open_v2(storePath.c_str(), &source, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
         sqlite3_open_v2(temp.c_str(), &destination, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) ==
             SQLITE_OK) {
-        sqlite3_busy_timeout(source, 5000);
+        sqlite3_busy_timeout(source, kStoreBusyWaitMilliseconds);
         if (sqlite3_backup* backup = sqlite3_backup_init(destination, "main", source, "main")) {
             int rc = sqlite3_backup_step(backup, -1);
             sqlite3_backup_finish(backup);

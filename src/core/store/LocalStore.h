@@ -16,6 +16,9 @@ class Logger;
 namespace storetext {
 inline constexpr const char* couldNotOpenDatabaseStore = "Could not open database store.";
 inline constexpr const char* moreThanOneSchemaInfo = "Found more than one schema_info table in the DB.";
+inline constexpr const char* storeBusy =
+    "Another program is using the store %@ and did not let go within a few seconds. Close it (or wait for it to "
+    "finish) and try again.";
 }  // namespace storetext
 
 inline constexpr const char* kStoreFileName = "Vantalo.sqlite";
@@ -34,6 +37,7 @@ struct StoreOpenResult {
         CreatedNew,          // a new store at the current schema; nothing to load
         Existing,            // an existing store; `version` says which schema
         CouldNotOpen,        // "Could not open database store."
+        Busy,                // another program holds a lock on the store beyond the bounded wait
         MultipleSchemaInfo,  // "Found more than one schema_info table in the DB."
         CreateFailed,        // the new store's transaction failed; `errors` says why
     };

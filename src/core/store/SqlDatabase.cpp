@@ -45,6 +45,7 @@ bool SqlDatabase::open() {
         db_.reset();
         return false;
     }
+    if (busyWaitMilliseconds > 0) sqlite3_busy_timeout(db_.get(), busyWaitMilliseconds);
     lastResult_ = {};
     return true;
 }
@@ -59,6 +60,12 @@ void SqlDatabase::noteResult(int rc) {
 }
 
 bool SqlDatabase::shouldRetryAfterBusy(int& retries, const char* operation, int line) {
+    if (busyWaitMilliseconds > 0) {
+        // SQLite has already waited the bounded time.
+        logger_.log(std::string(operation) + ":" + std::to_string(line) + " Database busy (" + databasePath_ + ")");
+        logger_.log("Database busy");
+        return false;
+    }
     usleep(kBusyWaitMicroseconds);
     if (busyRetryTimeout != 0 && retries++ > busyRetryTimeout) {
         logger_.log(std::string(operation) + ":" + std::to_string(line) + " Database busy (" + databasePath_ + ")");

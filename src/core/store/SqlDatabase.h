@@ -82,6 +82,11 @@ public:
     bool traceExecution = false;
     bool checkedOut = false;  // free for a pool owner; never read here
     int32_t busyRetryTimeout = 0;
+    // When above 0, SQLite itself waits up to this long for another program's lock
+    // (sleeping, not spinning) and the layer then gives up at once: a store held by
+    // another program ends an operation within a bounded time instead of hanging.
+    // Takes effect at open.
+    int busyWaitMilliseconds = 0;
 
     // In use as callers see it: inside an execute call or a transaction.
     bool inUse() const { return inUse_ || inTransaction_; }

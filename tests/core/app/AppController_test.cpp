@@ -234,11 +234,21 @@ TEST_F(AppControllerTest, UpdateExistingClientsCopiesOnlyTheChosenFields) {
     EXPECT_EQ(client->defaultHourlyRate().text(), "75");
 }
 
-TEST_F(AppControllerTest, ActiveBusinessSettingNamingNoCompanyLeavesNone) {
-    launch().reset();
-    settings.setValueForKey("DXActiveBusinessUUID", Value("NOT-A-COMPANY"));
-    auto l = launch();
-    EXPECT_EQ(l->app.activeBusiness(), nullptr);
+// Regression: the setting is shared by every data folder, so after `business use` in
+// folder B, folder A had no active business and its commands failed.
+TEST_F(AppControllerTest, ActiveBusinessOfAnotherStoreFallsBackToTheLastBusinessWithoutWritingTheSetting) {
+    std::string first;
+    {
+        auto l = launch();
+        first = l->app.activeBusiness()->uuid();
+    }
+    for (const char* stored : {"NOT-A-COMPANY", ""}) {
+        settings.setValueForKey("DXActiveBusinessUUID", Value(stored));
+        auto l = launch();
+        ASSERT_NE(l->app.activeBusiness(), nullptr) << stored;
+        EXPECT_EQ(l->app.activeBusiness()->uuid(), first);
+        EXPECT_EQ(settings.stringForKey("DXActiveBusinessUUID"), stored);
+    }
 }
 
 // A statement that fails half-way rolls the save back; the records written before

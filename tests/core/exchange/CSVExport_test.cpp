@@ -50,6 +50,13 @@ protected:
     }
 
     AppController& app() { return session->app; }
+    // An exporter whose "Reveal Files" only records the folder.
+    CSVExport makeExporter() {
+        CSVExport exporter(app());
+        exporter.revealFolder = [this](const std::string& folder) { revealed.push_back(folder); };
+        return exporter;
+    }
+    std::vector<std::string> revealed;
 
     // A small books: one business with a client, to-dos, two invoices (one
     // deleted), payments, expenses with and without a category, a word pair, a
@@ -175,7 +182,7 @@ protected:
 
 TEST_F(CSVExportTest, AFixedBooksExportsAsTheExpectedFiles) {
     buildBooks();
-    CSVExport exporter(app());
+    CSVExport exporter = makeExporter();
     ASSERT_TRUE(exporter.exportIntoFolder(out.path().string()));
     fs::path expected = fs::path(VANTALO_FIXTURES_DIR) / "csv_export" / "books";
     // VANTALO_UPDATE_GOLDEN=1 rewrites the expected files; review their diff.
@@ -191,7 +198,7 @@ TEST_F(CSVExportTest, AFixedBooksExportsAsTheExpectedFiles) {
 }
 
 TEST_F(CSVExportTest, AnEmptyDataSetGivesEightFilesOfHeadersOnly) {
-    CSVExport exporter(app());
+    CSVExport exporter = makeExporter();
     ASSERT_TRUE(exporter.exportIntoFolder(out.path().string()));
     for (const char* name : kFileNames) {
         std::string text = readFile(out.path() / name);
@@ -199,7 +206,7 @@ TEST_F(CSVExportTest, AnEmptyDataSetGivesEightFilesOfHeadersOnly) {
     }
     EXPECT_EQ(readFile(out.path() / "expense_categories.csv"),
               "\"Created On\",\"Expense Category Of Business UUID\",Name,\"Updated On\",UUID\n");
-    // Only the completion notice: nothing existed, so nothing was asked.
+    // Only the completion question: nothing existed, so nothing was asked before.
     ASSERT_EQ(session->ui.alerts.size(), 1u);
     EXPECT_EQ(session->ui.alerts[0].messageText, csvtext::exportComplete);
 }
@@ -208,7 +215,7 @@ TEST_F(CSVExportTest, AnExistingFileIsAskedAboutOnceAndCancelWritesNothing) {
     buildBooks();
     std::ofstream(out.file("todos.csv")) << "mine";
     std::ofstream(out.file("companies.csv")) << "mine too";
-    CSVExport exporter(app());
+    CSVExport exporter = makeExporter();
     session->ui.answer(1);  // Cancel
     EXPECT_FALSE(exporter.exportIntoFolder(out.path().string()));
     ASSERT_EQ(session->ui.alerts.size(), 1u);
@@ -229,9 +236,11 @@ TEST_F(CSVExportTest, AFileThatCannotBeWrittenCostsOnlyThatFile) {
     buildBooks();
     // A folder in the place of a file: no user, not even root, can replace it.
     fs::create_directory(out.path() / "transactions.csv");
-    CSVExport exporter(app());
+    CSVExport exporter = makeExporter();
     session->ui.answer(0);  // Overwrite Files
+    session->ui.answer(1);  // do not reveal
     EXPECT_TRUE(exporter.exportIntoFolder(out.path().string()));
+    EXPECT_TRUE(revealed.empty());
     ASSERT_EQ(exporter.failedFiles.size(), 1u);
     EXPECT_EQ(fs::path(exporter.failedFiles[0]).filename(), "transactions.csv");
     EXPECT_EQ(session->ui.beeps, 1);
@@ -252,9 +261,7 @@ TEST_F(CSVExportTest, AFileThatCannotBeWrittenCostsOnlyThatFile) {
 }
 
 TEST_F(CSVExportTest, TheMenuCommandShowsTheNoticeOnceSuppressedThenAsksForTheFolder) {
-    CSVExport exporter(app());
-    std::string revealed;
-    exporter.revealFolder = [&](const std::string& folder) { revealed = folder; };
+    CSVExport exporter = makeExporter();
 
     session->ui.answer(0, true);  // Close, do not show again
     exporter.exportIntoCSV();      // the chooser is cancelled
@@ -271,7 +278,7 @@ TEST_F(CSVExportTest, TheMenuCommandShowsTheNoticeOnceSuppressedThenAsksForTheFo
     exporter.exportIntoCSV();
     ASSERT_EQ(session->ui.alerts.size(), 2u);  // the notice stayed away
     EXPECT_EQ(session->ui.alerts[1].messageText, csvtext::exportComplete);
-    EXPECT_EQ(revealed, out.path().string());
+    EXPECT_EQ(revealed, std::vector<std::string>{out.path().string()});
     EXPECT_TRUE(fs::exists(out.path() / "word_pairs.csv"));
 }
 
@@ -279,7 +286,7 @@ TEST_F(CSVExportTest, ExportingChangesNothingInTheDataSet) {
     buildBooks();
     app().save();
     size_t undoSteps = app().undoManager().undoCount();
-    CSVExport exporter(app());
+    CSVExport exporter = makeExporter();
     exporter.exportIntoFolder(out.path().string());
     EXPECT_EQ(app().undoManager().undoCount(), undoSteps);
     for (const auto& company : app().companies()) EXPECT_FALSE(company->hasChangedSinceSave());

@@ -4,11 +4,6 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
-#include "support/TempDir.h"
 
 namespace vantalo {
 namespace {
@@ -75,28 +70,6 @@ TEST(CSVFormatTest, DatesShowTheUsersZoneWithItsNumericOffset) {
     else
         unsetenv("TZ");
     tzset();
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-TEST(CSVFormatTest, AtomicWriteReplacesTheFileAndLeavesNoTemporaryBehind) {
-    test::TempDir dir;
-    std::string path = dir.file("todos.csv");
-    std::ofstream(path) << "old contents that are longer";
-    ASSERT_TRUE(writeFileAtomically(path, "new\n"));
-    EXPECT_EQ(readFile(path), "new\n");
-    size_t files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-        (void)entry;
-        ++files;
-    }
-    EXPECT_EQ(files, 1u);
-
 }
 
 }  // namespace

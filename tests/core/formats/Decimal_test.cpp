@@ -122,4 +122,43 @@ TEST(DecimalTest, IntegerConversions) {
     EXPECT_EQ(Decimal::fromDouble(0.1).text(), "0.1");
 }
 
+// Regression: 41 significant digits or 1e-400 were stored rounded to another
+// amount without a word. Outside amounts enter through parseExact.
+TEST(DecimalTest, ParseExactRefusesWhatADecimalCannotHold) {
+    const struct {
+        const char* text;
+        const char* value;  // the text held, when not refused
+        DecimalError why;
+    } cases[] = {
+        {"12.50", "12.5", DecimalError::None},
+        {"12345678901234567890123456789012345678", "12345678901234567890123456789012345678", DecimalError::None},
+        {"12345678901234567890123456789012345678901", nullptr, DecimalError::Inexact},
+        {"1.0000000000000000000000000000000000000001", nullptr, DecimalError::Inexact},
+        // Trailing zeros beyond 38 digits lose nothing.
+        {"1234567890123456789012345678901234567800000", "1234567890123456789012345678901234567800000",
+         DecimalError::None},
+        {"0.10000000000000000000000000000000000000000000", "0.1", DecimalError::None},
+        {"1e-400", nullptr, DecimalError::Underflow},
+        {"1e-128", nullptr, DecimalError::None},  // the smallest exponent: held exactly
+        {"15e-129", nullptr, DecimalError::Inexact},
+        {"1e400", nullptr, DecimalError::Overflow},
+        {"NaN", nullptr, DecimalError::NotANumber},
+        {"abc", nullptr, DecimalError::NotANumber},
+        {"0", "0", DecimalError::None},
+        {"-0.00", "0", DecimalError::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        DecimalError why = DecimalError::None;
+        auto d = Decimal::parseExact(c.text, &why);
+        EXPECT_EQ(why, c.why);
+        if (c.why == DecimalError::None) {
+            ASSERT_TRUE(d.has_value());
+            EXPECT_EQ(d->text(), c.value ? std::string(c.value) : "0." + std::string(127, '0') + "1");
+        } else {
+            EXPECT_FALSE(d.has_value());
+        }
+    }
+}
+
 }  // namespace

@@ -109,4 +109,46 @@ TEST(StringsTest, FormatWithObjects) {
     EXPECT_EQ(formatWithObjects("no placeholder", {"x"}), "no placeholder");
 }
 
+// Regression: `--json client add $'J\xc3'` aborted the JSON output, and every
+// later listing with it.
+TEST(StringsTest, UTF8IsCheckedAndIllFormedBytesBecomeReplacementCharacters) {
+    const struct {
+        std::string text;
+        bool valid;
+        std::string repaired;
+    } cases[] = {
+        {"plain", true, "plain"},
+        {"Zo\xC3\xAB \xE2\x82\xAC \xF0\x9F\x98\x80", true, "Zo\xC3\xAB \xE2\x82\xAC \xF0\x9F\x98\x80"},
+        {"J\xC3", false, "J\xEF\xBF\xBD"},
+        {"\xC0\xAF", false, "\xEF\xBF\xBD\xEF\xBF\xBD"},      // overlong "/"
+        {"\xED\xA0\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate
+        {"\xF4\x90\x80\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // beyond U+10FFFF
+        {"a\xFFz", false, "a\xEF\xBF\xBDz"},
+        {std::string("nul\0ok", 6), true, std::string("nul\0ok", 6)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.repaired);
+        EXPECT_EQ(isValidUTF8(c.text), c.valid);
+        EXPECT_EQ(validUTF8(c.text), c.repaired);
+        EXPECT_TRUE(isValidUTF8(validUTF8(c.text)));
+    }
+}
+
+// Regression: a client named $'Evil\e]0;x\a\e[2J' cleared the terminal of whoever
+// listed the clients.
+TEST(StringsTest, PrintableForTerminalReplacesControlCharacters) {
+    const std::string r = "\xEF\xBF\xBD";
+    const struct {
+        std::string text, shown;
+    } cases[] = {
+        {"Evil\x1b]0;x\a\x1b[2J", "Evil" + r + "]0;x" + r + r + "[2J"},
+        {"tab\tand\nnewline stay", "tab\tand\nnewline stay"},
+        {"cr\rback\bdel\x7f", "cr" + r + "back" + r + "del" + r},
+        {"c1 \xC2\x9B" "31m", "c1 " + r + "31m"},  // CSI as one C1 character
+        {"Zo\xC3\xAB", "Zo\xC3\xAB"},
+        {"bad\xC3", "bad" + r},
+    };
+    for (const auto& c : cases) EXPECT_EQ(printableForTerminal(c.text), c.shown);
+}
+
 }  // namespace

@@ -95,6 +95,27 @@ TEST(DXCompanyTest, OtherContactInfoAsHTML) {
               "x&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;</a><br /></p>");
 }
 
+// Regression: a websiteURL of javascript:alert(1) became a live link on the invoice.
+TEST(DXCompanyTest, OnlyWebAndMailAddressesBecomeLinks) {
+    const struct {
+        const char* url;
+        const char* html;
+    } cases[] = {
+        {"https://example.com", "<a href=\"https://example.com\">https://example.com</a><br />"},
+        {"HTTP://example.com", "<a href=\"HTTP://example.com\">HTTP://example.com</a><br />"},
+        {"mailto:a@example.com", "<a href=\"mailto:a@example.com\">mailto:a@example.com</a><br />"},
+        {"javascript:alert(1)", "javascript:alert(1)<br />"},
+        {" javascript:alert(1)", " javascript:alert(1)<br />"},
+        {"data:text/html,<b>x</b>", "data:text/html,&lt;b&gt;x&lt;/b&gt;<br />"},
+        {"www.example.com", "www.example.com<br />"},
+    };
+    for (const auto& c : cases) {
+        auto r = company();
+        r->setWebsiteURL(std::string(c.url));
+        EXPECT_EQ(r->otherContactInfoAsHTML(), std::string("<p class=\"contactinfo\">") + c.html + "</p>") << c.url;
+    }
+}
+
 TEST(DXCompanyTest, TaxLabelsAndFooter) {
     auto r = company();
     EXPECT_FALSE(r->hasTaxLabel1());

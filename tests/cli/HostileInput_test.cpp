@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "cli/ToolRun.h"
+
+namespace vantalo {
+namespace {
+
+using HostileInputTest = test::ToolTest;
+
+// Regression: `invoice item 1001 costType=99 fixedCost=5` (and an expense with
+// costType=0) exited 0, and from then on every command failed to load the store.
+TEST_F(HostileInputTest, ValuesTheStoreWouldRefuseOnLoadAreRefusedWhenSet) {
+    ASSERT_EQ(run("client add Ann").exitCode, 0);
+    ASSERT_EQ(run("invoice new Ann").exitCode, 0);
+    const struct {
+        const char* arguments;
+        const char* message;
+    } refusals[] = {
+        {"invoice item 1001 costType=99 fixedCost=5", "costType: '99' is not accepted (allowed: 1, 2, 3 or 4)"},
+        {"expense add Travel costType=0", "costType: '0' is not accepted (allowed: 1, 2, 3 or 4)"},
+        {"invoice set 1001 status=Draft", "status: 'Draft' is not accepted (allowed: Estimate, Open, Published or Paid)"},
+        {"client set Ann nextInvoiceNumber=-3", "nextInvoiceNumber: '-3' is not accepted (allowed: 0 or more)"},
+        {"invoice item 1001 fixedCost=12345678901234567890123456789012345678901",
+         "is not a number a decimal can hold (more significant digits than a decimal holds (38))"},
+        {"invoice item 1001 fixedCost=1e-400", "is not a number a decimal can hold (decimal underflow)"},
+        {"settings set DXPrinterTopMargin nan", "DXPrinterTopMargin: 'nan' is not a number"},
+        {"settings set DXPrinterLeftMargin -4", "is negative; a margin is 0 or more"},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.arguments);
+        Result refused = run(r.arguments);
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_NE(refused.err.find(r.message), std::string::npos) << refused.err;
+    }
+    EXPECT_EQ(storeText("select count(*) from invoice_line_items"), "0");
+    EXPECT_EQ(storeText("select count(*) from expenses"), "0");
+    Result list = run("--json invoice list");
+    ASSERT_EQ(list.exitCode, 0) << list.err;
+    EXPECT_EQ(list.json()[0]["status"], "Open");
+    Result margin = run("settings get DXPrinterTopMargin");
+    EXPECT_EQ(margin.out, "27\n");
+}
+
+// Regression: `--json client add $'J\xc3'` aborted (rc 134) after saving, and every
+// later `--json client list` aborted too.
+TEST_F(HostileInputTest, IllFormedUTF8IsRefusedOnEntryAndNeverAbortsOutput) {
+    Result refused = run("client add \"$(printf 'J\\303')\"");
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.err.find("argument 5 is not valid UTF-8 text"), std::string::npos) << refused.err;
+
+    // A store written by something else may hold such text: it is shown, not fatal.
+    ASSERT_EQ(run("client add Ann").exitCode, 0);
+    EXPECT_EQ(storeText("select count(*) from companies where isBusiness = 0"), "1");
+    ASSERT_EQ(test::storeExec(storePath(), "update companies set companyName = 'J' || x'c3' where isBusiness = 0"), "");
+    Result listed = run("--json client list");
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_EQ(listed.json()[0]["companyName"], "J\xEF\xBF\xBD");
+    Result plain = run("client list");
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_NE(plain.out.find("J\xEF\xBF\xBD"), std::string::npos);
+}
+
+// Regression: a client named $'Evil\e]0;x\a\e[2J' cleared the screen of whoever
+// listed the clients.
+TEST_F(HostileInputTest, TerminalOutputCarriesNoControlSequences) {
+    const std::string evil ="\"$(printf 'Evil\\033]0;x\\007\\033[2J')\"";
+    ASSERT_EQ(run("client add " + evil).exitCode, 0);
+    for (const std::string& arguments : {std::string("client list"), "client balance " + evil, "client set " + evil + "x a=1"}) {
+        SCOPED_TRACE(arguments);
+        Result r = run(arguments);
+        EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+        EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
+        EXPECT_EQ(r.out.find('\a'), std::string::npos);
+    }
+    EXPECT_NE(run("client list").out.find("Evil\xEF\xBF\xBD]0;x"), std::string::npos);
+    // JSON keeps the stored text exactly (escaped by JSON itself).
+    EXPECT_EQ(run("--json client list").json()[0]["companyName"], "Evil\x1b]0;x\a\x1b[2J");
+}
+
+// The pid of a process that has ended.
+pid_t deadPid() {
+    pid_t pid = fork();
+    if (pid == 0) _exit(0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return pid;
+}
+
+// Regression: a settings lock left by a killed process made every later command
+// stall 32 s at exit; reading commands rewrote the settings file every time.
+TEST_F(HostileInputTest, StaleSettingsLocksAreTakenOverAndReadingWritesNoSettings) {
+    namespace fs = std::filesystem;
+    const std::string settingsFile = dir.file("config/Vantalo/Vantalo.conf");
+    ASSERT_EQ(run("client add Ann").exitCode, 0);
+    ASSERT_EQ(run("client list").exitCode, 0);
+    EXPECT_FALSE(fs::exists(settingsFile)) << "a command that changes no setting wrote the settings file";
+
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    const struct {
+        const char* name;
+        std::string content;
+        bool old;
+    } locks[] = {
+        {"lock of a dead process", std::to_string(deadPid()) + "\nvantalo-cli\n" + host + "\n", false},
+        // Fresh: QSettings alone would wait until it is half a minute old.
+        {"empty lock of a process killed while creating it", "", true},
+    };
+    for (const auto& lock : locks) {
+        SCOPED_TRACE(lock.name);
+        fs::create_directories(fs::path(settingsFile).parent_path());
+        std::ofstream(settingsFile + ".lock") << lock.content;
+        if (lock.old)
+            fs::last_write_time(settingsFile + ".lock", fs::file_time_type::clock::now() - std::chrono::seconds(3));
+        // QSettings alone waits half a minute for such a lock; `timeout` makes that a failure.
+        Result set = run("settings set DXShowLineItemNotes true", "", "timeout 15");
+        EXPECT_EQ(set.exitCode, 0) << set.err;
+        EXPECT_FALSE(fs::exists(settingsFile + ".lock"));
+        EXPECT_EQ(run("settings get DXShowLineItemNotes").out, "1\n");
+        run("settings set DXShowLineItemNotes false");
+    }
+
+    auto written = fs::last_write_time(settingsFile);
+    for (const char* reading : {"status", "client list", "settings get DXShowLineItemNotes", "--json business list"})
+        ASSERT_EQ(run(reading).exitCode, 0) << reading;
+    ASSERT_EQ(run("settings set DXShowLineItemNotes false").exitCode, 0);  // the value it already has
+    EXPECT_EQ(fs::last_write_time(settingsFile), written);
+}
+
+// Regression: a settings file that could not be written was a silent success.
+TEST_F(HostileInputTest, SettingsThatCannotBeWrittenAreAnError) {
+    std::ofstream(dir.file("not-a-folder")) << "x";
+    Result set = run("settings set DXShowLineItemNotes true", "", "XDG_CONFIG_HOME='" + dir.file("not-a-folder") + "'");
+    EXPECT_EQ(set.exitCode, 1);
+    EXPECT_NE(set.err.find("the settings file could not be written"), std::string::npos) << set.err;
+}
+
+// Regression: `--data-dir ""` wrote into the default data folder, and a reading
+// command on a 0-byte store wrote a schema without the writer lock, whose business
+// was gone at the next run.
+TEST_F(HostileInputTest, DataFolderNamesAreCheckedAndAnEmptyStoreIsCreatedByAWriter) {
+    namespace fs = std::filesystem;
+    std::ofstream(dir.file("a-file")) << "x";
+    const std::string home = "HOME='" + dir.file("home") + "' VANTALO_HOME=";
+    for (const std::string& folder : {std::string("''"), "'" + dir.file("a-file") + "'"}) {
+        Result r = run("--data-dir " + folder + " status", "", home, false);
+        EXPECT_EQ(r.exitCode, 2) << folder;
+        EXPECT_NE(r.err.find("--data-dir needs a folder"), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(dir.file("home/.local/share/Vantalo")));
+
+    fs::create_directories(dataDir());
+    std::ofstream(storePath()).close();
+    Result first = run("--json status");
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    Result again = run("--json status");
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(again.json()["activeBusiness"]["uuid"], first.json()["activeBusiness"]["uuid"]);
+    EXPECT_EQ(storeText("select count(*) from companies"), "1");
+}
+
+}  // namespace
+}  // namespace vantalo
