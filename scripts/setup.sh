@@ -12,6 +12,7 @@ packages=(
   # Garamond); poppler's tools check the PDFs in tests.
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-ebgaramond poppler-utils
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
   help2man desktop-file-utils appstream dpkg-dev
   xvfb xauth
 )
