@@ -13,6 +13,6 @@ export QT_QPA_PLATFORM=offscreen
 [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
 # shellcheck disable=SC2086
 ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" ${VANTALO_CTEST_ARGS:-}
-# The readers of outside input under libFuzzer, each for a bounded time
-# (VANTALO_FUZZ_SECONDS, 0 skips).
-bash scripts/fuzz.sh
+# The readers of outside input under libFuzzer, each for a bounded time, when
+# VANTALO_FUZZ_SECONDS asks for it (scripts/fuzz.sh runs them on its own too).
+VANTALO_FUZZ_SECONDS=${VANTALO_FUZZ_SECONDS:-0} bash scripts/fuzz.sh
