@@ -36,6 +36,18 @@ if [ "$mode" = tree ]; then
   "$root/bin/vantalo-cli" --data-dir "$work/data" status > "$work/status.txt" || fail "status"
   [ -f "$work/data/Vantalo.sqlite" ] || fail "no store created"
 
+  # The built-in themes come from the installed folder, and an invoice prints to PDF there.
+  cli() { "$root/bin/vantalo-cli" --data-dir "$work/data" "$@"; }
+  cli theme list > "$work/themes.txt" || fail "theme list"
+  grep -q "Redur Odiz" "$work/themes.txt" || fail "no built-in theme listed"
+  grep -q "$root/share/vantalo/InvoiceTemplates" "$work/themes.txt" || fail "themes not from the installed folder"
+  cli client add "Acme" > /dev/null || fail "client add"
+  number=$(cli --json invoice new "Acme" | sed -n 's/^  "invoiceNumber": "\(.*\)",$/\1/p')
+  [ -n "$number" ] || fail "invoice new"
+  cli invoice item "$number" lineItemDescription=Design costType=1 fixedCost=120 > /dev/null || fail "invoice item"
+  QT_QPA_PLATFORM=offscreen cli invoice pdf "$number" --out "$work/invoice.pdf" > /dev/null || fail "invoice pdf"
+  head -c 5 "$work/invoice.pdf" | grep -q '%PDF-' || fail "no PDF written"
+
   if command -v desktop-file-validate > /dev/null; then
     desktop-file-validate "$root/share/applications/org.vantalo.Vantalo.desktop" || fail "desktop entry"
   else
