@@ -12,7 +12,10 @@
 #include "StderrLogger.h"
 #include "VCardAddressBook.h"
 #include "XdgMailHandoff.h"
+#include "WebEngineHtmlPrinter.h"
 #include "app/AppController.h"
+#include "app/LazyHtmlPrinter.h"
+#include "controllers/InvoiceViewController.h"
 #include "editors/PreferencesWindow.h"
 #include "exchange/DataGenerator.h"
 #include "editors/WelcomeWindow.h"
@@ -40,11 +43,16 @@ DesktopApp::DesktopApp(DesktopOptions options) : options_(std::move(options)) {
     files_ = std::make_unique<PosixFileOps>();
     mailHandoff_ = std::make_unique<XdgMailHandoff>(paths_->applicationSupportFolder());
     app_ = std::make_unique<AppController>(AppServices{*settings_, *ui_, *paths_, *clock_, *logger_, *files_, addressBook_.get(), mailHandoff_.get()});
+    LazyHtmlPrinter::Factory factory = options_.htmlPrinter;
+    if (!factory) factory = [] { return std::unique_ptr<HtmlPrinter>(std::make_unique<WebEngineHtmlPrinter>()); };
+    printer_ = std::make_unique<LazyHtmlPrinter>(std::move(factory));
+    app_->invoiceController().htmlPrinter = printer_.get();
 }
 
 DesktopApp::~DesktopApp() {
     delete window_;
     window_ = nullptr;
+    if (app_) app_->invoiceController().htmlPrinter = nullptr;
 }
 
 bool DesktopApp::launch() {

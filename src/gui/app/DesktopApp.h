@@ -20,6 +20,7 @@ class QtUserInterface;
 class Settings;
 class EnvironmentPaths;
 class FileOps;
+class HtmlPrinter;
 class MailHandoff;
 
 namespace desktoptext {
@@ -37,6 +38,8 @@ struct DesktopOptions {
     std::shared_ptr<const Clock> clock;   // none: the system clock
     DesktopChooser* chooser = nullptr;    // none: the desktop's file dialogs
     bool showWelcome = true;              // false: never show the welcome window (tests, screenshots)
+    // Makes the printer of invoice PDFs when the first one is needed; none: Qt WebEngine.
+    std::function<std::unique_ptr<HtmlPrinter>()> htmlPrinter;
 };
 
 // The desktop application: the seams, the application controller, the main
@@ -77,6 +80,7 @@ private:
     std::unique_ptr<MailHandoff> mailHandoff_;
     std::unique_ptr<QtUserInterface> ui_;
     std::unique_ptr<DesktopChooser> ownChooser_;
+    std::unique_ptr<HtmlPrinter> printer_;
     std::unique_ptr<AppController> app_;
     MainWindow* window_ = nullptr;
     QTimer* autosave_ = nullptr;

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "VantaloVersion.h"
+#include "WebEngineHtmlPrinter.h"
 #include "app/DesktopApp.h"
 #include "app/Screenshots.h"
 #include "window/MainWindow.h"
@@ -38,6 +39,8 @@ void useDarkPalette() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The browser engine that prints invoices needs its settings before the application exists.
+    vantalo::WebEngineHtmlPrinter::prepareProcess();
     QApplication application(argc, argv);
     QApplication::setApplicationName("Vantalo");
     QApplication::setApplicationDisplayName("Vantalo");

@@ -34,6 +34,9 @@
 #include "platform/Paths.h"
 #include "platform/Settings.h"
 #include "views/BalanceSheetView.h"
+#include "views/InvoicesView.h"
+#include "models/InvoiceTableModel.h"
+#include "controllers/InvoiceViewController.h"
 #include "views/PlaceholderView.h"
 #include "views/ToDosView.h"
 #include "window/SourceList.h"
@@ -73,10 +76,13 @@ MainWindow::MainWindow(AppController& app, QtUserInterface& ui, DesktopChooser& 
     views_ = new QStackedWidget(this);
     toDosView_ = new ToDosView(app_, formatters_, views_);
     balanceSheetView_ = new BalanceSheetView(app_, formatters_, views_);
+    invoicesView_ = new InvoicesView(app_, formatters_, chooser_, ui_, views_);
     for (const MainViewInfo& v : mainViews()) {
         QWidget* view = nullptr;
         if (v.identifier == std::string(mainview::toDos))
             view = toDosView_;
+        else if (v.identifier == std::string(mainview::invoices))
+            view = invoicesView_;
         else if (v.identifier == std::string(mainview::balanceSheet))
             view = balanceSheetView_;
         else
@@ -100,6 +106,7 @@ MainWindow::MainWindow(AppController& app, QtUserInterface& ui, DesktopChooser& 
     buildToolbar();
     buildMenus();
     connectControllers();
+    connectInvoicesView();
 
     toDoTimer_ = new QTimer(this);
     toDoTimer_->setInterval(1000);
@@ -260,6 +267,8 @@ void MainWindow::buildMenus() {
                               "toggleActiveAction");
     add(client, tr("&Delete Client"), {}, [this] { app_.deletedCurrentlySelectedClientsInSourceList(); });
 
+    menuBar()->addMenu(invoicesView_->invoiceMenu());
+
     QMenu* business = menuBar()->addMenu(tr("&Business"));
     add(business, tr("&Edit Businesses\u2026"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B),
         [this] { showBusinessEditor(); }, "editBusinessesAction");
@@ -292,6 +301,7 @@ void MainWindow::connectControllers() {
     };
     app_.transactionController().onChange = [this](std::string_view what) {
         balanceSheetView_->controllerChanged(what);
+        invoicesView_->model()->redrawAll();
         sourceList_->clientModel()->clientChanged(app_.selectedClient().get());
     };
     app_.expenseController().onChange = [this](std::string_view) { sourceList_->resyncCategories(); };
@@ -299,6 +309,16 @@ void MainWindow::connectControllers() {
             [this](int segment) { router_->sourceListSegmentButtonClicked(segment); });
     connect(sourceList_, &SourceList::clientSelectionChanged, this, &MainWindow::clientSelectionChanged);
     connect(sourceList_, &SourceList::clientContextMenuRequested, this, &MainWindow::showClientContextMenu);
+}
+
+void MainWindow::connectInvoicesView() {
+    app_.invoiceController().onChange = [this](std::string_view what) {
+        invoicesView_->controllerChanged(what);
+        if (what == "invoices" || what == "preview") sourceList_->clientModel()->clientChanged(app_.selectedClient().get());
+        validateMenus();
+    };
+    invoicesView_->showView = [this] { router_->selectMainViewWithToolbarItemIdentifier(mainview::invoices); };
+    router_->actions().printSelectedInvoice = [this] { invoicesView_->print(); };
 }
 
 void MainWindow::appChanged(std::string_view what) {
@@ -401,6 +421,7 @@ void MainWindow::clientSelectionChanged() {
     app_.toDoViewController().setSelectedClient(app_.selectedClient());
     toDosView_->refresh();
     balanceSheetView_->refresh();
+    invoicesView_->refresh();
     if (clientInspector_) clientInspector_->refresh();
     validateMenus();
 }
@@ -414,6 +435,7 @@ void MainWindow::dataDidChange() {
     app_.toDoViewController().setSelectedClient(app_.selectedClient());
     toDosView_->refresh();
     balanceSheetView_->refresh();
+    invoicesView_->refresh();
     if (businessEditor_) businessEditor_->refresh();
     if (clientInspector_) clientInspector_->refresh();
     validateMenus();
@@ -451,6 +473,8 @@ void MainWindow::deleteInFocus() {
         app_.toDoViewController().deletedCurrentlySelectedToDos();
     else if (inside(balanceSheetView_))
         app_.transactionController().deletedCurrentlySelectedTransactions();
+    else if (inside(invoicesView_))
+        app_.invoiceController().deletedCurrentlySelectedInvoices();
     else
         ui_.beep();
 }

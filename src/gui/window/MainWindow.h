@@ -24,6 +24,7 @@ class BalanceSheetView;
 class BusinessEditor;
 class ClientInspector;
 class DesktopChooser;
+class InvoicesView;
 class PreferencesWindow;
 class QtUserInterface;
 class SourceList;
@@ -63,6 +64,7 @@ public:
     SourceList* sourceList() const { return sourceList_; }
     ToDosView* toDosView() const { return toDosView_; }
     BalanceSheetView* balanceSheetView() const { return balanceSheetView_; }
+    InvoicesView* invoicesView() const { return invoicesView_; }
     QToolButton* businessMenuButton() const { return businessButton_; }
     QAction* viewAction(const std::string& identifier) const;
     BusinessEditor* businessEditor();
@@ -82,6 +84,7 @@ protected:
 private:
     void buildToolbar();
     void buildMenus();
+    void connectInvoicesView();
     void connectControllers();
     void rebuildBusinessMenu();
     void activeBusinessChanged();
@@ -107,6 +110,7 @@ private:
     std::map<std::string, QWidget*> viewByIdentifier_;
     ToDosView* toDosView_ = nullptr;
     BalanceSheetView* balanceSheetView_ = nullptr;
+    InvoicesView* invoicesView_ = nullptr;
     QToolButton* businessButton_ = nullptr;
     QActionGroup* viewActions_ = nullptr;
     QTimer* toDoTimer_ = nullptr;
