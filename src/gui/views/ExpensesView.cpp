@@ -82,7 +82,7 @@ void ExpensesView::setShowsAllCategories(bool all) {
         // Every category of the active business, newest first, as one category shows them.
         model_->source = [this] {
             std::vector<std::shared_ptr<DXExpense>> rows;
-            if (auto business = app_.activeBusiness())
+            if (auto business = app_.companyController().activeBusiness())
                 rows = controller_.expensesOfBusinessWithUUID(business->uuid()).value_or(rows);
             std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a->date() > b->date(); });
             return asRecords(rows);

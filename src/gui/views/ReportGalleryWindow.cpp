@@ -52,7 +52,7 @@ void ReportGalleryWindow::showAndRaise() {
     templates_->clear();
     for (const auto& bundle : reports.reportTemplates())
         if (bundle.templateName()) templates_->addItem(toQString(*bundle.templateName()));
-    add_->setEnabled(templates_->count() > 0 && app_.activeBusiness());
+    add_->setEnabled(templates_->count() > 0 && app_.companyController().activeBusiness());
 
     if (page_) {
         const QString folder = toQString(app_.services().paths.resourcesFolder());
@@ -71,7 +71,7 @@ void ReportGalleryWindow::showAndRaise() {
 void ReportGalleryWindow::addReport() {
     ReportViewController& reports = app_.reportViewController();
     const DXTemplateBundle* bundle = reports.reportTemplatesWithName(toStdString(templates_->currentText()));
-    auto business = app_.activeBusiness();
+    auto business = app_.companyController().activeBusiness();
     if (!bundle || !business) return;
     auto report = reports.createReportFromTemplateBundle(*bundle, *business);
     reports.selectedReports = {report};
