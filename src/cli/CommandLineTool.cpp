@@ -47,6 +47,8 @@
 #include "templates/TemplateErrorLogger.h"
 #include "EnvironmentPaths.h"
 #include "PosixFileOps.h"
+#include "SystemClock.h"
+#include "SystemRandom.h"
 
 namespace vantalo {
 
@@ -1073,10 +1075,11 @@ int CommandLineTool::runCommand(const Command& command, Invocation& invocation) 
 
     EnvironmentPaths paths(invocation.dataDir);
     SystemClock clock;
+    SystemRandom random;
     QuietLogger log;
     PosixFileOps files;
     auto addressBook = VCardAddressBook::fromSettings(*settings);
-    AppController app(AppServices{*settings, ui, paths, clock, log, files, addressBook.get()});
+    AppController app(AppServices{*settings, ui, paths, clock, log, files, addressBook.get(), nullptr, &random});
     context.app = &app;
     Command::Data data = command.data;
     if (invocation.arguments.size() >= command.writesFromArguments) data = Command::Data::Write;
