@@ -57,9 +57,9 @@ std::shared_ptr<DXInvoiceLineItem> row(const std::shared_ptr<DXInvoice>& invoice
 void fill() {
     AppController& c = app->controller();
     InvoiceViewController& invoices = c.invoiceController();
-    auto client = c.createNewClient();
+    auto client = c.companyController().createNewClient();
     client->setCompanyName(std::string("Northwind Traders"));
-    c.selectedClients = {client};
+    c.companyController().selectedClients = {client};
     std::vector<std::shared_ptr<DXInvoice>> all = invoices.invoices();
     for (int i = 0; i < kInvoices; ++i) {
         auto invoice = invoices.createNewInvoiceInstanceForClient(*client);

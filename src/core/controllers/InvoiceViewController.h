@@ -15,6 +15,7 @@
 #include "store/ChangeTracker.h"
 #include "store/RecordList.h"
 #include "templates/DXTemplateBundle.h"
+#include "controllers/SettingKeys.h"
 
 namespace vantalo {
 
@@ -82,16 +83,6 @@ inline constexpr const char* noPDF = "Could not make the PDF of invoice %@: %@";
 }  // namespace invoicecontrollertext
 
 // The settings the invoice view reads.
-namespace invoicesettingkey {
-inline constexpr const char* makeNewInvoicesBeEstimates = "DXMakeNewInvoicesBeEstimates";
-inline constexpr const char* showLineItemNotes = "DXShowLineItemNotes";
-}  // namespace invoicesettingkey
-
-namespace alertkey {
-inline constexpr const char* deleteWarningForInvoices = "DXDeleteWarningForInvoices";
-inline constexpr const char* deleteWarningForInvoiceLineItems = "DXDeleteWarningForInvoiceLineItems";
-}  // namespace alertkey
-
 // What runs once a published invoice's fresh PDF exists.
 enum class PublishFollowUp { None, Print, Preview, Email, Save };
 // The follow-up's own name ("Print", "Preview", "Email", "Save"); none for None.
@@ -303,7 +294,7 @@ public:
     // to "Redur Odiz". None before the data set is loaded or when the theme cannot
     // be read. Template errors are logged, or go to `errors` when given.
     std::optional<std::string> htmlRepresentation(DXInvoice& invoice, TemplateEngineDelegate* errors = nullptr);
-    // Where rendering takes its random number (tests fix it); none: the time-seeded default.
+    // Where rendering takes its random number (tests fix it); none: the records' random source.
     std::function<long()> randomNumberForRendering;
 
     // The printer that turns the HTML into PDF; set by the application (none: no PDFs).

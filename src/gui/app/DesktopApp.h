@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "SystemRandom.h"
+
 class QTimer;
 
 namespace vantalo {
@@ -20,8 +22,9 @@ class QtUserInterface;
 class Settings;
 class EnvironmentPaths;
 class FileOps;
-class HtmlPrinter;
 class MailHandoff;
+class SingleInstance;
+class WebEngineHtmlPrinter;
 
 namespace desktoptext {
 inline constexpr const char* cannotOpenFile = "Vantalo can not open the file \"%1\".";
@@ -38,8 +41,6 @@ struct DesktopOptions {
     std::shared_ptr<const Clock> clock;   // none: the system clock
     DesktopChooser* chooser = nullptr;    // none: the desktop's file dialogs
     bool showWelcome = true;              // false: never show the welcome window (tests, screenshots)
-    // Makes the printer of invoice PDFs when the first one is needed; none: Qt WebEngine.
-    std::function<std::unique_ptr<HtmlPrinter>()> htmlPrinter;
 };
 
 // The desktop application: the seams, the application controller, the main
@@ -63,12 +64,16 @@ public:
     QtUserInterface& ui() { return *ui_; }
     Settings& settings() { return *settings_; }
     QTimer* autosaveTimer() const { return autosave_; }
+    // The data folder this application works on, and its single-instance socket.
+    std::string dataFolder() const;
+    SingleInstance* singleInstance() const { return instance_; }
     // Closes the undo group of the event just handled (the run loop does this
     // when it goes idle; tests call it between steps).
     void endEvent();
 
 private:
     void rebuildAddressBook();
+    void installDesktopServices();
 
     DesktopOptions options_;
     std::unique_ptr<Settings> settings_;
@@ -76,14 +81,16 @@ private:
     std::shared_ptr<const Clock> clock_;
     std::unique_ptr<Logger> logger_;
     std::unique_ptr<FileOps> files_;
+    SystemRandom random_;
     std::unique_ptr<AddressBook> addressBook_;
     std::unique_ptr<MailHandoff> mailHandoff_;
     std::unique_ptr<QtUserInterface> ui_;
     std::unique_ptr<DesktopChooser> ownChooser_;
-    std::unique_ptr<HtmlPrinter> printer_;
     std::unique_ptr<AppController> app_;
+    std::unique_ptr<WebEngineHtmlPrinter> printer_;  // none where the browser engine cannot start
     MainWindow* window_ = nullptr;
     QTimer* autosave_ = nullptr;
+    SingleInstance* instance_ = nullptr;
 };
 
 }  // namespace vantalo

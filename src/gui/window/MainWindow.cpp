@@ -10,7 +10,6 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyle>
-#include <QTextBrowser>
 #include <QTimer>
 #include <QFile>
 #include <QToolBar>
@@ -37,6 +36,7 @@
 #include "views/InvoicesView.h"
 #include "models/InvoiceTableModel.h"
 #include "controllers/InvoiceViewController.h"
+#include "views/ExpensesView.h"
 #include "views/PlaceholderView.h"
 #include "views/ToDosView.h"
 #include "window/SourceList.h"
@@ -107,6 +107,7 @@ MainWindow::MainWindow(AppController& app, QtUserInterface& ui, DesktopChooser& 
     buildMenus();
     connectControllers();
     connectInvoicesView();
+    installExpensesAndReports();
 
     toDoTimer_ = new QTimer(this);
     toDoTimer_->setInterval(1000);
@@ -132,8 +133,8 @@ ShellActions MainWindow::shellActions() {
     a.createNewInvoiceLineItem = [this] { app_.invoiceController().createNewInvoiceLineItem(); };
     a.createNewPayment = [this] { app_.transactionController().createNewPayment(); };
     a.createNewExpense = [this] { app_.expenseController().createNewExpense(); };
-    a.createNewClient = [this] { app_.createNewClient(); };
-    a.deleteSelectedClients = [this] { app_.deletedCurrentlySelectedClientsInSourceList(); };
+    a.createNewClient = [this] { app_.companyController().createNewClient(); };
+    a.deleteSelectedClients = [this] { app_.companyController().deletedCurrentlySelectedClientsInSourceList(); };
     a.createNewExpenseCategory = [this] {
         if (auto c = app_.expenseController().createNewExpenseCategory()) {
             sourceList_->resyncCategories();
@@ -154,7 +155,7 @@ ShellActions MainWindow::shellActions() {
     a.selectedReportDidChange = [this] { sourceList_->resyncReports(); };
     a.openReportGallery = [this] { showReportGallery(); };
     a.selectedClientIsActive = [this]() -> std::optional<bool> {
-        auto client = app_.selectedClient();
+        auto client = app_.companyController().selectedClient();
         if (!client) return std::nullopt;
         return client->isActiveClient();
     };
@@ -265,7 +266,7 @@ void MainWindow::buildMenus() {
         "showInspectorAction");
     toggleActiveAction_ = add(client, tr(mainview::markAsInactiveClient), {}, [this] { toggleActiveStatus(); },
                               "toggleActiveAction");
-    add(client, tr("&Delete Client"), {}, [this] { app_.deletedCurrentlySelectedClientsInSourceList(); });
+    add(client, tr("&Delete Client"), {}, [this] { app_.companyController().deletedCurrentlySelectedClientsInSourceList(); });
 
     menuBar()->addMenu(invoicesView_->invoiceMenu());
 
@@ -284,7 +285,7 @@ void MainWindow::buildMenus() {
 }
 
 void MainWindow::connectControllers() {
-    app_.onChange = [this](std::string_view what) { appChanged(what); };
+    app_.companyController().onChange = [this](std::string_view what) { appChanged(what); };
     ToDoViewController& toDos = app_.toDoViewController();
     toDos.onChange = [this](std::string_view what) {
         if (what == ToDoViewController::changedTimer) {
@@ -302,9 +303,9 @@ void MainWindow::connectControllers() {
     app_.transactionController().onChange = [this](std::string_view what) {
         balanceSheetView_->controllerChanged(what);
         invoicesView_->model()->redrawAll();
-        sourceList_->clientModel()->clientChanged(app_.selectedClient().get());
+        sourceList_->clientModel()->clientChanged(app_.companyController().selectedClient().get());
     };
-    app_.expenseController().onChange = [this](std::string_view) { sourceList_->resyncCategories(); };
+    app_.expenseController().onChange = [this](std::string_view what) { expenseControllerChanged(what); };
     connect(sourceList_, &SourceList::segmentClicked, this,
             [this](int segment) { router_->sourceListSegmentButtonClicked(segment); });
     connect(sourceList_, &SourceList::clientSelectionChanged, this, &MainWindow::clientSelectionChanged);
@@ -314,7 +315,7 @@ void MainWindow::connectControllers() {
 void MainWindow::connectInvoicesView() {
     app_.invoiceController().onChange = [this](std::string_view what) {
         invoicesView_->controllerChanged(what);
-        if (what == "invoices" || what == "preview") sourceList_->clientModel()->clientChanged(app_.selectedClient().get());
+        if (what == "invoices" || what == "preview") sourceList_->clientModel()->clientChanged(app_.companyController().selectedClient().get());
         validateMenus();
     };
     invoicesView_->showView = [this] { router_->selectMainViewWithToolbarItemIdentifier(mainview::invoices); };
@@ -330,10 +331,13 @@ void MainWindow::appChanged(std::string_view what) {
     } else if (what == "activeBusiness") {
         activeBusinessChanged();
     } else if (what == "businessEditor") {
-        if (app_.businessEditorIsOpen) businessEditor()->showAndRaise();
+        if (app_.companyController().businessEditorIsOpen) businessEditor()->showAndRaise();
         if (businessEditor_) businessEditor_->refresh();
     } else if (what == "wordPairs") {
         if (businessEditor_) businessEditor_->refresh();
+    } else if (what == "mainView") {
+        dataDidChange();
+        router_->selectMainViewWithToolbarItemIdentifier(app_.selectedMainView);
     }
     validateMenus();
 }
@@ -366,8 +370,8 @@ QWidget* MainWindow::mainView(const std::string& identifier) const {
 void MainWindow::rebuildBusinessMenu() {
     QMenu* menu = businessButton_->menu();
     menu->clear();
-    auto items = app_.activeBusinessMenu();
-    auto active = app_.activeBusiness();
+    auto items = app_.companyController().activeBusinessMenu();
+    auto active = app_.companyController().activeBusiness();
     for (size_t i = 0; i < items.size(); ++i) {
         if (i + 1 == items.size()) menu->addSeparator();
         QAction* a = menu->addAction(toQString(items[i].title));
@@ -376,7 +380,7 @@ void MainWindow::rebuildBusinessMenu() {
             a->setChecked(items[i].business == active);
         }
         connect(a, &QAction::triggered, this, [this, i] {
-            app_.changeActiveBusiness(i);
+            app_.companyController().changeActiveBusiness(i);
             rebuildBusinessMenu();
         });
     }
@@ -386,39 +390,17 @@ void MainWindow::rebuildBusinessMenu() {
     setWindowTitle(active ? tr("%1 \u2014 Vantalo").arg(name) : QStringLiteral("Vantalo"));
 }
 
-void MainWindow::showReportGallery() {
-    if (!reportGallery_) {
-        reportGallery_ = new QTextBrowser(this);
-        reportGallery_->setWindowFlag(Qt::Window);
-        reportGallery_->setObjectName("reportGallery");
-        reportGallery_->setWindowTitle(tr("Add a Report"));
-        reportGallery_->setOpenLinks(false);
-        const int em = fontMetrics().averageCharWidth();
-        reportGallery_->resize(em * 110, fontMetrics().height() * 36);
-    }
-    const QString folder = toQString(app_.services().paths.resourcesFolder());
-    QFile page(folder + "/AddReportHTML/index.html");
-    QString html;
-    if (page.open(QIODevice::ReadOnly))
-        html = toQString(MainWindowRouter::reportGalleryPage(page.readAll().toStdString(), toStdString(folder)));
-    reportGallery_->setHtml(html);
-    // Centred over the main window and in front.
-    reportGallery_->move(geometry().center() - reportGallery_->rect().center());
-    reportGallery_->show();
-    reportGallery_->raise();
-    reportGallery_->activateWindow();
-}
-
 void MainWindow::activeBusinessChanged() {
     rebuildBusinessMenu();
     sourceList_->resyncClients();
     sourceList_->resyncCategories();
     sourceList_->resyncReports();
     clientSelectionChanged();
+    refreshExpensesAndReports();
 }
 
 void MainWindow::clientSelectionChanged() {
-    app_.toDoViewController().setSelectedClient(app_.selectedClient());
+    app_.toDoViewController().setSelectedClient(app_.companyController().selectedClient());
     toDosView_->refresh();
     balanceSheetView_->refresh();
     invoicesView_->refresh();
@@ -432,10 +414,11 @@ void MainWindow::dataDidChange() {
     sourceList_->clientModel()->dataChanged(sourceList_->clientModel()->groupIndex(0),
                                             sourceList_->clientModel()->groupIndex(1));
     sourceList_->resyncCategories();
-    app_.toDoViewController().setSelectedClient(app_.selectedClient());
+    app_.toDoViewController().setSelectedClient(app_.companyController().selectedClient());
     toDosView_->refresh();
     balanceSheetView_->refresh();
     invoicesView_->refresh();
+    refreshExpensesAndReports();
     if (businessEditor_) businessEditor_->refresh();
     if (clientInspector_) clientInspector_->refresh();
     validateMenus();
@@ -448,15 +431,15 @@ void MainWindow::validateMenus() {
     redoAction_->setEnabled(undo.canRedo());
     redoAction_->setText(undo.canRedo() ? tr("&Redo %1").arg(toQString(undo.redoActionName())) : tr("&Redo"));
     printAction_->setEnabled(router_->validateMenuItem(ShellMenuItem::print));
-    auto client = app_.selectedClient();
+    auto client = app_.companyController().selectedClient();
     const char* title = client && client->isActiveClient() ? mainview::markAsInactiveClient : mainview::markAsActiveClient;
     toggleActiveAction_->setText(tr(title));
     toggleActiveAction_->setEnabled(router_->validateMenuItem(ShellMenuItem::toggleActiveStatus, title));
 }
 
 void MainWindow::toggleActiveStatus() {
-    if (!app_.selectedClient()) return ui_.beep();
-    app_.toggleActiveStatusForSelectedClient();
+    if (!app_.companyController().selectedClient()) return ui_.beep();
+    app_.companyController().toggleActiveStatusForSelectedClient();
     sourceList_->resyncClients();
     if (clientInspector_) clientInspector_->refresh();
     validateMenus();
@@ -466,7 +449,7 @@ void MainWindow::deleteInFocus() {
     QWidget* focus = QApplication::focusWidget();
     auto inside = [focus](QWidget* w) { return w && focus && (focus == w || w->isAncestorOf(focus)); };
     if (inside(sourceList_->clientTree()))
-        app_.deletedCurrentlySelectedClientsInSourceList();
+        app_.companyController().deletedCurrentlySelectedClientsInSourceList();
     else if (inside(sourceList_->categoryList()))
         router_->actions().deleteSelectedExpenseCategory();
     else if (inside(toDosView_))
@@ -475,12 +458,16 @@ void MainWindow::deleteInFocus() {
         app_.transactionController().deletedCurrentlySelectedTransactions();
     else if (inside(invoicesView_))
         app_.invoiceController().deletedCurrentlySelectedInvoices();
+    else if (inside(expensesView_))
+        app_.expenseController().deletedCurrentlySelectedExpenses();
+    else if (inside(sourceList_->reportList()))
+        router_->actions().deleteSelectedReport();
     else
         ui_.beep();
 }
 
 void MainWindow::showClientContextMenu(const QPoint& globalPos) {
-    auto client = app_.selectedClient();
+    auto client = app_.companyController().selectedClient();
     if (!client) return;
     QMenu menu(this);
     menu.addAction(tr("Show Inspector"), this, [this] { clientInspector()->showAndRaise(); });
@@ -491,9 +478,9 @@ void MainWindow::showClientContextMenu(const QPoint& globalPos) {
 }
 
 void MainWindow::showBusinessEditor() {
-    app_.businessEditorIsOpen = true;
-    if (app_.businessEditorSelection.empty() && app_.activeBusiness())
-        app_.businessEditorSelection = {app_.activeBusiness()};
+    app_.companyController().businessEditorIsOpen = true;
+    if (app_.companyController().businessEditorSelection.empty() && app_.companyController().activeBusiness())
+        app_.companyController().businessEditorSelection = {app_.companyController().activeBusiness()};
     businessEditor()->showAndRaise();
 }
 

@@ -75,7 +75,7 @@ protected:
     std::shared_ptr<DXCompany> clientInInvoicesView(DesktopApp& app) {
         MainWindow& w = app.window();
         QTest::mouseClick(w.sourceList()->addButton(), Qt::LeftButton);
-        auto client = app.controller().selectedClient();
+        auto client = app.controller().companyController().selectedClient();
         w.router().switchMainWindowView("Invoices");
         app.endEvent();
         return client;
