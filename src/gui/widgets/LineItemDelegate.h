@@ -2,13 +2,13 @@
 
 #include <QPersistentModelIndex>
 
+#include "widgets/CostTypeDelegate.h"
 #include "widgets/FormattedItemDelegate.h"
 
 namespace vantalo {
 
-// Cells that choose from a list give the choices under this role (a QStringList;
+// Cells that choose from a list give the choices under ChoicesRole (a QStringList;
 // the edit value is the index of the choice).
-inline constexpr int ChoicesRole = Qt::UserRole + 41;
 // Cells whose text may hold line breaks say so under this role.
 inline constexpr int MultiLineRole = Qt::UserRole + 42;
 
