@@ -63,6 +63,16 @@ void ensureUuidIndexes(DXDatabase& db);
 // "Vantalo_" + local time as "%m-%d-%Y %H-%M-%S %z" + ".sqlite".
 std::string generatedBackupName(Date now);
 
+// Copies a file's bytes into a new file (never over an existing one) and syncs it.
+bool copyFileDurably(const std::string& from, const std::string& to);
+void syncFolder(const std::string& folder);
+
+// The launch backup: leftovers of killed runs removed, a new backup with the
+// generated name, then the retention rule applied.
+struct RetentionRule;
+bool createLaunchBackup(const std::string& storePath, const std::string& backupFolder, Date now,
+                        const RetentionRule& rule, Logger& logger);
+
 // Copies the store into `backupFolder` under `name`, through SQLite so the copy is a
 // consistent store even after a crash mid-save. No store, no copy; an existing file
 // of that name is left as it is and nothing is copied. True when a copy was made.
