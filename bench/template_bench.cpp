@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+
+#include "formats/DXCurrencyNumberFormatter.h"
+#include "formats/FormatterLocale.h"
 #include "formats/KeyValueObject.h"
 #include "formats/PropertyTable.h"
 #include "templates/DXCurrencyTemplateFilter.h"
@@ -123,31 +128,89 @@ void BM_HandWrittenLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_HandWrittenLoop)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// The same shape with the money and date filters an invoice uses, which go
-// through ICU's formatters.
-void BM_TemplateEngineCurrencyAndDate(benchmark::State& state) {
-    const int count = static_cast<int>(state.range(0));
+// Invoice rows with the money and date filters an invoice uses, beside the same
+// template without them and a hand-written loop that formats with the same ICU
+// formatters (the floor): filters should cost at most half again the rest of
+// the engine, and the engine at most six times the floor.
+ValueDictionary invoiceRows(int count) {
     ValueList rows;
     for (int i = 0; i < count; ++i)
         rows.emplace_back(ValueDictionary{{"name", "Item " + std::to_string(i)},
                                           {"amount", Decimal(i) / Decimal(4)},
                                           {"day", Date{1709649000.0 + 86400.0 * i}},
                                           {"paid", i % 2 == 0}});
-    ValueDictionary variables{{"rows", std::move(rows)}};
+    return ValueDictionary{{"rows", std::move(rows)}};
+}
+
+const char* const kInvoiceRowsWithFilters =
+    "{% for r in rows %}<tr><td>{{ r.name | uppercase }}</td><td>{{ r.amount | currency_format }}</td>"
+    "<td>{{ r.day | date_format: \"MMM d, y\" }}</td><td>{% if r.paid %}paid{% else %}open{% /if %}</td></tr>\n"
+    "{% /for %}";
+const char* const kInvoiceRowsWithoutFilters =
+    "{% for r in rows %}<tr><td>{{ r.name }}</td><td>{{ r.amount }}</td>"
+    "<td>{{ r.day }}</td><td>{% if r.paid %}paid{% else %}open{% /if %}</td></tr>\n"
+    "{% /for %}";
+
+void renderInvoiceRows(benchmark::State& state, const char* text) {
+    ValueDictionary variables = invoiceRows(static_cast<int>(state.range(0)));
     auto engine = TemplateEngine::create();
+    Logged delegate;
+    engine->setDelegate(&delegate);
     engine->setLocaleIdentifier("en_US");
     engine->setTimeZoneIdentifier("UTC");
     engine->loadFilter(std::make_shared<DXCurrencyTemplateFilter>(*engine));
-    const char* text =
-        "{% for r in rows %}<tr><td>{{ r.name | uppercase }}</td><td>{{ r.amount | currency_format }}</td>"
-        "<td>{{ r.day | date_format: \"MMM d, y\" }}</td><td>{% if r.paid %}paid{% else %}open{% /if %}</td></tr>\n"
-        "{% /for %}";
     for (auto _ : state) {
         auto out = engine->processTemplate(text, variables);
         benchmark::DoNotOptimize(out);
     }
 }
-BENCHMARK(BM_TemplateEngineCurrencyAndDate)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_InvoiceRowsWithFilters(benchmark::State& state) { renderInvoiceRows(state, kInvoiceRowsWithFilters); }
+BENCHMARK(BM_InvoiceRowsWithFilters)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_InvoiceRowsWithoutFilters(benchmark::State& state) { renderInvoiceRows(state, kInvoiceRowsWithoutFilters); }
+BENCHMARK(BM_InvoiceRowsWithoutFilters)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The same text as the filtered template, written by hand with one currency
+// formatter and one date format for the whole run.
+void BM_InvoiceRowsHandWritten(benchmark::State& state) {
+    ValueDictionary variables = invoiceRows(static_cast<int>(state.range(0)));
+    const ValueList& rows = *variables["rows"].listValue();
+    DXCurrencyNumberFormatter currency(FormatterLocale::of("en_US"));
+    UErrorCode status = U_ZERO_ERROR;
+    icu::SimpleDateFormat dates(icu::UnicodeString("MMM d, y"), icu::Locale("en_US"), status);
+    dates.adoptTimeZone(icu::TimeZone::createTimeZone("UTC"));
+    auto render = [&] {
+        std::string out;
+        out.reserve(rows.size() * 80);
+        for (const auto& v : rows) {
+            const ValueDictionary& r = *v.dictionaryValue();
+            icu::UnicodeString day;
+            dates.format(static_cast<UDate>(r.at("day").dateValue()->secondsSince1970 * 1000.0), day);
+            std::string dayText;
+            day.toUTF8String(dayText);
+            out += "<tr><td>" + StandardFilters::uppercase(*r.at("name").textValue()) + "</td><td>" +
+                   currency.stringFromDecimal(*r.at("amount").decimalValue()) + "</td><td>" + dayText + "</td><td>" +
+                   (*r.at("paid").boolValue() ? "paid" : "open") + "</td></tr>\n";
+        }
+        return out;
+    };
+    {
+        auto engine = TemplateEngine::create();
+        engine->setLocaleIdentifier("en_US");
+        engine->setTimeZoneIdentifier("UTC");
+        engine->loadFilter(std::make_shared<DXCurrencyTemplateFilter>(*engine));
+        if (engine->processTemplate(kInvoiceRowsWithFilters, variables) != render()) {
+            state.SkipWithError("output differs from the hand-written loop");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        auto out = render();
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(BM_InvoiceRowsHandWritten)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

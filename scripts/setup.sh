@@ -8,7 +8,11 @@ packages=(
   libsqlite3-dev sqlite3 libicu-dev libboost-dev libplist-dev
   qt6-base-dev qt6-webengine-dev qt6-pdf-dev
   nlohmann-json3-dev
+  # Invoice themes: the faces they name (DejaVu Sans and Condensed, Liberation, EB
+  # Garamond); poppler's tools check the PDFs in tests.
+  fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-ebgaramond poppler-utils
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
   help2man desktop-file-utils appstream dpkg-dev
   xvfb xauth
 )

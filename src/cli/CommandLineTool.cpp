@@ -14,6 +14,7 @@
 #include "CommandContext.h"
 #include "ExchangeCommands.h"
 #include "FieldAssignments.h"
+#include "RenderCommands.h"
 #include "Json.h"
 #include "ReportCommands.h"
 #include "TemplateRendering.h"
@@ -626,11 +627,7 @@ int invoicePublish(CommandContext& c) {
     if (values.count("sentDateForPublish")) {
         auto d = values["sentDateForPublish"].dateValue();
         if (!d) return fail(c, "sentDateForPublish cannot be none");
-        invoices.sentDateForPublish = *d;
-        // The proposed due date follows a given sent date, as the sheet proposes it.
-        auto client = c.app->companyWithUUID(invoice->invoiceOfClientUUID().value_or(""));
-        if (!invoice->dueOnReceipt() && !invoice->dueDate() && client)
-            invoices.dueDateForPublish = d->addingSeconds(double(client->defaultDueDateIncrement()) * 86400);
+        invoices.setSentDateForPublish(*d);
     }
     if (values.count("dueDateForPublish")) {
         auto d = values["dueDateForPublish"].dateValue();
@@ -874,6 +871,11 @@ std::vector<Command> commandTable() {
          invoiceItem},
         {"invoice", "set", "INVOICE KEY=VALUE...", "Sets stored fields of an invoice.", D::Write, 2, kAny, invoiceSet},
         {"invoice", "show", "INVOICE", "Shows an invoice with its rows and figures.", D::Read, 1, 1, invoiceShow},
+        {"invoice", "html", "INVOICE [--out FILE]", "Renders an invoice through its theme to HTML.", D::Read, 1, 3,
+         invoiceHtml},
+        {"invoice", "pdf", "INVOICE [--out FILE]",
+         "Renders an invoice to PDF (default: its number as the file name; --yes replaces a file).", D::Read, 1, 3,
+         invoicePdf},
         {"invoice", "publish", "INVOICE [KEY=VALUE...]",
          "Publishes an invoice: books the charge (keys sentDateForPublish, dueDateForPublish, "
          "dueOnReceiptForPublish).",
@@ -898,6 +900,9 @@ std::vector<Command> commandTable() {
         {"todo", "invoice", "TODO...", "Makes one invoice of to-dos of one client.", D::Write, 1, kAny, todoInvoice},
         {"settings", "get", "KEY", "Prints a user setting.", D::None, 1, 1, settingsGet},
         {"settings", "set", "KEY VALUE", "Sets a user setting.", D::None, 2, 2, settingsSet},
+        {"theme", "list", "", "Lists the invoice themes and report templates.", D::Read, 0, 0, themeList},
+        {"theme", "install", "PATH", "Installs an invoice theme or report template folder (asks; --yes confirms).",
+         D::Write, 1, 1, themeInstall},
         {"report", "list", "", "Lists the active business's reports.", D::Read, 0, 0, reportList},
         {"report", "run", "NAME [--from DATE] [--to DATE] [--html FILE]",
          "Renders a report of the active business to HTML (standard output unless --html names a file).", D::Read, 1,

@@ -5,6 +5,7 @@
 #include <QAbstractItemModelTester>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
@@ -115,6 +116,19 @@ TEST_F(DesktopAppTest, ToolbarAndShortcutsSwitchViewsAndSourceListTabs) {
     EXPECT_EQ(w.sourceList()->currentTab(), SourceList::Clients);
     w.validateMenus();
     EXPECT_FALSE(menuAction(w, "printAction")->isEnabled());
+
+    // Reports: a new business's reports are listed; one selected can be printed.
+    QTest::keyClick(&w, Qt::Key_5, Qt::ControlModifier);
+    QListView* reports = w.sourceList()->reportList();
+    if (reports->model()->rowCount() > 0) {
+        reports->selectionModel()->select(reports->model()->index(0, 0), QItemSelectionModel::ClearAndSelect);
+        w.validateMenus();
+        EXPECT_TRUE(menuAction(w, "printAction")->isEnabled());
+    }
+    click(w.sourceList()->addButton());
+    auto* gallery = w.findChild<QWidget*>("reportGallery");
+    ASSERT_NE(gallery, nullptr);
+    EXPECT_TRUE(gallery->isVisible()) << "the add button opens the report gallery";
 }
 
 TEST_F(DesktopAppTest, SourceListAddsAClientAndTheMenuUndoesIt) {

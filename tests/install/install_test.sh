@@ -14,7 +14,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 if [ "$mode" = tree ]; then
   DESTDIR="$work/root" cmake --install "$build_dir" --prefix /usr > "$work/install.log"
   root="$work/root/usr"
-  for f in bin/vantalo-cli share/vantalo/mail/email_invoice_using_user_script \
+  for f in bin/vantalo bin/vantalo-cli share/vantalo/mail/email_invoice_using_user_script \
            share/applications/org.vantalo.Vantalo.desktop \
            share/icons/hicolor/scalable/apps/org.vantalo.Vantalo.svg \
            share/metainfo/org.vantalo.Vantalo.metainfo.xml \
@@ -29,9 +29,24 @@ if [ "$mode" = tree ]; then
   version=$("$root/bin/vantalo-cli" --version)
   [[ $version =~ ^vantalo-cli\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "version line: $version"
 
+  app_version=$(QT_QPA_PLATFORM=offscreen "$root/bin/vantalo" --version)
+  [[ ${app_version##* } == "${version##* }" ]] || fail "the two programs' versions differ: $app_version / $version"
+
   export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
   "$root/bin/vantalo-cli" --data-dir "$work/data" status > "$work/status.txt" || fail "status"
   [ -f "$work/data/Vantalo.sqlite" ] || fail "no store created"
+
+  # The built-in themes come from the installed folder, and an invoice prints to PDF there.
+  cli() { "$root/bin/vantalo-cli" --data-dir "$work/data" "$@"; }
+  cli theme list > "$work/themes.txt" || fail "theme list"
+  grep -q "Redur Odiz" "$work/themes.txt" || fail "no built-in theme listed"
+  grep -q "$root/share/vantalo/InvoiceTemplates" "$work/themes.txt" || fail "themes not from the installed folder"
+  cli client add "Acme" > /dev/null || fail "client add"
+  number=$(cli --json invoice new "Acme" | sed -n 's/^  "invoiceNumber": "\(.*\)",$/\1/p')
+  [ -n "$number" ] || fail "invoice new"
+  cli invoice item "$number" lineItemDescription=Design costType=1 fixedCost=120 > /dev/null || fail "invoice item"
+  QT_QPA_PLATFORM=offscreen cli invoice pdf "$number" --out "$work/invoice.pdf" > /dev/null || fail "invoice pdf"
+  head -c 5 "$work/invoice.pdf" | grep -q '%PDF-' || fail "no PDF written"
 
   if command -v desktop-file-validate > /dev/null; then
     desktop-file-validate "$root/share/applications/org.vantalo.Vantalo.desktop" || fail "desktop entry"
@@ -51,7 +66,7 @@ if [ "$mode" = package ]; then
   (cd "$build_dir" && cpack -G DEB -B "$work/pkg" > "$work/cpack.log") || { cat "$work/cpack.log"; fail "cpack"; }
   deb=$(ls "$work"/pkg/vantalo_*.deb)
   dpkg-deb --contents "$deb" > "$work/contents.txt"
-  for f in ./usr/bin/vantalo-cli ./usr/share/applications/org.vantalo.Vantalo.desktop ./usr/share/vantalo/mail/; do
+  for f in ./usr/bin/vantalo ./usr/bin/vantalo-cli ./usr/share/applications/org.vantalo.Vantalo.desktop ./usr/share/vantalo/mail/; do
     grep -q " $f" "$work/contents.txt" || fail "package lacks $f"
   done
   depends=$(dpkg-deb --field "$deb" Depends)

@@ -1,5 +1,7 @@
 #include "app/AppController.h"
 
+#include "templates/TemplateBundleInstaller.h"
+
 #include <algorithm>
 #include <filesystem>
 
@@ -575,6 +577,16 @@ void AppController::prepareNewBusiness(DXCompany& company) {
             createExpenseCategoriesForBusiness(company, {"Travel", "Office Supplies", "Marketing", "Publications"});
     }
     company.setDefaultMileageCost(*Decimal::parse("0.55"));
+}
+
+bool AppController::applicationOpenFile(const std::string& path) {
+    TemplateBundleInstaller installer{services_.paths, services_.ui, services_.logger, [this](const std::string& p) {
+                                          std::string error;
+                                          return services_.files.moveToTrash(p, error);
+                                      }};
+    if (installer.openFile(path) == TemplateBundleInstaller::Kind::None) return false;
+    if (reloadTemplates) reloadTemplates();
+    return true;
 }
 
 std::shared_ptr<DXCompany> AppController::createNewBusiness() {

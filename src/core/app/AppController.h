@@ -98,8 +98,8 @@ inline constexpr const char* alreadyRunning =
 
 // Setting keys.
 namespace settingkey {
-inline constexpr const char* showLineItemNotes = "DXShowLineItemNotes";
-inline constexpr const char* makeNewInvoicesBeEstimates = "DXMakeNewInvoicesBeEstimates";
+inline constexpr const char* showLineItemNotes = invoicesettingkey::showLineItemNotes;
+inline constexpr const char* makeNewInvoicesBeEstimates = invoicesettingkey::makeNewInvoicesBeEstimates;
 inline constexpr const char* activeBusinessUUID = "DXActiveBusinessUUID";
 inline constexpr const char* lastSelectedClient = "DXLastSelectedClient";
 inline constexpr const char* lastSelectedExpenseCategory = "DXLastSelectedExpenseCategory";
@@ -230,6 +230,10 @@ public:
     std::function<void(DXCompany& business, const std::vector<std::string>& names)> createExpenseCategoriesForBusiness;
     // Run after a new business for the templates' word pairs and reports.
     std::function<void()> reloadTemplates;
+    // A file the user opened with the application: an invoice theme or report
+    // template is installed (with its questions) and the lists rebuilt. True when
+    // a bundle was installed.
+    bool applicationOpenFile(const std::string& path);
 
     // The renumbering sheet's command for the business selected in the business
     // editor; no starting value means 1001.

@@ -1,11 +1,14 @@
 #include "controllers/InvoiceViewController.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "model/DXWordPair.h"
+#include "platform/HtmlPrinter.h"
+#include "platform/PageSetup.h"
+#include "store/RemovedRecords.h"
 #include "templates/InvoiceRendering.h"
 #include "templates/TemplateErrorLogger.h"
-#include "store/RemovedRecords.h"
-
-#include <algorithm>
 
 #include "controllers/AlertSuppression.h"
 #include "controllers/InvoiceMailing.h"
@@ -371,18 +374,25 @@ InvoiceViewController::PublishStep InvoiceViewController::publishSelectedInvoice
         refuse(formatWithObjects(text::clientMissing, {"publish invoice", numberOf(*invoice)}));
         return PublishStep::Refused;
     }
-    sentDateForPublish = invoice->sentDate().value_or(services_.clock.now());
+    publishSheetInvoice_ = invoice;
+    setSentDateForPublish(invoice->sentDate().value_or(services_.clock.now()));
+    dueOnReceiptForPublish = invoice->dueOnReceipt();
+    publishFollowUp = PublishFollowUp::None;
+    notify("publishSheet");
+    return PublishStep::SheetOpened;
+}
+
+void InvoiceViewController::setSentDateForPublish(Date sent) {
+    sentDateForPublish = sent;
+    const auto& invoice = publishSheetInvoice_;
+    auto client = invoice ? invoice->client() : nullptr;
+    if (!invoice || !client) return;
     if (invoice->dueOnReceipt())
         dueDateForPublish.reset();
     else if (invoice->dueDate())
         dueDateForPublish = invoice->dueDate();
     else
-        dueDateForPublish = sentDateForPublish.addingSeconds(86400.0 * client->defaultDueDateIncrement());
-    dueOnReceiptForPublish = invoice->dueOnReceipt();
-    publishFollowUpTag = 0;
-    publishSheetInvoice_ = invoice;
-    notify("publishSheet");
-    return PublishStep::SheetOpened;
+        dueDateForPublish = sent.addingSeconds(86400.0 * client->defaultDueDateIncrement());
 }
 
 bool InvoiceViewController::publishSelectedInvoiceOKButtonClicked() {
@@ -428,9 +438,13 @@ bool InvoiceViewController::publishSelectedInvoiceOKButtonClicked() {
     notify("preview");
     publishSheetInvoice_.reset();
     notify("publishSheet");
-    static const char* const actions[] = {text::print, text::preview, text::email, text::save};
-    if (publishFollowUpTag >= 1 && publishFollowUpTag <= 4)
-        publishActionToPerformAfterPDFGeneration = actions[publishFollowUpTag - 1];
+    switch (publishFollowUp) {
+        case PublishFollowUp::None: break;
+        case PublishFollowUp::Print: publishActionToPerformAfterPDFGeneration = text::print; break;
+        case PublishFollowUp::Preview: publishActionToPerformAfterPDFGeneration = text::preview; break;
+        case PublishFollowUp::Email: publishActionToPerformAfterPDFGeneration = text::email; break;
+        case PublishFollowUp::Save: publishActionToPerformAfterPDFGeneration = text::save; break;
+    }
     return true;
 }
 
@@ -624,7 +638,8 @@ const DXTemplateBundle* InvoiceViewController::invoiceTemplatesWithName(std::str
     return templateBundleWithName(invoiceTemplates, name);
 }
 
-std::optional<std::string> InvoiceViewController::htmlRepresentation(DXInvoice& invoice) {
+std::optional<std::string> InvoiceViewController::htmlRepresentation(DXInvoice& invoice,
+                                                                     TemplateEngineDelegate* errors) {
     if (!services_.finishedLoading) return std::nullopt;
     const std::string name = invoice.currentTemplate().value_or("");
     const DXTemplateBundle* theme = invoiceTemplatesWithName(name);
@@ -639,11 +654,73 @@ std::optional<std::string> InvoiceViewController::htmlRepresentation(DXInvoice& 
         theme = invoiceTemplatesWithName(text::defaultTemplate);
         if (!theme) return std::nullopt;
     }
-    TemplateErrorLogger errors(services_.logger);
+    TemplateErrorLogger logged(services_.logger);
     InvoiceRendering rendering;
     rendering.randomNumber = randomNumberForRendering;
-    rendering.delegate = &errors;
+    rendering.delegate = errors ? errors : &logged;
     return rendering.render(invoice, *theme);
+}
+
+std::vector<std::string> InvoiceViewController::readableFilesForInvoice(const DXInvoice& invoice) const {
+    std::vector<std::string> files;
+    if (const DXTemplateBundle* theme = invoiceTemplatesWithName(invoice.currentTemplate().value_or("")))
+        if (theme->pathToBundle()) files.push_back(*theme->pathToBundle());
+    if (auto business = invoice.business(); business && business->hasLogo()) files.push_back(business->logoCachePath());
+    if (!services_.context.cachesFolder.empty()) files.push_back(services_.context.cachesFolder);
+    return files;
+}
+
+PrintResult InvoiceViewController::pdfOfInvoice(DXInvoice& invoice, TemplateEngineDelegate* errors) {
+    PrintResult result;
+    if (!htmlPrinter) {
+        result.error = "no HTML printer";
+        return result;
+    }
+    auto html = htmlRepresentation(invoice, errors);
+    if (!html) {
+        result.error = "the invoice could not be rendered";
+        return result;
+    }
+    return htmlPrinter->printToPDF({*html, readableFilesForInvoice(invoice)},
+                                   pageLayoutFromSettings(services_.settings));
+}
+
+bool InvoiceViewController::generatePDFfileForInvoice() {
+    auto invoice = selectedInvoice();
+    bool made = false;
+    if (invoice && shouldAllowPDFGeneration && invoice->pdfRepresentationIsOld()) {
+        PrintResult printed = pdfOfInvoice(*invoice);
+        std::string error;
+        FileOps* files = services_.context.fileOps;
+        const std::string path = invoice->pathToPDFCache();
+        if (!printed.pdf) {
+            services_.logger.log(formatWithObjects(text::noPDF, {numberOf(*invoice), printed.error}));
+        } else if (!files || !files->writeFileAtomically(path, *printed.pdf, error)) {
+            services_.logger.log(formatWithObjects(text::noPDF, {numberOf(*invoice), error}));
+        } else {
+            invoice->setPdfRepresentation(std::move(printed.pdf));
+            invoice->setPdfRepresentationIsOld(false);
+            shouldAllowPDFGeneration = false;
+            suppressPDFWarning = false;
+            made = true;
+            if (auto action = std::exchange(publishActionToPerformAfterPDFGeneration, std::nullopt)) {
+                if (*action == text::email)
+                    emailClient();
+                else if (performPublishAction)
+                    performPublishAction(*action);
+            }
+        }
+    }
+    notify("pdf");
+    return made;
+}
+
+bool InvoiceViewController::saveToDisk(const std::string& path) {
+    auto invoice = selectedInvoiceFor("save invoice");
+    if (!invoice || !invoice->pdfRepresentation()) return false;
+    std::string error;
+    FileOps* files = services_.context.fileOps;
+    return files && files->writeFileAtomically(path, *invoice->pdfRepresentation(), error);
 }
 
 // ---- blueprint panel ------------------------------------------------------------------

@@ -19,6 +19,9 @@
 namespace vantalo {
 
 class AlertSuppression;
+class HtmlPrinter;
+class TemplateEngineDelegate;
+struct PrintResult;
 class Clock;
 class DXCompany;
 class DXTransaction;
@@ -74,6 +77,8 @@ inline constexpr const char* missingTemplate = "Could not find an Invoice Templa
 inline constexpr const char* missingTemplateInformative =
     "The template for this invoice could not be found. The default template will now be used instead.";
 inline constexpr const char* defaultTemplate = "Redur Odiz";
+// Our own log line for a PDF that could not be made or cached.
+inline constexpr const char* noPDF = "Could not make the PDF of invoice %@: %@";
 }  // namespace invoicecontrollertext
 
 // The settings the invoice view reads.
@@ -227,7 +232,12 @@ public:
     Date sentDateForPublish{};
     std::optional<Date> dueDateForPublish;
     bool dueOnReceiptForPublish = true;
-    int publishFollowUpTag = 0;  // 1 Print, 2 Preview, 3 Email, 4 Save
+    // What runs once the published invoice's PDF is made.
+    enum class PublishFollowUp { None, Print, Preview, Email, Save };
+    PublishFollowUp publishFollowUp = PublishFollowUp::None;
+    // A new sent date on the open sheet; the proposed due date follows it by the
+    // same rule as when the sheet opened (kept when the invoice has its own).
+    void setSentDateForPublish(Date sent);
     // The charge, the re-billed expenses, the dates (and the number of a dated
     // scheme), a fresh PDF and the follow-up action.
     bool publishSelectedInvoiceOKButtonClicked();
@@ -262,10 +272,27 @@ public:
     std::function<std::vector<std::shared_ptr<DXCompany>>()> allBusinesses;
     // The invoice through its theme; a missing theme alerts and switches the invoice
     // to "Redur Odiz". None before the data set is loaded or when the theme cannot
-    // be read. Template errors are logged.
-    std::optional<std::string> htmlRepresentation(DXInvoice& invoice);
+    // be read. Template errors are logged, or go to `errors` when given.
+    std::optional<std::string> htmlRepresentation(DXInvoice& invoice, TemplateEngineDelegate* errors = nullptr);
     // Where rendering takes its random number (tests fix it); none: the time-seeded default.
     std::function<long()> randomNumberForRendering;
+
+    // The printer that turns the HTML into PDF; set by the application (none: no PDFs).
+    HtmlPrinter* htmlPrinter = nullptr;
+    // What the printer may read for this invoice: its theme's folder, its business's
+    // logo cache file and the cache folder.
+    std::vector<std::string> readableFilesForInvoice(const DXInvoice& invoice) const;
+    // A fresh PDF of the invoice, touching neither its cached PDF nor its flag.
+    PrintResult pdfOfInvoice(DXInvoice& invoice, TemplateEngineDelegate* errors = nullptr);
+    // Once the preview's HTML is ready: with a selected invoice whose PDF is stale and
+    // generation allowed, prints it into pathToPDFCache, makes that its PDF, clears
+    // the flag, runs the pending publish action. True when a PDF was made.
+    bool generatePDFfileForInvoice();
+    // Runs the follow-ups of publishing other than e-mail ("Print", "Preview",
+    // "Save"), which belong to the window; set by the shell.
+    std::function<void(std::string_view action)> performPublishAction;
+    // Writes the selected invoice's PDF to the chosen file (the save dialog's answer).
+    bool saveToDisk(const std::string& path);
 
     // ---- blueprint panel -------------------------------------------------------------
 

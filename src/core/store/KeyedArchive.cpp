@@ -3,6 +3,7 @@
 #include "formats/ImageInfo.h"
 
 #include <plist/plist.h>
+#include <unicode/ustring.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -168,9 +169,21 @@ private:
         return decode(node, depth);
     }
 
+    // A text holding a NUL or bytes that are no UTF-8 is refused: the writer
+    // refuses the one and libplist the other, so once read it could never be saved.
+    std::optional<Value> text(std::string_view s) {
+        if (s.size() > size_t(INT32_MAX) || s.find('\0') != std::string_view::npos)
+            return fail(KeyedArchive::kMalformedObject);
+        UErrorCode status = U_ZERO_ERROR;
+        int32_t units = 0;
+        u_strFromUTF8(nullptr, 0, &units, s.data(), static_cast<int32_t>(s.size()), &status);
+        if (status == U_INVALID_CHAR_FOUND) return fail(KeyedArchive::kMalformedObject);
+        return Value(std::string(s));
+    }
+
     std::optional<Value> decode(plist_t node, int depth) {
         switch (plist_get_node_type(node)) {
-            case PLIST_STRING: return Value(std::string(stringOf(node)));
+            case PLIST_STRING: return text(stringOf(node));
             case PLIST_BOOLEAN: {
                 uint8_t b = 0;
                 plist_get_bool_val(node, &b);
@@ -248,10 +261,10 @@ private:
         }
         if (cls == "NSString" || cls == "NSMutableString") {
             if (plist_t s = plist_dict_get_item(dict, kStringField); isType(s, PLIST_STRING))
-                return Value(std::string(stringOf(s)));
+                return text(stringOf(s));
             if (plist_t b = plist_dict_get_item(dict, kStringBytesField); isType(b, PLIST_DATA)) {
                 Bytes bytes = bytesOf(b);
-                return Value(std::string(bytes.begin(), bytes.end()));
+                return text(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
             }
             return fail(KeyedArchive::kMalformedObject);
         }

@@ -12,7 +12,14 @@ namespace vantalo {
 // failed commit the store is as it was before the begin, and errors() says why.
 class Transaction {
 public:
-    explicit Transaction(DXDatabase& db) : db_(db), active_(db.beginTransaction()) {
+    // A transaction already open on the connection is left alone (its collected
+    // errors too): this one then never begins.
+    explicit Transaction(DXDatabase& db) : db_(db), active_(false) {
+        if (db_.inTransaction()) {
+            errors_ = {{-1, "a transaction is already open"}};
+            return;
+        }
+        active_ = db_.beginTransaction();
         if (!active_) errors_ = failure();
     }
     ~Transaction() {

@@ -150,9 +150,19 @@ std::optional<Value> readPropertyListFile(const std::string& path, std::string* 
     if (!binary && xmlNestingDepth(data) > DXTemplateBundle::kMaximumInfoPlistDepth)
         return fail("the property list nests too deeply");
     plist_t raw = nullptr;
-    if (binary)
+    if (binary) {
         plist_from_bin(data.data(), static_cast<uint32_t>(data.size()), &raw);
-    else
+        // libplist aborts when asked for a dictionary key it read from a binary
+        // list with a NUL inside the key; the same tree written as XML and read
+        // back has consistent keys, so the keys are read from that.
+        char* xml = nullptr;
+        uint32_t length = 0;
+        if (raw) plist_to_xml(raw, &xml, &length);
+        PlistPtr binaryRoot(raw);
+        raw = nullptr;
+        if (xml) plist_from_xml(xml, length, &raw);
+        free(xml);
+    } else
         plist_from_xml(data.data(), static_cast<uint32_t>(data.size()), &raw);
     PlistPtr root(raw);
     if (!root) return fail("it is not a property list");

@@ -12,7 +12,7 @@
 #include "controllers/TransactionViewController.h"
 #include "model/DXCompany.h"
 #include "models/TransactionTableModel.h"
-#include "widgets/FormattedItemDelegate.h"
+#include "widgets/RecordTable.h"
 #include "widgets/Formatters.h"
 #include "widgets/ViewHeader.h"
 
@@ -32,19 +32,7 @@ BalanceSheetView::BalanceSheetView(AppController& app, const Formatters& formatt
     layout->addLayout(top);
 
     model_ = new TransactionTableModel(controller_, formatters, this);
-    table_ = new QTableView(this);
-    table_->setObjectName("transactionTable");
-    table_->setAccessibleName(tr("Charges and payments"));
-    table_->setModel(model_);
-    table_->setItemDelegate(new FormattedItemDelegate(formatters, table_));
-    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                            QAbstractItemView::AnyKeyPressed);
-    table_->verticalHeader()->hide();
-    table_->setAlternatingRowColors(true);
-    auto* header = table_->horizontalHeader();
-    header->setSectionResizeMode(QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(TransactionTableModel::Note, QHeaderView::Stretch);
+    table_ = makeRecordTable(this, "transactionTable", tr("Charges and payments"), model_, formatters, TransactionTableModel::Note);
     layout->addWidget(table_, 1);
 
     auto* buttons = new QHBoxLayout;

@@ -15,7 +15,7 @@
 #include "controllers/ToDoViewController.h"
 #include "model/DXCompany.h"
 #include "models/ToDoTableModel.h"
-#include "widgets/FormattedItemDelegate.h"
+#include "widgets/RecordTable.h"
 #include "widgets/Formatters.h"
 #include "widgets/ViewHeader.h"
 
@@ -78,20 +78,7 @@ ToDosView::ToDosView(AppController& app, const Formatters& formatters, QWidget* 
         auto invoice = app_.invoiceController().invoiceWithUUID(uuid);
         return invoice ? invoice->invoiceNumber().value_or("") : std::string();
     };
-    table_ = new QTableView(this);
-    table_->setObjectName("toDoTable");
-    table_->setAccessibleName(tr("To dos"));
-    table_->setModel(model_);
-    table_->setItemDelegate(new FormattedItemDelegate(formatters, table_));
-    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                            QAbstractItemView::AnyKeyPressed);
-    table_->verticalHeader()->hide();
-    table_->setAlternatingRowColors(true);
-    table_->setWordWrap(false);
-    auto* header = table_->horizontalHeader();
-    header->setSectionResizeMode(QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(ToDoTableModel::Name, QHeaderView::Stretch);
+    table_ = makeRecordTable(this, "toDoTable", tr("To dos"), model_, formatters, ToDoTableModel::Name);
     layout->addWidget(table_, 1);
 
     auto* buttons = new QHBoxLayout;

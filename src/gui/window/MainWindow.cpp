@@ -10,7 +10,9 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QTextBrowser>
 #include <QTimer>
+#include <QFile>
 #include <QToolBar>
 #include <QToolButton>
 #include <QListView>
@@ -18,6 +20,7 @@
 
 #include "QtUserInterface.h"
 #include "app/AppController.h"
+#include "controllers/ReportViewController.h"
 #include "controllers/ToDoViewController.h"
 #include "editors/BusinessEditor.h"
 #include "editors/ClientInspector.h"
@@ -28,6 +31,7 @@
 #include "models/ClientListModel.h"
 #include "models/ToDoTableModel.h"
 #include "models/TransactionTableModel.h"
+#include "platform/Paths.h"
 #include "platform/Settings.h"
 #include "views/BalanceSheetView.h"
 #include "views/PlaceholderView.h"
@@ -135,7 +139,13 @@ ShellActions MainWindow::shellActions() {
         sourceList_->resyncCategories();
     };
     a.hasSelectedInvoice = [this] { return app_.invoiceController().selectedInvoice() != nullptr; };
-    a.hasSelectedReport = [] { return false; };
+    a.hasSelectedReport = [this] { return app_.reportViewController().selectedReport() != nullptr; };
+    a.deleteSelectedReport = [this] {
+        app_.reportViewController().deletedCurrentlySelectedReportInSourceList();
+        sourceList_->resyncReports();
+    };
+    a.selectedReportDidChange = [this] { sourceList_->resyncReports(); };
+    a.openReportGallery = [this] { showReportGallery(); };
     a.selectedClientIsActive = [this]() -> std::optional<bool> {
         auto client = app_.selectedClient();
         if (!client) return std::nullopt;
@@ -356,10 +366,34 @@ void MainWindow::rebuildBusinessMenu() {
     setWindowTitle(active ? tr("%1 \u2014 Vantalo").arg(name) : QStringLiteral("Vantalo"));
 }
 
+void MainWindow::showReportGallery() {
+    if (!reportGallery_) {
+        reportGallery_ = new QTextBrowser(this);
+        reportGallery_->setWindowFlag(Qt::Window);
+        reportGallery_->setObjectName("reportGallery");
+        reportGallery_->setWindowTitle(tr("Add a Report"));
+        reportGallery_->setOpenLinks(false);
+        const int em = fontMetrics().averageCharWidth();
+        reportGallery_->resize(em * 110, fontMetrics().height() * 36);
+    }
+    const QString folder = toQString(app_.services().paths.resourcesFolder());
+    QFile page(folder + "/AddReportHTML/index.html");
+    QString html;
+    if (page.open(QIODevice::ReadOnly))
+        html = toQString(MainWindowRouter::reportGalleryPage(page.readAll().toStdString(), toStdString(folder)));
+    reportGallery_->setHtml(html);
+    // Centred over the main window and in front.
+    reportGallery_->move(geometry().center() - reportGallery_->rect().center());
+    reportGallery_->show();
+    reportGallery_->raise();
+    reportGallery_->activateWindow();
+}
+
 void MainWindow::activeBusinessChanged() {
     rebuildBusinessMenu();
     sourceList_->resyncClients();
     sourceList_->resyncCategories();
+    sourceList_->resyncReports();
     clientSelectionChanged();
 }
 
@@ -481,6 +515,7 @@ void MainWindow::restoreFromLaunch() {
     rebuildBusinessMenu();
     sourceList_->resyncClients();
     sourceList_->resyncCategories();
+    sourceList_->resyncReports();
     router_->switchMainWindowView(app_.selectedMainView.empty() ? std::string(mainview::toDos) : app_.selectedMainView);
     clientSelectionChanged();
 }

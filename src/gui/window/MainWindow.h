@@ -13,6 +13,7 @@ class QAction;
 class QActionGroup;
 class QSplitter;
 class QStackedWidget;
+class QTextBrowser;
 class QTimer;
 class QToolButton;
 
@@ -91,6 +92,7 @@ private:
     void showClientContextMenu(const QPoint& globalPos);
     void toggleActiveStatus();
     void showBusinessEditor();
+    void showReportGallery();
     ShellActions shellActions();
 
     AppController& app_;
@@ -119,6 +121,7 @@ private:
     ClientInspector* clientInspector_ = nullptr;
     PreferencesWindow* preferences_ = nullptr;
     WelcomeWindow* welcome_ = nullptr;
+    QTextBrowser* reportGallery_ = nullptr;
 };
 
 }  // namespace vantalo

@@ -13,7 +13,9 @@
 
 #include "app/AppController.h"
 #include "models/CategoryListModel.h"
+#include "controllers/ReportViewController.h"
 #include "models/ClientListModel.h"
+#include "models/ReportListModel.h"
 
 namespace vantalo {
 
@@ -79,9 +81,20 @@ SourceList::SourceList(AppController& app, QWidget* parent) : QWidget(parent), a
         emit categorySelectionChanged();
     });
 
-    auto* reports = new QListView(this);
-    reports->setAccessibleName(tr("Reports"));
-    reports_ = reports;
+    reportModel_ = new ReportListModel(app.reportViewController(), this);
+    reportList_ = new QListView(this);
+    reportList_->setObjectName("reportList");
+    reportList_->setAccessibleName(tr("Reports"));
+    reportList_->setModel(reportModel_);
+    connect(reportList_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (syncing_) return;
+        auto& selected = app_.reportViewController().selectedReports;
+        selected.clear();
+        for (const QModelIndex& i : reportList_->selectionModel()->selectedRows())
+            if (auto r = reportModel_->reportAt(i.row())) selected.push_back(r);
+        emit reportSelectionChanged();
+    });
+    reports_ = reportList_;
     pages_->addWidget(clients_);
     pages_->addWidget(categories_);
     pages_->addWidget(reports_);
@@ -159,6 +172,18 @@ void SourceList::resyncCategories() {
     categoryModel_->resync();
     syncing_ = false;
     showCategorySelection();
+}
+
+void SourceList::resyncReports() {
+    syncing_ = true;
+    reportModel_->resync();
+    QItemSelection selection;
+    for (const auto& r : app_.reportViewController().selectedReports) {
+        int row = reportModel_->rowOf(r.get());
+        if (row >= 0) selection.select(reportModel_->index(row, 0), reportModel_->index(row, 0));
+    }
+    reportList_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    syncing_ = false;
 }
 
 void SourceList::showCategorySelection() {

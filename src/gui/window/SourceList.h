@@ -14,6 +14,7 @@ namespace vantalo {
 class AppController;
 class CategoryListModel;
 class ClientListModel;
+class ReportListModel;
 class DXCompany;
 
 // The list beside the main view, with its three tabs (clients, expense
@@ -34,6 +35,8 @@ public:
     QListView* categoryList() const { return categories_; }
     ClientListModel* clientModel() const { return clientModel_; }
     CategoryListModel* categoryModel() const { return categoryModel_; }
+    ReportListModel* reportModel() const { return reportModel_; }
+    QListView* reportList() const { return reportList_; }
     QToolButton* addButton() const { return add_; }
     QToolButton* removeButton() const { return remove_; }
 
@@ -43,11 +46,13 @@ public:
     void showClientSelection();
     void resyncCategories();
     void showCategorySelection();
+    void resyncReports();
 
 signals:
     void segmentClicked(int segment);  // 0 add, 1 remove
     void clientSelectionChanged();
     void categorySelectionChanged();
+    void reportSelectionChanged();
     void clientContextMenuRequested(const QPoint& globalPos);
 
 private:
@@ -59,6 +64,8 @@ private:
     QWidget* reports_;
     ClientListModel* clientModel_;
     CategoryListModel* categoryModel_;
+    ReportListModel* reportModel_;
+    QListView* reportList_;
     QToolButton* add_;
     QToolButton* remove_;
     bool syncing_ = false;

@@ -173,7 +173,7 @@ TEST_F(InvoiceWorkflowTest, PublishingBooksOneChargeAndOneExpensePerExpenseRow) 
     ASSERT_EQ(invoice->totalCost(), dec("164.50"));
 
     clock.advance(3600);
-    publish(3);
+    publish(InvoiceViewController::PublishFollowUp::Email);
     auto booked1 = transactionsOf(invoice);
     ASSERT_EQ(booked1.size(), 1u);
     const auto& charge = *booked1[0];

@@ -81,9 +81,9 @@ protected:
     }
 
     // Publishes the selected invoice with the sheet's proposals.
-    void publish(int followUpTag = 0) {
+    void publish(InvoiceViewController::PublishFollowUp followUp = InvoiceViewController::PublishFollowUp::None) {
         ASSERT_EQ(invoices().publishSelectedInvoice(), InvoiceViewController::PublishStep::SheetOpened);
-        invoices().publishFollowUpTag = followUpTag;
+        invoices().publishFollowUp = followUp;
         ASSERT_TRUE(command([&] { return invoices().publishSelectedInvoiceOKButtonClicked(); }));
     }
     // Records the proposed payment for the selected invoice.

@@ -300,6 +300,15 @@ TEST(KeyedArchive, MalformedArchivesGiveErrors) {
                return b.finish(withClass(b, "NSDictionary", {{"NS.keys", ArchiveBuilder::uids({k})},
                                                              {"NS.objects", ArchiveBuilder::uids({k})}})); },
          KeyedArchive::kNonTextKey},
+        // Found by fuzzing: read, such a text could never be written again.
+        {"text holding a NUL",
+         [&] { ArchiveBuilder b;
+               return b.finish(withClass(b, "NSString", {{"NS.bytes", plist_new_data("a\0b", 3)}})); },
+         KeyedArchive::kMalformedObject},
+        {"text that is no UTF-8",
+         [&] { ArchiveBuilder b;
+               return b.finish(withClass(b, "NSString", {{"NS.bytes", plist_new_data("\xD4NV", 3)}})); },
+         KeyedArchive::kMalformedObject},
         {"array without NS.objects", [&] { ArchiveBuilder b; return b.finish(withClass(b, "NSArray", {})); },
          KeyedArchive::kMalformedObject},
         {"NSData holding a text",

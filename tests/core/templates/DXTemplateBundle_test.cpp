@@ -110,6 +110,12 @@ TEST(DXTemplateBundleTest, DamagedOrMissingInfoGivesOnlyNameAndPath) {
                           "</string></dict></plist>"},
         {"wrong types", "<plist><dict><key>CreatorName</key><integer>4</integer><key>Version</key>"
                         "<string>3</string><key>DXLabels</key><string>x</string></dict></plist>"},
+        // Found by fuzzing: libplist aborted when asked for such a key.
+        {"a binary list with a NUL inside a key", [] {
+             std::string binary = binaryFromXML("<plist><dict><key>aXb</key><string>x</string></dict></plist>");
+             binary[binary.find("aXb") + 1] = '\0';
+             return binary;
+         }()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

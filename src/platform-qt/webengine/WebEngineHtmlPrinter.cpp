@@ -1,0 +1,221 @@
+#include "WebEngineHtmlPrinter.h"
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QMarginsF>
+#include <QMutex>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
+#include <cstdlib>
+#include <memory>
+#include <utility>
+
+namespace vantalo {
+
+namespace {
+
+// Refuses every request but file: URLs among the readable paths and inline data.
+class LockedDownInterceptor : public QWebEngineUrlRequestInterceptor {
+public:
+    void setReadablePaths(const QStringList& paths) {
+        QMutexLocker lock(&mutex_);
+        folders_.clear();
+        files_.clear();
+        for (const QString& p : paths) {
+            QFileInfo info(p);
+            QString canonical = info.canonicalFilePath();
+            if (canonical.isEmpty()) continue;
+            if (info.isDir())
+                folders_ << (canonical.endsWith('/') ? canonical : canonical + '/');
+            else
+                files_ << canonical;
+        }
+    }
+    std::vector<std::string> takeRefused() {
+        QMutexLocker lock(&mutex_);
+        return std::exchange(refused_, {});
+    }
+    bool allows(const QUrl& url) const {
+        const QString scheme = url.scheme();
+        if (scheme == QLatin1String("data")) return true;
+        if (scheme != QLatin1String("file") || !url.host().isEmpty()) return false;
+        // Symbolic links and ".." are resolved first, so neither leads outside.
+        const QString path = QFileInfo(url.toLocalFile()).canonicalFilePath();
+        if (path.isEmpty()) return false;
+        for (const QString& folder : folders_)
+            if (path.startsWith(folder)) return true;
+        return files_.contains(path);
+    }
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+        QMutexLocker lock(&mutex_);
+        if (allows(info.requestUrl())) return;
+        info.block(true);
+        refused_.push_back(info.requestUrl().toString().toStdString());
+    }
+
+private:
+    mutable QMutex mutex_;
+    QStringList folders_;
+    QStringList files_;
+    std::vector<std::string> refused_;
+};
+
+// Shows the one document it was asked to load and goes nowhere else: a link, a
+// form or a <meta http-equiv="refresh"> cannot replace it before it is printed.
+class DocumentPage : public QWebEnginePage {
+public:
+    using QWebEnginePage::QWebEnginePage;
+    QUrl document;
+    std::vector<std::string>* refused = nullptr;
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
+        if (isMainFrame && url == document) return true;
+        if (refused) refused->push_back(url.toString().toStdString());
+        return false;
+    }
+};
+
+}  // namespace
+
+struct WebEngineHtmlPrinter::Impl {
+    QWebEngineProfile profile;  // no storage name: off the record, nothing on disk
+    LockedDownInterceptor interceptor;
+    DocumentPage* page = nullptr;
+    QTemporaryDir folder{QDir::tempPath() + "/vantalo-print-XXXXXX"};
+    int counter = 0;
+};
+
+void WebEngineHtmlPrinter::prepareProcess() {
+    if (::geteuid() == 0 && !std::getenv("QTWEBENGINE_DISABLE_SANDBOX")) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+WebEngineHtmlPrinter::WebEngineHtmlPrinter() : d_(std::make_unique<Impl>()) {
+    d_->profile.setHttpCacheType(QWebEngineProfile::NoCache);
+    d_->profile.setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    d_->profile.setSpellCheckEnabled(false);
+    d_->profile.setUrlRequestInterceptor(&d_->interceptor);
+    d_->page = new DocumentPage(&d_->profile, nullptr);
+    QWebEngineSettings* s = d_->page->settings();
+    s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    s->setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    s->setAttribute(QWebEngineSettings::HyperlinkAuditingEnabled, false);
+    s->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    s->setAttribute(QWebEngineSettings::WebGLEnabled, false);
+    s->setAttribute(QWebEngineSettings::Accelerated2dCanvasEnabled, false);
+    s->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
+    s->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
+    s->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+    s->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+    s->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
+    s->setAttribute(QWebEngineSettings::PrintElementBackgrounds, true);
+    s->setAttribute(QWebEngineSettings::AutoLoadImages, true);
+}
+
+WebEngineHtmlPrinter::~WebEngineHtmlPrinter() {
+    delete d_->page;
+}
+
+PrintResult WebEngineHtmlPrinter::printToPDF(const HtmlDocument& document, const PageLayout& layout) {
+    PrintResult result;
+    if (!d_->folder.isValid()) {
+        result.error = "no temporary folder for the document";
+        return result;
+    }
+    // The document goes through a file of our own rather than setHtml, which
+    // refuses documents over 2 MB (long invoices) and gives the page no file origin.
+    const QString path = d_->folder.filePath(QString("document-%1.html").arg(++d_->counter));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write(document.html.data(), qint64(document.html.size())) != qint64(document.html.size())) {
+            result.error = "could not write the document to " + path.toStdString();
+            return result;
+        }
+    }
+    QStringList readable{d_->folder.path()};
+    for (const auto& p : document.readablePaths) readable << QString::fromStdString(p);
+    d_->interceptor.setReadablePaths(readable);
+    d_->interceptor.takeRefused();
+
+    std::vector<std::string> refusedNavigations;
+    d_->page->refused = &refusedNavigations;
+    d_->page->document = QUrl::fromLocalFile(path);
+
+    QEventLoop loop;
+    bool timedOut = false;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        loop.quit();
+    });
+    bool loaded = false;
+    auto connection = QObject::connect(d_->page, &QWebEnginePage::loadFinished, &loop, [&](bool ok) {
+        loaded = ok;
+        loop.quit();
+    });
+    timer.start(kTimeoutMilliseconds);
+    d_->page->load(d_->page->document);
+    loop.exec();
+    QObject::disconnect(connection);
+
+    if (!timedOut && loaded) {
+        const QPageSize size(layout.paper == PageLayout::Paper::Letter ? QPageSize::Letter : QPageSize::A4);
+        const QPageLayout pageLayout(
+            size, QPageLayout::Portrait,
+            QMarginsF(layout.leftMargin, layout.topMargin, layout.rightMargin, layout.bottomMargin),
+            QPageLayout::Point);
+        // The callback may come after a timeout has given up on it: it owns what it fills.
+        struct Printing {
+            QByteArray bytes;
+            bool done = false;
+            QPointer<QEventLoop> loop;
+        };
+        auto printing = std::make_shared<Printing>();
+        printing->loop = &loop;
+        d_->page->printToPdf(
+            [printing](const QByteArray& data) {
+                printing->bytes = data;
+                printing->done = true;
+                if (printing->loop) printing->loop->quit();
+            },
+            pageLayout);
+        if (!printing->done) loop.exec();
+        QByteArray bytes = printing->bytes;
+        if (timedOut)
+            result.error = "printing timed out";
+        else if (bytes.isEmpty())
+            result.error = "the page could not be printed";
+        else
+            result.pdf = Bytes(bytes.begin(), bytes.end());
+    } else {
+        result.error = timedOut ? "loading the document timed out" : "the document could not be loaded";
+    }
+    timer.stop();
+    QFile::remove(path);
+    d_->page->refused = nullptr;
+    result.refusedURLs = d_->interceptor.takeRefused();
+    result.refusedURLs.insert(result.refusedURLs.end(), refusedNavigations.begin(), refusedNavigations.end());
+    return result;
+}
+
+}  // namespace vantalo

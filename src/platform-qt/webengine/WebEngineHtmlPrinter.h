@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/HtmlPrinter.h"
+
+namespace vantalo {
+
+// HTML to PDF with Qt WebEngine, one page kept warm for the life of the printer
+// and reused for every document. The page is locked down, since the HTML is
+// outside input: no JavaScript, plugins, local storage, DNS prefetch or
+// navigation away from the document; a request interceptor refuses every URL but
+// `file:` ones among the document's readable paths (and inline `data:`).
+//
+// Needs a QGuiApplication (or QApplication) on the calling thread, made after
+// prepareProcess(). printToPDF runs a local event loop until the PDF is made.
+class WebEngineHtmlPrinter : public HtmlPrinter {
+public:
+    // Call before the application object exists: shared GL contexts, and the
+    // Chromium sandbox off when running as root (it cannot start there).
+    static void prepareProcess();
+
+    WebEngineHtmlPrinter();
+    ~WebEngineHtmlPrinter() override;
+    WebEngineHtmlPrinter(const WebEngineHtmlPrinter&) = delete;
+    WebEngineHtmlPrinter& operator=(const WebEngineHtmlPrinter&) = delete;
+
+    PrintResult printToPDF(const HtmlDocument& document, const PageLayout& layout) override;
+
+    // How long one document may take to load and print before it counts as failed.
+    static constexpr int kTimeoutMilliseconds = 60000;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+}  // namespace vantalo

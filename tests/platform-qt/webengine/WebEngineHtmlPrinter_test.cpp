@@ -1,0 +1,92 @@
+#include "WebEngineHtmlPrinter.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <filesystem>
+#include <fstream>
+
+#include "support/LoopbackServer.h"
+#include "support/PdfTools.h"
+#include "support/TempDir.h"
+#include "support/WebEngineApp.h"
+
+namespace vantalo {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool contains(const std::vector<std::string>& list, const std::string& text) {
+    for (const auto& s : list)
+        if (s.find(text) != std::string::npos) return true;
+    return false;
+}
+
+TEST(WebEngineHtmlPrinterTest, PrintsOnThePaperAndWithinTheMarginsAsked) {
+    HtmlPrinter& printer = test::sharedPrinter();
+    HtmlDocument doc{"<!DOCTYPE html><html><body style='margin:0'><p>Left edge words</p>"
+                     "<p style='text-align:right'>Right edge</p></body></html>",
+                     {}};
+    struct Case {
+        PageLayout::Paper paper;
+        const char* size;
+        double top, left, right;
+    } cases[] = {{PageLayout::Paper::A4, "(A4)", 27, 54, 54},
+                 {PageLayout::Paper::Letter, "(letter)", 100, 144, 20}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        PageLayout layout{c.paper, c.top, 27, c.left, c.right};
+        PrintResult r = printer.printToPDF(doc, layout);
+        ASSERT_TRUE(r.pdf) << r.error;
+        EXPECT_NE(test::pdfPageSize(*r.pdf).find(c.size), std::string::npos) << test::pdfPageSize(*r.pdf);
+        EXPECT_NE(test::pdfText(*r.pdf).find("Left edge words"), std::string::npos);
+        test::TextBox box = test::pdfTextBoxOfFirstPage(*r.pdf);
+        double width = c.paper == PageLayout::Paper::A4 ? 595.28 : 612;
+        EXPECT_GE(box.xMin, c.left - 1);
+        EXPECT_LE(box.xMax, width - c.right + 1);
+        EXPECT_GE(box.yMin, c.top - 1);
+        EXPECT_LE(box.xMin, c.left + 3);  // the text starts at the margin, not further in
+        EXPECT_GE(box.xMax, width - c.right - 3);
+    }
+}
+
+TEST(WebEngineHtmlPrinterTest, HostileHtmlRunsNothingReadsNothingAndReachesNoNetwork) {
+    test::LoopbackServer server;
+    test::TempDir theme;
+    std::ofstream(theme.file("style.css")) << "p.fromtheme { color: rgb(0, 0, 200); }";
+    fs::create_symlink("/etc/hostname", theme.path() / "escape.css");
+
+    const std::string hostile =
+        "<script>document.write('SCRIPT-RAN')</script>"
+        "<img src=\"" + server.url("/img") + "\">"
+        "<link rel=stylesheet href=\"file:///etc/passwd\">"
+        "<iframe src=\"file:///etc/hostname\"></iframe>"
+        "<link rel=preconnect href=\"" + server.url() + "\">"
+        "<link rel=prefetch href=\"" + server.url("/prefetch") + "\">"
+        "<link rel=stylesheet href=\"" + theme.file("escape.css") + "\">"
+        "<style>@font-face { font-family: Far; src: url(" + server.url("/font.woff") + "); }"
+        "body { font-family: Far, sans-serif; background: url(" + server.url("/bg.png") + "); }</style>"
+        "<object data=\"" + server.url("/object") + "\"></object>"
+        "<a ping=\"" + server.url("/ping") + "\" href=\"" + server.url("/a") + "\">link</a>";
+    HtmlDocument doc{"<!DOCTYPE html><html><head><meta http-equiv=\"refresh\" content=\"0;url=" + server.url("/refresh") +
+                         "\"><link rel=stylesheet href=\"file://" + theme.file("style.css") +
+                         "\"></head><body><p class=fromtheme>Visible text</p>" + hostile + "</body></html>",
+                     {theme.path().string()}};
+    PrintResult r = test::sharedPrinter().printToPDF(doc, PageLayout{});
+    ASSERT_TRUE(r.pdf) << r.error;
+    std::string text = test::pdfText(*r.pdf);
+    EXPECT_NE(text.find("Visible text"), std::string::npos);
+    EXPECT_EQ(text.find("SCRIPT-RAN"), std::string::npos);
+    EXPECT_EQ(server.connections(), 0);
+    EXPECT_EQ(server.bytesReceived(), 0u);
+    // Remote URLs may be stopped before they are even asked for (the server shows
+    // none arrived); every file outside the allowed folders is asked for and refused.
+    std::string refusedList;
+    for (const auto& u : r.refusedURLs) refusedList += u + "\n";
+    for (const char* refused : {"file:///etc/passwd", "file:///etc/hostname", "escape.css"})
+        EXPECT_TRUE(contains(r.refusedURLs, refused)) << refused << " not in\n" << refusedList;
+    EXPECT_FALSE(contains(r.refusedURLs, "style.css"));
+}
+
+}  // namespace
+}  // namespace vantalo

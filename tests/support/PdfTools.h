@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+#include "formats/Value.h"
+
+namespace vantalo::test {
+
+// Poppler's command-line tools on PDF bytes: the text (pdftotext -layout) and the
+// document information (pdfinfo). Empty when the tool fails.
+std::string pdfText(const Bytes& pdf);
+std::string pdfInfo(const Bytes& pdf);
+// The number after "Pages:" in pdfinfo's output; 0 when unreadable.
+int pdfPageCount(const Bytes& pdf);
+// The page size as pdfinfo prints it ("595.276 x 841.89 pts (A4)").
+std::string pdfPageSize(const Bytes& pdf);
+// The box around all words of page 1 (points from the top left), from pdftotext -bbox.
+struct TextBox {
+    double xMin = 1e9, yMin = 1e9, xMax = 0, yMax = 0;
+};
+TextBox pdfTextBoxOfFirstPage(const Bytes& pdf);
+// Writes the bytes to a file.
+void writeFile(const std::string& path, const Bytes& bytes);
+
+}  // namespace vantalo::test
