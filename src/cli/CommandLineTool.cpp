@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 
+#include "BackupCommands.h"
 #include "CommandContext.h"
 #include "ExchangeCommands.h"
 #include "FieldAssignments.h"
@@ -411,7 +412,7 @@ int businessRenumber(CommandContext& c) {
     std::optional<int64_t> start;
     if (c.invocation.arguments.size() > 1) {
         start = Value(c.invocation.arguments[1]).toInteger();
-        if (!start) return fail(c, "START must be a whole number");
+        if (!start || *start < 0) return fail(c, "START must be a whole number, 0 or more");
     }
     c.app->businessEditorSelection = {business};
     c.app->regenerateInvoiceNumbers(start);
@@ -846,6 +847,11 @@ std::vector<Command> commandTable() {
     using D = Command::Data;
     return {
         {"status", "", "", "Shows the data folder, the store and the active business.", D::Read, 0, 0, statusCommand},
+        {"backup", "list", "", "Lists the store's backups, newest first, with date, size and a full check.", D::None, 0,
+         0, backupList},
+        {"backup", "restore", "NAME",
+         "Puts a backup in place of the store; the current store is kept beside it under a new name.", D::None, 1, 1,
+         backupRestore},
         {"business", "list", "", "Lists the businesses; * marks the active one.", D::Read, 0, 0, businessList},
         {"business", "add", "NAME", "Creates a business.", D::Write, 1, 1, businessAdd},
         {"business", "use", "BUSINESS", "Makes a business the active one.", D::Write, 1, 1, businessUse},

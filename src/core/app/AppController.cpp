@@ -22,7 +22,6 @@
 #include "platform/Paths.h"
 #include "platform/Settings.h"
 #include "platform/UserInterface.h"
-#include "store/Backups.h"
 #include "store/LocalStore.h"
 #include "store/Migrations.h"
 #include "store/RemovedRecords.h"
@@ -187,9 +186,6 @@ ValueDictionary AppController::defaultSettings() {
         {printerLeftMargin, Value(54.0)},
         {printerRightMargin, Value(54.0)},
         {includeDebugMenu, Value(false)},
-        {backupkey::launchBackupsToKeep, Value(10)},
-        {backupkey::dailyBackupsToKeep, Value(30)},
-        {backupkey::toolBackupInterval, Value(3600)},
     };
 }
 
@@ -263,8 +259,8 @@ std::shared_ptr<DXCompany> AppController::createFirstBusiness() {
 LaunchResult AppController::loadDataFromLocalStore() {
     const std::string path = storePath();
     if (mode_ == LaunchMode::Normal && services_.settings.boolForKey(settingkey::shouldCreateBackupOfDatabaseOnLaunch))
-        createLaunchBackup(path, backupFolder(services_.paths), services_.clock.now(),
-                           retentionRuleFromSettings(services_.settings), services_.logger);
+        createBackupOfLocalStoreWithName(path, backupFolder(services_.paths),
+                                         generatedBackupName(services_.clock.now()), services_.logger);
 
     undoManager_.disableUndoRegistration();
     StoreOpenResult opened = openLocalStore(path, services_.logger, [this] { createFirstBusiness(); });

@@ -22,6 +22,8 @@ inline constexpr const char* storeBusy =
 }  // namespace storetext
 
 inline constexpr const char* kStoreFileName = "Vantalo.sqlite";
+// The lock file in the data folder that the one writing program holds.
+inline constexpr const char* kWriterLockFileName = "Vantalo.lock";
 
 class Paths;
 
@@ -43,6 +45,9 @@ struct StoreOpenResult {
     };
     Status status = Status::CouldNotOpen;
     int version = -1;
+    // With CouldNotOpen: the file is there but cannot be read as a store (damage,
+    // not a database, an I/O error); `errors` says why.
+    bool damaged = false;
     std::vector<DatabaseError> errors;
     std::unique_ptr<DXDatabase> db;  // open on success; the caller closes it
 };
@@ -63,19 +68,9 @@ void ensureUuidIndexes(DXDatabase& db);
 // "Vantalo_" + local time as "%m-%d-%Y %H-%M-%S %z" + ".sqlite".
 std::string generatedBackupName(Date now);
 
-// Copies a file's bytes into a new file (never over an existing one) and syncs it.
-bool copyFileDurably(const std::string& from, const std::string& to);
-void syncFolder(const std::string& folder);
-
-// The launch backup: leftovers of killed runs removed, a new backup with the
-// generated name, then the retention rule applied.
-struct RetentionRule;
-bool createLaunchBackup(const std::string& storePath, const std::string& backupFolder, Date now,
-                        const RetentionRule& rule, Logger& logger);
-
-// Copies the store into `backupFolder` under `name`, through SQLite so the copy is a
-// consistent store even after a crash mid-save. No store, no copy; an existing file
-// of that name is left as it is and nothing is copied. True when a copy was made.
+// Copies the store into `backupFolder` under `name` as last committed (see
+// copyStoreAsBackup). No store, no copy; an existing file of that name is left as
+// it is and nothing is copied. True when a checked copy was made.
 bool createBackupOfLocalStoreWithName(const std::string& storePath, const std::string& backupFolder,
                                       const std::string& name, Logger& logger);
 
