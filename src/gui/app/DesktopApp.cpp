@@ -94,7 +94,7 @@ void DesktopApp::rebuildAddressBook() {
     auto book = VCardAddressBook::fromSettings(*settings_);
     app_->services().addressBook = book.get();
     addressBook_ = std::move(book);
-    app_->updateAllCompanyAddressBookInfo();
+    app_->companyController().updateAllCompanyAddressBookInfo();
     if (window_) window_->dataDidChange();
 }
 

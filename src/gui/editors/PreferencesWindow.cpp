@@ -105,7 +105,7 @@ PreferencesWindow::PreferencesWindow(AppController& app, DesktopChooser& chooser
     row->addStretch();
     layout->addLayout(row);
     layout->addStretch();
-    connect(alerts, &QPushButton::clicked, this, [this] { app_.turnOnAllAlerts(); });
+    connect(alerts, &QPushButton::clicked, this, [this] { app_.alerts().turnOnAllAlerts(); });
 }
 
 void PreferencesWindow::showAndRaise() {

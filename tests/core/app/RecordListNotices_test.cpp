@@ -136,17 +136,17 @@ protected:
 
 TEST_F(RecordListNoticesTest, EveryListCanBeFollowedByItsNoticesAlone) {
     const Date now = clock.now();
-    auto business = app.activeBusiness();
+    auto business = app.companyController().activeBusiness();
     ASSERT_TRUE(business);
     {
         SCOPED_TRACE("companies");
-        replay<DXCompany>(app.companyList(), [&] {
+        replay<DXCompany>(app.companyController().companyList(), [&] {
             auto c = std::make_shared<DXCompany>(std::nullopt, now);
             c->setClientOfBusinessUUID(business->uuid());
             return c;
         });
     }
-    auto client = app.createNewClient();
+    auto client = app.companyController().createNewClient();
     ASSERT_TRUE(client);
     {
         SCOPED_TRACE("invoices");
@@ -193,8 +193,8 @@ TEST_F(RecordListNoticesTest, EveryListCanBeFollowedByItsNoticesAlone) {
 // by the notices; moving a transaction to another client, undoing its creation
 // and deleting it must all reach the balance.
 TEST_F(RecordListNoticesTest, ClientBalanceFollowsTheTransactionList) {
-    auto a = app.createNewClient();
-    auto b = app.createNewClient();
+    auto a = app.companyController().createNewClient();
+    auto b = app.companyController().createNewClient();
     ASSERT_TRUE(a && b);
     TransactionViewController& transactions = app.transactionController();
     auto charge = [&](const std::shared_ptr<DXCompany>& client, const char* amount) {

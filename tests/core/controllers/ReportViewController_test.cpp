@@ -65,7 +65,7 @@ const std::vector<std::string> kBuiltIn = {"Expense Details",         "Expenses 
 
 TEST_F(ReportViewControllerTest, EveryBusinessGetsOneReportPerTemplateSavedAndReadBack) {
     EXPECT_EQ(namesOf(*business), kBuiltIn);
-    auto second = app.createNewBusiness();
+    auto second = app.companyController().createNewBusiness();
     EXPECT_EQ(namesOf(*second), kBuiltIn) << "a new business gets its reports at once";
     reports().loadReportTemplates();
     EXPECT_EQ(namesOf(*business), kBuiltIn) << "rebuilding the list adds none twice";
@@ -124,7 +124,7 @@ TEST_F(ReportViewControllerTest, DefaultReportsAreRefusedWithoutAQuestion) {
 
 TEST_F(ReportViewControllerTest, DeletingAUserReportDeletesItForEveryBusinessMovesItsTemplateAsideAndUndoBringsBoth) {
     writeUserTemplate(userFolder(), "Mine", "invoices", "<p>mine</p>");
-    auto second = app.createNewBusiness();
+    auto second = app.companyController().createNewBusiness();
     reports().loadReportTemplates();
     auto mine = reportNamed(*business, "Mine"), theirs = reportNamed(*second, "Mine");
     ASSERT_TRUE(mine && theirs);
@@ -175,7 +175,7 @@ TEST_F(ReportViewControllerTest, DeletingABuiltInReportHidesItsTemplateAndNeverT
     EXPECT_FALSE(fs::exists(backup() / "Expense Details.VOReportTemplate"));
     reports().loadReportTemplates();
     EXPECT_FALSE(reportNamed(*business, "Expense Details")) << "not made again at the next launch";
-    auto second = app.createNewBusiness();
+    auto second = app.companyController().createNewBusiness();
     EXPECT_FALSE(reportNamed(*second, "Expense Details"));
 
     app.undoManager().undo();  // the new business

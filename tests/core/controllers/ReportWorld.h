@@ -45,7 +45,7 @@ public:
         setenv("LC_ALL", "en_US.UTF-8", 1);
         LaunchResult launched = app.launch();
         EXPECT_TRUE(launched.ok()) << launched.message;
-        business = app.activeBusiness();
+        business = app.companyController().activeBusiness();
         app.undoManager().removeAllActions();
     }
 
@@ -62,7 +62,7 @@ public:
 
     std::shared_ptr<DXCompany> client(const std::string& name, const char* country = nullptr,
                                       const char* state = nullptr, const char* city = nullptr) {
-        auto c = app.createNewClient();
+        auto c = app.companyController().createNewClient();
         c->setCompanyName(name);
         if (country) c->setAddressCountryCode(std::string(country));
         if (state) c->setAddressState(std::string(state));
