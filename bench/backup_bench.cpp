@@ -91,7 +91,8 @@ void BM_BackupCopy(benchmark::State& state) {
     for (auto _ : state) {
         fs::remove(target);
         sqlite3_exec(db, "begin; select count(*) from sqlite_master;", nullptr, nullptr, nullptr);
-        copyFileDurably(store().path, target);
+        std::string detail;
+        copyOpenStore(db, target, detail);
         sqlite3_exec(db, "rollback;", nullptr, nullptr, nullptr);
     }
     sqlite3_close(db);

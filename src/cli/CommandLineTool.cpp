@@ -363,6 +363,11 @@ int settingsSet(CommandContext& c) {
         if (!d || !std::isfinite(*d)) return fail(c, key + ": '" + text + "' is not a number");
         if (*d < 0) return fail(c, key + ": '" + text + "' is negative; a margin is 0 or more");
         value = Value(*d);
+    } else if (current.integerValue()) {
+        // The whole-number settings are counts and ages of backups.
+        auto n = value.toInteger();
+        if (!n || *n < 0) return fail(c, key + ": '" + text + "' is not a whole number, 0 or more");
+        value = Value(*n);
     } else if (current.dictionaryValue()) {
         std::string error;
         auto parsed = valueFromJson(text, error);
@@ -1086,9 +1091,15 @@ int CommandLineTool::runCommand(const Command& command, Invocation& invocation) 
     Command::Data data = command.data;
     if (invocation.arguments.size() >= command.writesFromArguments) data = Command::Data::Write;
     auto mode = data == Command::Data::Write ? AppController::LaunchMode::Normal : AppController::LaunchMode::ReadOnly;
+    // A series of short runs: a backup before the first write, when the newest is old enough.
+    app.lifecycle().backupPolicy = BackupPolicy::BeforeFirstWriteWhenDue;
     LaunchResult launched = app.launch(mode);
     if (!launched.ok()) {
-        streams_.err << kToolName << ": " << launched.message << "\n";
+        streams_.err << kToolName << ": " << printableForTerminal(launched.message) << "\n";
+        if (launched.storeDamaged && launched.newestGoodBackup)
+            streams_.err << kToolName << ": to go back to it, run: " << kToolName << " backup restore \""
+                         << printableForTerminal(*launched.newestGoodBackup)
+                         << "\" (the damaged store is kept beside it under a new name)\n";
         return failed;
     }
 

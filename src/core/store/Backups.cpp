@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "formats/strings.h"
 #include "platform/Logger.h"
@@ -148,23 +149,68 @@ ReadFailure classifyReadFailure(int sqliteCode) {
 
 namespace {
 
+// Copies the store file's bytes into a new file through the connection's own file
+// handle. Opening and closing another descriptor of the store would drop every
+// POSIX lock this process holds on it, the connection's included.
+bool copyThroughConnection(sqlite3* source, const std::string& temp, std::string& detail) {
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(source, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods) {
+        detail = "the store's file is not open";
+        return false;
+    }
+    sqlite3_int64 size = 0;
+    if (file->pMethods->xFileSize(file, &size) != SQLITE_OK) {
+        detail = "the store's size cannot be read";
+        return false;
+    }
+    int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) {
+        detail = std::strerror(errno);
+        return false;
+    }
+    constexpr sqlite3_int64 kChunk = 1 << 20;
+    std::vector<char> buffer(static_cast<size_t>(kChunk));
+    bool ok = true;
+    for (sqlite3_int64 offset = 0; ok && offset < size; offset += kChunk) {
+        const int n = int(std::min(kChunk, size - offset));
+        if (file->pMethods->xRead(file, buffer.data(), n, offset) != SQLITE_OK) {
+            detail = "the store could not be read";
+            ok = false;
+            break;
+        }
+        for (int done = 0; ok && done < n;) {
+            ssize_t w = ::write(out, buffer.data() + done, size_t(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                detail = std::strerror(errno);
+                ok = false;
+            } else {
+                done += int(w);
+            }
+        }
+    }
+    if (ok && ::fsync(out) != 0) {
+        detail = std::strerror(errno);
+        ok = false;
+    }
+    if (::close(out) != 0) ok = false;
+    return ok;
+}
+
 // Copies the store as its connection `source` sees it into `temp`. The caller
 // holds a lock on the store that keeps writers out (a read transaction, or the
 // save's exclusive transaction before its first write), so in a rollback-journal
 // store the file's bytes are the store as committed and a plain copy is enough.
 // A write-ahead log holds committed pages outside the file: SQLite copies those.
-bool copyLockedStore(sqlite3* source, const std::string& storePath, const std::string& temp, std::string& detail) {
+bool copyLockedStore(sqlite3* source, const std::string& temp, std::string& detail) {
     std::string mode;
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(source, "pragma journal_mode", -1, &statement, nullptr) == SQLITE_OK &&
         sqlite3_step(statement) == SQLITE_ROW)
         if (const unsigned char* text = sqlite3_column_text(statement, 0)) mode = reinterpret_cast<const char*>(text);
     sqlite3_finalize(statement);
-    if (mode != "wal") {
-        if (copyFileDurably(storePath, temp)) return true;
-        detail = std::strerror(errno);
-        return false;
-    }
+    if (mode != "wal") return copyThroughConnection(source, temp, detail);
     sqlite3* raw = nullptr;
     int rc = sqlite3_open_v2(temp.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     Connection destination(raw);
@@ -188,6 +234,14 @@ bool copyLockedStore(sqlite3* source, const std::string& storePath, const std::s
     }
     return ok;
 }
+
+}  // namespace
+
+bool copyOpenStore(sqlite3* connection, const std::string& target, std::string& detail) {
+    return copyLockedStore(connection, target, detail);
+}
+
+namespace {
 
 std::string temporaryBackupPath(const std::string& backupFolder) {
     return (fs::path(backupFolder) / (".backup-" + std::to_string(getpid()) + ".tmp")).string();
@@ -266,7 +320,7 @@ StoreCopy copyStoreAsBackup(const std::string& storePath, const std::string& bac
         logger.log("Backup of the store failed: " + result.detail);
         return result;
     }
-    bool copied = copyLockedStore(source.get(), storePath, temp, result.detail);
+    bool copied = copyLockedStore(source.get(), temp, result.detail);
     sqlite3_exec(source.get(), "rollback;", nullptr, nullptr, nullptr);
     source.reset();
     if (!copied) {
@@ -288,7 +342,7 @@ LaunchBackup createBackupInsideSave(SqlDatabase& db, const std::string& backupFo
     if (cannotBackUp(storePath, backupFolder, target) || !db.sqliteHandle()) return result;
     const std::string temp = temporaryBackupPath(backupFolder);
     std::string detail;
-    if (!copyLockedStore(db.sqliteHandle(), storePath, temp, detail)) {
+    if (!copyLockedStore(db.sqliteHandle(), temp, detail)) {
         std::error_code ec;
         fs::remove(temp, ec);
         logger.log("Backup of the store failed: " + detail);

@@ -7,6 +7,8 @@
 
 #include "formats/Date.h"
 
+struct sqlite3;
+
 namespace vantalo {
 
 class Logger;
@@ -33,6 +35,11 @@ inline constexpr int64_t kDefaultToolBackupIntervalSeconds = 3600;
 // Copies a file's bytes into a new file (never over an existing one) and syncs it.
 bool copyFileDurably(const std::string& from, const std::string& to);
 void syncFolder(const std::string& folder);
+
+// Copies the store of an open connection into the new file `target` and syncs it.
+// The caller holds a lock that keeps writers out (a read transaction, or a write
+// transaction before its first write): the copy is then the store as committed.
+bool copyOpenStore(sqlite3* connection, const std::string& target, std::string& detail);
 
 // A backup copy of the store as last committed: a hot journal left by a crash is
 // rolled back first, and a read transaction keeps every writer out while the

@@ -19,6 +19,7 @@ inline constexpr const char* moreThanOneSchemaInfo = "Found more than one schema
 inline constexpr const char* storeBusy =
     "Another program is using the store %@ and did not let go within a few seconds. Close it (or wait for it to "
     "finish) and try again.";
+inline constexpr const char* storeUnreadable = "The store %@ could not be read (%@). Nothing was written.";
 }  // namespace storetext
 
 inline constexpr const char* kStoreFileName = "Vantalo.sqlite";
