@@ -28,6 +28,9 @@
 #include "platform/PageSetup.h"
 #include "platform/Settings.h"
 #include "platform/UserInterface.h"
+#include "fakes/FixedClock.h"
+#include "fakes/MemoryLogger.h"
+#include "fakes/MemorySettings.h"
 
 namespace {
 

@@ -26,6 +26,9 @@
 #include "platform/UserInterface.h"
 #include "EnvironmentPaths.h"
 #include "PosixFileOps.h"
+#include "SystemClock.h"
+#include "fakes/MemoryLogger.h"
+#include "fakes/MemorySettings.h"
 
 using namespace vantalo;
 

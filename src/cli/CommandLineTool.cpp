@@ -48,6 +48,8 @@
 #include "templates/TemplateErrorLogger.h"
 #include "EnvironmentPaths.h"
 #include "PosixFileOps.h"
+#include "SystemClock.h"
+#include "SystemRandom.h"
 
 namespace vantalo {
 
@@ -915,8 +917,9 @@ std::vector<Command> commandTable() {
         {"theme", "install", "PATH", "Installs an invoice theme or report template folder (asks; --yes confirms).",
          D::Write, 1, 1, themeInstall},
         {"report", "list", "", "Lists the active business's reports.", D::Read, 0, 0, reportList},
-        {"report", "run", "NAME [--from DATE] [--to DATE] [--html FILE]",
-         "Renders a report of the active business to HTML (standard output unless --html names a file).", D::Read, 1,
+        {"report", "run", "NAME [--from DATE] [--to DATE] [--html FILE | --pdf FILE]",
+         "Renders a report of the active business to HTML (standard output unless --html names a file) or to PDF "
+         "(--pdf; --yes replaces an existing file).", D::Read, 1,
          7, reportRun},
         {"report", "add", "TEMPLATE", "Adds a report of a report template to the active business.", D::Write, 1, 1,
          reportAdd},
@@ -1083,10 +1086,11 @@ int CommandLineTool::runCommand(const Command& command, Invocation& invocation) 
 
     EnvironmentPaths paths(invocation.dataDir);
     SystemClock clock;
+    SystemRandom random;
     QuietLogger log;
     PosixFileOps files;
     auto addressBook = VCardAddressBook::fromSettings(*settings);
-    AppController app(AppServices{*settings, ui, paths, clock, log, files, addressBook.get()});
+    AppController app(AppServices{*settings, ui, paths, clock, log, files, addressBook.get(), nullptr, &random});
     context.app = &app;
     Command::Data data = command.data;
     if (invocation.arguments.size() >= command.writesFromArguments) data = Command::Data::Write;

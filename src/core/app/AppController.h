@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/DataLifecycle.h"
+#include "app/SettingKeys.h"
 #include "controllers/AlertSuppression.h"
 #include "controllers/CompanyController.h"
 #include "controllers/ExpenseViewController.h"
@@ -34,6 +35,7 @@ class FileLock;
 class Logger;
 class MailHandoff;
 class Paths;
+class RandomSource;
 class Settings;
 class ReportViewController;
 class ToDoViewController;
@@ -48,6 +50,7 @@ struct AppServices {
     FileOps& files;
     AddressBook* addressBook = nullptr;  // none: no address book on this desktop
     MailHandoff* mailHandoff = nullptr;  // none: invoices cannot be mailed
+    RandomSource* random = nullptr;      // none: a generator seeded by the clock
 };
 
 namespace apptext {
@@ -69,23 +72,6 @@ inline constexpr const char* alreadyRunning =
     "Vantalo is already working with the data folder %@ (in another window or in vantalo-cli). Close it there "
     "first: two programs writing one store would overwrite each other's work.";
 }  // namespace apptext
-
-// Setting keys.
-namespace settingkey {
-inline constexpr const char* showLineItemNotes = invoicesettingkey::showLineItemNotes;
-inline constexpr const char* makeNewInvoicesBeEstimates = invoicesettingkey::makeNewInvoicesBeEstimates;
-inline constexpr const char* lastSelectedExpenseCategory = "DXLastSelectedExpenseCategory";
-inline constexpr const char* lastSelectedMainToolbarItemIdentifier = "DXLastSelectedMainToolbarItemIdentifier";
-inline constexpr const char* hasSeenIntroductionWindow = "DXHasSeenIntroductionWindow";
-inline constexpr const char* showWelcomeWindow = "DXShowWelcomeWindow";
-inline constexpr const char* shouldCreateBackupOfDatabaseOnLaunch = "DXShouldCreateBackupOfDatabaseOnLaunch";
-inline constexpr const char* dictionaryOfAlertsToSuppress = "DXDictionaryOfAlertsToSuppress";
-inline constexpr const char* printerTopMargin = "DXPrinterTopMargin";
-inline constexpr const char* printerBottomMargin = "DXPrinterBottomMargin";
-inline constexpr const char* printerLeftMargin = "DXPrinterLeftMargin";
-inline constexpr const char* printerRightMargin = "DXPrinterRightMargin";
-inline constexpr const char* includeDebugMenu = "DXIncludeDebugMenu";
-}  // namespace settingkey
 
 // The application: owns the services' copy, the undo manager, the records' context
 // and every controller, wires them together, and runs the data lifecycle.
@@ -133,6 +119,7 @@ public:
     UndoManager& undoManager() { return undoManager_; }
     RecordContext& recordContext() { return context_; }
     AppServices& services() { return services_; }
+    RandomSource& random() { return *context_.random; }
 
 private:
     AppServices services_;
@@ -140,6 +127,7 @@ private:
     bool finishedLoading_ = false;
     RemovedRecords removedRecords_;
     RecordContext context_;
+    std::unique_ptr<RandomSource> ownRandom_;  // when the services bring none
     AlertSuppressions alerts_;
     InvoiceViewController invoiceController_;
     TransactionViewController transactionController_;

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/AppController.h"
+#include "app/SettingKeys.h"
 #include "controllers/AlertSuppression.h"
 #include "controllers/CompanyController.h"
 #include "controllers/ExpenseViewController.h"
@@ -38,29 +39,7 @@ DataLifecycle::DataLifecycle(Parts parts) : parts_(parts) {}
 
 DataLifecycle::~DataLifecycle() { releaseWriterLock(); }
 
-ValueDictionary DataLifecycle::defaultSettings() {
-    using namespace settingkey;
-    return ValueDictionary{
-        {showLineItemNotes, Value(false)},
-        {makeNewInvoicesBeEstimates, Value(false)},
-        {activeBusinessUUID, Value("")},
-        {lastSelectedClient, Value("")},
-        {lastSelectedExpenseCategory, Value("")},
-        {lastSelectedMainToolbarItemIdentifier, Value("")},
-        {hasSeenIntroductionWindow, Value(false)},
-        {showWelcomeWindow, Value(true)},
-        {shouldCreateBackupOfDatabaseOnLaunch, Value(true)},
-        {dictionaryOfAlertsToSuppress, Value(ValueDictionary{})},
-        {printerTopMargin, Value(27.0)},
-        {printerBottomMargin, Value(27.0)},
-        {printerLeftMargin, Value(54.0)},
-        {printerRightMargin, Value(54.0)},
-        {includeDebugMenu, Value(false)},
-        {backupkey::launchBackupsToKeep, Value(int64_t(RetentionRule{}.keepLast))},
-        {backupkey::dailyBackupsToKeep, Value(int64_t(RetentionRule{}.keepDays))},
-        {backupkey::toolBackupInterval, Value(kDefaultToolBackupIntervalSeconds)},
-    };
-}
+ValueDictionary DataLifecycle::defaultSettings() { return vantalo::defaultSettings(); }
 
 std::string DataLifecycle::storePath() const { return vantalo::storePath(parts_.services.paths); }
 

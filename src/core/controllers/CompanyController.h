@@ -12,6 +12,7 @@
 #include "model/RecordContext.h"
 #include "store/ChangeTracker.h"
 #include "store/RecordList.h"
+#include "controllers/SettingKeys.h"
 
 namespace vantalo {
 
@@ -51,16 +52,6 @@ inline constexpr const char* editMenuItem = "Edit\u2026";
 inline constexpr const char* activeClients = "Active Clients";
 inline constexpr const char* inactiveClients = "Inactive Clients";
 }  // namespace companytext
-
-namespace alertkey {
-inline constexpr const char* deleteWarningForBusinesses = "DXDeleteWarningForBusinesses";
-inline constexpr const char* deleteWarningForClients = "DXDeleteWarningForClients";
-}  // namespace alertkey
-
-namespace settingkey {
-inline constexpr const char* activeBusinessUUID = "DXActiveBusinessUUID";
-inline constexpr const char* lastSelectedClient = "DXLastSelectedClient";
-}  // namespace settingkey
 
 // What the company controller works through.
 struct CompanyServices {

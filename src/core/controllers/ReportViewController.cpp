@@ -3,15 +3,17 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
-#include <random>
 
 #include "controllers/AlertSuppression.h"
 #include "formats/NameOrder.h"
 #include "formats/strings.h"
 #include "model/DXCompany.h"
 #include "model/RecordContext.h"
+#include "platform/RandomSource.h"
 #include "platform/Clock.h"
 #include "platform/Logger.h"
+#include "platform/FileOps.h"
+#include "platform/PageSetup.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
 #include "platform/UndoManager.h"
@@ -157,7 +159,7 @@ bool ReportViewController::isBuiltIn(const DXTemplateBundle& bundle) const {
 
 std::vector<std::string> ReportViewController::hiddenBuiltInTemplates() const {
     std::vector<std::string> names;
-    Value stored = services_.settings.valueForKey(reportsettingkey::hiddenBuiltInReportTemplates);
+    Value stored = services_.settings.valueForKey(settingkey::hiddenBuiltInReportTemplates);
     if (auto list = stored.listValue())
         for (const auto& v : *list)
             if (auto t = v.textValue()) names.push_back(*t);
@@ -174,7 +176,7 @@ void ReportViewController::setTemplateHidden(const std::string& name, bool hidde
         std::erase(names, name);
     ValueList list;
     for (auto& n : names) list.push_back(Value(n));
-    services_.settings.setValueForKey(reportsettingkey::hiddenBuiltInReportTemplates, Value(std::move(list)));
+    services_.settings.setValueForKey(settingkey::hiddenBuiltInReportTemplates, Value(std::move(list)));
 }
 
 void ReportViewController::loadReportTemplates() {
@@ -361,6 +363,7 @@ std::string ReportViewController::htmlRepresentation(DXReport& report) {
     auto engine = TemplateEngine::create();
     TemplateErrorLogger errors(services_.records.logger);
     engine->setDelegate(&errors);
+    engine->setClock(&services_.records.clock);
     if (!localeIdentifier.empty()) engine->setLocaleIdentifier(localeIdentifier);
     if (!timeZoneIdentifier.empty()) engine->setTimeZoneIdentifier(timeZoneIdentifier);
     engine->loadMarker(std::make_shared<DXDecimalMathTemplateMarker>(*engine));
@@ -388,12 +391,10 @@ std::string ReportViewController::htmlRepresentation(DXReport& report) {
         }
 
     long random = 0;
-    if (randomNumberForRendering) {
+    if (randomNumberForRendering)
         random = randomNumberForRendering();
-    } else {
-        std::minstd_rand generator(static_cast<unsigned>(std::time(nullptr)));
-        random = static_cast<long>(generator());
-    }
+    else if (services_.records.context.random)
+        random = long(services_.records.context.random->next());
     engine->setObject("randomNumberString", Value(std::to_string((random % 9999999 + 9999999) % 9999999)));
 
     if (bundle && bundle->pathToBundle()) {
@@ -412,6 +413,58 @@ std::string ReportViewController::htmlRepresentation(DXReport& report) {
 std::string ReportViewController::updateReportWebView() {
     auto report = selectedReport();
     return report ? htmlRepresentation(*report) : std::string();
+}
+
+// ---- PDF ------------------------------------------------------------------------
+
+std::vector<std::string> ReportViewController::readableFilesForReport(const DXReport& report) const {
+    std::vector<std::string> files;
+    if (report.reportTemplate())
+        if (const DXTemplateBundle* bundle = reportTemplatesWithName(*report.reportTemplate()); bundle && bundle->pathToBundle())
+            files.push_back(*bundle->pathToBundle());
+    if (!services_.records.context.cachesFolder.empty()) files.push_back(services_.records.context.cachesFolder);
+    return files;
+}
+
+PageLayout ReportViewController::reportPageLayout() const {
+    PageLayout layout = pageLayoutFromSettings(services_.settings);
+    layout.topMargin = layout.bottomMargin = layout.leftMargin = layout.rightMargin = 0;
+    return layout;
+}
+
+PrintResult ReportViewController::pdfOfReport(DXReport& report) {
+    PrintResult result;
+    if (!htmlPrinter) {
+        result.error = "no HTML printer";
+        return result;
+    }
+    // Read the template list before rendering: a missing template is forgotten there.
+    std::vector<std::string> readable = readableFilesForReport(report);
+    return htmlPrinter->printToPDF({htmlRepresentation(report), std::move(readable)}, reportPageLayout());
+}
+
+bool ReportViewController::saveReportAsPDF(DXReport& report, const std::string& path, std::string& error) {
+    FileOps* files = services_.records.context.fileOps;
+    if (!files) {
+        error = "no file access";
+        return false;
+    }
+    PrintResult printed = pdfOfReport(report);
+    if (!printed.pdf) {
+        error = printed.error;
+        return false;
+    }
+    static constexpr std::string_view pdfMagic = "%PDF-";
+    if (printed.pdf->size() < pdfMagic.size() || !std::equal(pdfMagic.begin(), pdfMagic.end(), printed.pdf->begin())) {
+        error = "the printer gave no PDF document";
+        return false;
+    }
+    // The cache keeps the last printing of each report, as for invoices.
+    const std::string cache = report.pathToPDFCache();
+    if (!services_.records.context.cachesFolder.empty() && !files->writeFileAtomically(cache, *printed.pdf, error))
+        services_.records.logger.log(error);
+    error.clear();
+    return files->writeFileAtomically(path, *printed.pdf, error);
 }
 
 }  // namespace vantalo

@@ -10,8 +10,10 @@
 #include "controllers/RecordListServices.h"
 #include "controllers/ReportDataSets.h"
 #include "model/DXReport.h"
+#include "platform/HtmlPrinter.h"
 #include "store/RecordList.h"
 #include "templates/DXTemplateBundle.h"
+#include "controllers/SettingKeys.h"
 
 namespace vantalo {
 
@@ -42,16 +44,6 @@ inline constexpr const char* alreadyExists = "Report %@/%@ already Exists. Not o
 inline constexpr const char* couldNotMoveBack = "Could not move %@/%@ to the reportFolder";
 inline constexpr const char* missing = "Report %@/%@ missing.  Nothing to copy in place.";
 }  // namespace reportcontrollertext
-
-namespace alertkey {
-inline constexpr const char* deleteWarningForReports = "DXDeleteWarningForReports";
-}  // namespace alertkey
-
-namespace reportsettingkey {
-// Built-in report templates whose reports the user deleted: they ship inside the
-// application, so they cannot be moved aside as a user's own template is.
-inline constexpr const char* hiddenBuiltInReportTemplates = "DXHiddenBuiltInReportTemplates";
-}  // namespace reportsettingkey
 
 // The report registry and the report view's commands: owns every report (deleted
 // ones too), the list of report templates, the data sets, and renders a report
@@ -118,13 +110,27 @@ public:
     // The HTML of the selected report, the empty text without one.
     std::string updateReportWebView();
 
+    // What a report's page may load: its template's folder and the cache folder.
+    std::vector<std::string> readableFilesForReport(const DXReport& report) const;
+    // The page a report prints on: the paper of the print settings, all four
+    // margins 0 (the template lays out its own).
+    PageLayout reportPageLayout() const;
+    // The report as PDF through `htmlPrinter`.
+    PrintResult pdfOfReport(DXReport& report);
+    // `saveToDisk` after the save dialog: prints the report into its PDF cache
+    // file, checks that a PDF came out and writes it to `path`. False with the
+    // reason in `error`.
+    bool saveReportAsPDF(DXReport& report, const std::string& path, std::string& error);
+    // Lays HTML out and prints it to PDF; none: reports cannot be saved as PDF.
+    HtmlPrinter* htmlPrinter = nullptr;
+
     const ReportDataSets& dataSets() const { return dataSets_; }
 
     std::function<std::shared_ptr<DXCompany>()> activeBusiness;                  // set by the application
     std::function<std::vector<std::shared_ptr<DXCompany>>()> allBusinesses;      // set by the application
     // Moves a file or folder to the desktop's trash; false when it could not.
     std::function<bool(const std::string& path)> moveToTrash;
-    // Where the random number of a rendering comes from; none: seeded with the time.
+    // Where the random number of a rendering comes from; none: the records' random source.
     std::function<long()> randomNumberForRendering;
     // The locale and zone templates' filters format in; empty: the user's.
     std::string localeIdentifier, timeZoneIdentifier;

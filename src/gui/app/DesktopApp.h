@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "SystemRandom.h"
 #include "platform/UserInterface.h"
 
 class QTimer;
@@ -23,6 +24,8 @@ class Settings;
 class EnvironmentPaths;
 class FileOps;
 class MailHandoff;
+class SingleInstance;
+class WebEngineHtmlPrinter;
 struct LaunchResult;
 
 namespace desktoptext {
@@ -68,12 +71,16 @@ public:
     QtUserInterface& ui() { return *ui_; }
     Settings& settings() { return *settings_; }
     QTimer* autosaveTimer() const { return autosave_; }
+    // The data folder this application works on, and its single-instance socket.
+    std::string dataFolder() const;
+    SingleInstance* singleInstance() const { return instance_; }
     // Closes the undo group of the event just handled (the run loop does this
     // when it goes idle; tests call it between steps).
     void endEvent();
 
 private:
     void rebuildAddressBook();
+    void installDesktopServices();
 
     DesktopOptions options_;
     std::unique_ptr<Settings> settings_;
@@ -81,14 +88,17 @@ private:
     std::shared_ptr<const Clock> clock_;
     std::unique_ptr<Logger> logger_;
     std::unique_ptr<FileOps> files_;
+    SystemRandom random_;
     std::unique_ptr<AddressBook> addressBook_;
     std::unique_ptr<MailHandoff> mailHandoff_;
     std::unique_ptr<QtUserInterface> ui_;
     bool offerRestore(const LaunchResult& failed);
     std::unique_ptr<DesktopChooser> ownChooser_;
     std::unique_ptr<AppController> app_;
+    std::unique_ptr<WebEngineHtmlPrinter> printer_;  // none where the browser engine cannot start
     MainWindow* window_ = nullptr;
     QTimer* autosave_ = nullptr;
+    SingleInstance* instance_ = nullptr;
 };
 
 }  // namespace vantalo

@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "app/AppController.h"
+#include "controllers/ReportViewController.h"
 #include "controllers/ToDoViewController.h"
 #include "model/DXExpense.h"
 #include "model/DXExpenseCategory.h"
 #include "model/DXInvoiceLineItem.h"
+#include "model/DXReport.h"
 #include "model/DXToDoItem.h"
 #include "platform/Clock.h"
 #include "platform/Logger.h"
@@ -18,6 +20,9 @@
 #include "support/TempDir.h"
 #include "EnvironmentPaths.h"
 #include "PosixFileOps.h"
+#include "fakes/FixedClock.h"
+#include "fakes/MemoryLogger.h"
+#include "fakes/MemorySettings.h"
 
 namespace vantalo {
 namespace {
@@ -185,6 +190,14 @@ TEST_F(RecordListNoticesTest, EveryListCanBeFollowedByItsNoticesAlone) {
             auto t = std::make_shared<DXToDoItem>(std::nullopt, now);
             t->setTodoOfClientUUID(client->uuid());
             return t;
+        });
+    }
+    {
+        SCOPED_TRACE("reports");
+        replay<DXReport>(app.reportViewController().reportList(), [&] {
+            auto r = std::make_shared<DXReport>(std::nullopt, now);
+            r->setReportOfBusinessUUID(business->uuid());
+            return r;
         });
     }
 }

@@ -8,6 +8,7 @@
 #include "model/DXReport.h"
 #include "store/LocalStore.h"
 #include "support/StoreFile.h"
+#include "fakes/MemoryLogger.h"
 
 namespace vantalo {
 namespace {

@@ -17,6 +17,8 @@
 #include "model/DXToDoItem.h"
 #include "model/DXTransaction.h"
 #include "model/DXWordPair.h"
+#include "fakes/FixedClock.h"
+#include "fakes/MemorySettings.h"
 
 namespace vantalo {
 namespace {

@@ -10,6 +10,8 @@
 #include "model/DXInvoice.h"
 #include "model/DXInvoiceLineItem.h"
 #include "model/DXToDoItem.h"
+#include "fakes/FixedClock.h"
+#include "fakes/MemorySettings.h"
 
 namespace vantalo {
 namespace {

@@ -10,6 +10,8 @@
 #include "model/DXTransaction.h"
 #include "store/LocalStore.h"
 #include "support/StoreFile.h"
+#include "fakes/FixedClock.h"
+#include "fakes/MemorySettings.h"
 
 namespace vantalo {
 namespace {
