@@ -6,6 +6,7 @@
 #include "EnvironmentPaths.h"
 #include "Json.h"
 #include "PosixFileOps.h"
+#include "SystemClock.h"
 #include "TerminalUserInterface.h"
 #include "app/AppController.h"
 #include "formats/strings.h"
