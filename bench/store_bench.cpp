@@ -11,7 +11,6 @@
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -438,9 +437,16 @@ int peakChild(const std::string& how, const std::string& folder) {
         readEveryRow(heavyStorePath(folder), *tables);
         benchmark::DoNotOptimize(tables);
     }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("%ld\n", usage.ru_maxrss);
+    // The high-water mark of this program's own memory (ru_maxrss would carry
+    // the spawning parent's over).
+    long peak = -1;
+    if (FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status))
+            if (std::sscanf(line, "VmHWM: %ld", &peak) == 1) break;
+        std::fclose(status);
+    }
+    std::printf("%ld\n", peak);
     std::fflush(stdout);
     _exit(0);  // the peak is taken; nothing to free
 }
