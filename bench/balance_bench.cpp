@@ -15,6 +15,9 @@
 #include "platform/UserInterface.h"
 #include "EnvironmentPaths.h"
 #include "PosixFileOps.h"
+#include "fakes/FixedClock.h"
+#include "fakes/MemoryLogger.h"
+#include "fakes/MemorySettings.h"
 
 using namespace vantalo;
 
@@ -38,15 +41,15 @@ struct Books {
         std::filesystem::remove_all(folder);
         settings.setValueForKey("DXShouldCreateBackupOfDatabaseOnLaunch", Value(false));
         app.launch();
-        auto business = app.activeBusiness();
-        std::vector<std::shared_ptr<DXCompany>> companies = app.companies();
+        auto business = app.companyController().activeBusiness();
+        std::vector<std::shared_ptr<DXCompany>> companies = app.companyController().companies();
         for (int i = 0; i < clients; ++i) {
             auto c = std::make_shared<DXCompany>(std::nullopt, clock.now());
             c->setClientOfBusinessUUID(business->uuid());
             companies.push_back(c);
             this->clients.push_back(c);
         }
-        app.setCompanies(companies);
+        app.companyController().setCompanies(companies);
         std::vector<std::shared_ptr<DXTransaction>> list;
         for (int i = 0; i < kTransactions; ++i) {
             auto t = std::make_shared<DXTransaction>(std::nullopt, clock.now());

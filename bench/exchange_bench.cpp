@@ -17,6 +17,9 @@
 #include "platform/Logger.h"
 #include "platform/Settings.h"
 #include "platform/UserInterface.h"
+#include "SystemClock.h"
+#include "fakes/MemoryLogger.h"
+#include "fakes/MemorySettings.h"
 
 using namespace vantalo;
 namespace fs = std::filesystem;

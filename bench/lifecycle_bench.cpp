@@ -18,6 +18,9 @@
 #include "store/Schema.h"
 #include "EnvironmentPaths.h"
 #include "PosixFileOps.h"
+#include "SystemClock.h"
+#include "fakes/MemoryLogger.h"
+#include "fakes/MemorySettings.h"
 
 using namespace vantalo;
 
@@ -50,7 +53,7 @@ void BM_SaveOneChangeAmongAMillion(benchmark::State& state) {
     {
         AppController first(AppServices{settings, ui, paths, clock, log, files});
         first.launch();
-        businessUUID = first.activeBusiness()->uuid();
+        businessUUID = first.companyController().activeBusiness()->uuid();
     }
     {
         // A million word pairs of the business, written straight into the store.
@@ -81,7 +84,7 @@ void BM_SaveOneChangeAmongAMillion(benchmark::State& state) {
     // Let the kernel finish writing the freshly built store, so the saves below
     // are measured against a settled disk rather than against the setup's writeback.
     ::sync();
-    const auto& pairs = app.activeBusiness()->wordPairArray();
+    const auto& pairs = app.companyController().activeBusiness()->wordPairArray();
     if (pairs.size() != size_t(kRecords)) state.SkipWithError("store not filled");
     int64_t n = 0;
     for (auto _ : state) {

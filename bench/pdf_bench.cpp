@@ -28,6 +28,9 @@
 #include "platform/PageSetup.h"
 #include "platform/Settings.h"
 #include "platform/UserInterface.h"
+#include "fakes/FixedClock.h"
+#include "fakes/MemoryLogger.h"
+#include "fakes/MemorySettings.h"
 
 namespace {
 
@@ -59,9 +62,9 @@ std::string invoiceHTML(int rows) {
     PosixFileOps files;
     AppController app(AppServices{settings, ui, paths, clock, log, files});
     app.launch();
-    auto client = app.createNewClient();
+    auto client = app.companyController().createNewClient();
     client->setCompanyName(std::string("Northwind Traders"));
-    app.selectedClients = {client};
+    app.companyController().selectedClients = {client};
     app.selectedMainView = "Invoices";
     InvoiceViewController& invoices = app.invoiceController();
     auto invoice = invoices.createNewInvoice();

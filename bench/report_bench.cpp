@@ -26,6 +26,9 @@
 #include "platform/UserInterface.h"
 #include "EnvironmentPaths.h"
 #include "PosixFileOps.h"
+#include "SystemClock.h"
+#include "fakes/MemoryLogger.h"
+#include "fakes/MemorySettings.h"
 
 using namespace vantalo;
 
@@ -57,10 +60,10 @@ struct World {
           app(AppServices{settings, ui, paths, clock, log, files}) {
         settings.setValueForKey("DXShouldCreateBackupOfDatabaseOnLaunch", Value(false));
         app.launch();
-        auto business = app.activeBusiness();
+        auto business = app.companyController().activeBusiness();
         app.undoManager().disableUndoRegistration();
 
-        std::vector<std::shared_ptr<DXCompany>> companies = app.companies();
+        std::vector<std::shared_ptr<DXCompany>> companies = app.companyController().companies();
         std::vector<std::shared_ptr<DXCompany>> clients;
         for (int c = 0; c < kClients; ++c) {
             auto client = std::make_shared<DXCompany>(std::nullopt, clock.now());
@@ -69,7 +72,7 @@ struct World {
             companies.push_back(client);
             clients.push_back(client);
         }
-        app.setCompanies(companies);
+        app.companyController().setCompanies(companies);
 
         const int invoices = kInvoices * scale;
         std::vector<std::shared_ptr<DXInvoice>> invoiceList;
@@ -148,7 +151,7 @@ using Gather = ReportDataSets::DataSet (ReportDataSets::*)(const DXCompany&, Rep
 
 void gather(benchmark::State& state, Gather set) {
     World& w = world(int(state.range(0)));
-    auto business = w.app.activeBusiness();
+    auto business = w.app.companyController().activeBusiness();
     size_t elements = 0;
     for (auto _ : state) {
         auto list = (w.reports().dataSets().*set)(*business, std::nullopt, std::nullopt);

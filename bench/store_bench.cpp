@@ -33,6 +33,7 @@
 #include "store/LocalStore.h"
 #include "store/RecordMapping.h"
 #include "store/Schema.h"
+#include "fakes/MemoryLogger.h"
 
 using namespace vantalo;
 

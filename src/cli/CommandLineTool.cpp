@@ -47,6 +47,8 @@
 #include "templates/TemplateErrorLogger.h"
 #include "EnvironmentPaths.h"
 #include "PosixFileOps.h"
+#include "SystemClock.h"
+#include "SystemRandom.h"
 
 namespace vantalo {
 
@@ -130,7 +132,7 @@ std::string nameOf(const DXCompany& c) { return c.displayName().value_or("(no na
 // shared by several is refused.
 std::shared_ptr<DXCompany> findCompany(CommandContext& c, const std::vector<std::shared_ptr<DXCompany>>& candidates,
                                        const std::string& text, const char* what) {
-    if (auto byUUID = c.app->companyWithUUID(text))
+    if (auto byUUID = c.app->companyController().companyWithUUID(text))
         if (std::find(candidates.begin(), candidates.end(), byUUID) != candidates.end()) return byUUID;
     std::vector<std::shared_ptr<DXCompany>> named;
     for (const auto& company : candidates)
@@ -144,12 +146,12 @@ std::shared_ptr<DXCompany> findCompany(CommandContext& c, const std::vector<std:
 }
 
 std::shared_ptr<DXCompany> findBusiness(CommandContext& c, const std::string& text) {
-    return findCompany(c, c.app->businessEditorList(), text, "business");
+    return findCompany(c, c.app->companyController().businessEditorList(), text, "business");
 }
 
 std::vector<std::shared_ptr<DXCompany>> liveClients(AppController& app) {
     std::vector<std::shared_ptr<DXCompany>> list;
-    for (const auto& company : app.companies())
+    for (const auto& company : app.companyController().companies())
         if (!company->isBusiness() && !company->isDeleted()) list.push_back(company);
     return list;
 }
@@ -221,7 +223,7 @@ void showCompanies(CommandContext& c, const std::vector<std::shared_ptr<DXCompan
     }
     std::vector<std::vector<std::string>> rows;
     for (const auto& company : list) {
-        std::string mark = markActive && company == c.app->activeBusiness() ? "*" : " ";
+        std::string mark = markActive && company == c.app->companyController().activeBusiness() ? "*" : " ";
         rows.push_back({mark, company->uuid(), nameOf(*company)});
     }
     printTable(c.out, rows);
@@ -239,12 +241,12 @@ void printCompanies(CommandContext& c, std::vector<std::shared_ptr<DXCompany>> l
 
 int statusCommand(CommandContext& c) {
     AppController& app = *c.app;
-    auto business = app.activeBusiness();
+    auto business = app.companyController().activeBusiness();
     size_t clients = liveClients(app).size();
     if (c.invocation.json) {
         nlohmann::json status = {{"dataFolder", app.services().paths.applicationSupportFolder()},
                                  {"store", app.storePath()},
-                                 {"businesses", app.businessEditorList().size()},
+                                 {"businesses", app.companyController().businessEditorList().size()},
                                  {"clients", clients},
                                  {"activeBusiness", business ? recordToJson(*business) : nlohmann::json(nullptr)}};
         c.out << jsonText(status) << "\n";
@@ -252,19 +254,19 @@ int statusCommand(CommandContext& c) {
     }
     printTable(c.out, {{"Data folder", app.services().paths.applicationSupportFolder()},
                        {"Store", app.storePath()},
-                       {"Businesses", std::to_string(app.businessEditorList().size())},
+                       {"Businesses", std::to_string(app.companyController().businessEditorList().size())},
                        {"Clients", std::to_string(clients)},
                        {"Active business", business ? nameOf(*business) + " (" + business->uuid() + ")" : "none"}});
     return CommandLineTool::ok;
 }
 
 int businessList(CommandContext& c) {
-    printCompanies(c, c.app->businessEditorList(), true);
+    printCompanies(c, c.app->companyController().businessEditorList(), true);
     return CommandLineTool::ok;
 }
 
 int businessAdd(CommandContext& c) {
-    auto business = c.app->createNewBusiness();
+    auto business = c.app->companyController().createNewBusiness();
     business->setCompanyName(c.invocation.arguments[0]);
     printCompany(c, business);
     return CommandLineTool::ok;
@@ -273,7 +275,7 @@ int businessAdd(CommandContext& c) {
 int businessUse(CommandContext& c) {
     auto business = findBusiness(c, c.invocation.arguments[0]);
     if (!business) return CommandLineTool::failed;
-    c.app->setActiveBusiness(business);
+    c.app->companyController().setActiveBusiness(business);
     if (!c.settings.synchronize()) return fail(c, kSettingsNotWritten);
     printCompany(c, business);
     return CommandLineTool::ok;
@@ -289,7 +291,7 @@ int businessSet(CommandContext& c) {
 }
 
 int clientList(CommandContext& c) {
-    auto groups = c.app->clientList();
+    auto groups = c.app->companyController().clientList();
     if (c.invocation.json) {
         std::vector<std::shared_ptr<DXCompany>> all = groups.active;
         all.insert(all.end(), groups.inactive.begin(), groups.inactive.end());
@@ -304,7 +306,7 @@ int clientList(CommandContext& c) {
 }
 
 int clientAdd(CommandContext& c) {
-    auto client = c.app->createNewClient();
+    auto client = c.app->companyController().createNewClient();
     if (!client) return fail(c, "there is no active business to add a client to");
     client->setCompanyName(c.invocation.arguments[0]);
     std::vector<std::string> fields(c.invocation.arguments.begin() + 1, c.invocation.arguments.end());
@@ -325,8 +327,8 @@ int clientSet(CommandContext& c) {
 int clientDelete(CommandContext& c) {
     auto client = findClient(c, c.invocation.arguments[0]);
     if (!client) return CommandLineTool::failed;
-    c.app->selectedClients = {client};
-    c.app->deletedCurrentlySelectedClientsInSourceList();
+    c.app->companyController().selectedClients = {client};
+    c.app->companyController().deletedCurrentlySelectedClientsInSourceList();
     if (!client->deletedOn()) return c.ui.refusedQuestion ? CommandLineTool::failed : fail(c, "the client was not deleted");
     printCompany(c, client);
     return CommandLineTool::ok;
@@ -413,8 +415,8 @@ int businessRenumber(CommandContext& c) {
         start = Value(c.invocation.arguments[1]).toInteger();
         if (!start) return fail(c, "START must be a whole number");
     }
-    c.app->businessEditorSelection = {business};
-    c.app->regenerateInvoiceNumbers(start);
+    c.app->companyController().businessEditorSelection = {business};
+    c.app->companyController().regenerateInvoiceNumbers(start);
     printCompany(c, business);
     return CommandLineTool::ok;
 }
@@ -456,7 +458,7 @@ int transactionList(CommandContext& c) {
 std::shared_ptr<DXInvoice> findInvoice(CommandContext& c, const std::string& text) {
     InvoiceViewController& invoices = c.app->invoiceController();
     if (auto byUUID = invoices.invoiceWithUUID(text); byUUID && !byUUID->isDeleted()) return byUUID;
-    auto business = c.app->activeBusiness();
+    auto business = c.app->companyController().activeBusiness();
     std::vector<std::shared_ptr<DXInvoice>> numbered;
     if (business)
         for (const auto& invoice : invoices.invoicesOfBusinessWithUUID(business->uuid()).value_or(
@@ -475,7 +477,7 @@ void showInvoice(CommandContext& c, const DXInvoice& invoice) {
         c.out << jsonText(invoiceJson(invoice)) << "\n";
         return;
     }
-    auto client = c.app->companyWithUUID(invoice.invoiceOfClientUUID().value_or(""));
+    auto client = c.app->companyController().companyWithUUID(invoice.invoiceOfClientUUID().value_or(""));
     std::vector<std::vector<std::string>> rows = {
         {"Invoice", invoice.invoiceNumber().value_or("-")},
         {"UUID", invoice.uuid()},
@@ -507,7 +509,7 @@ int invoiceList(CommandContext& c) {
         auto client = findClient(c, c.invocation.arguments[0]);
         if (!client) return CommandLineTool::failed;
         list = c.app->invoiceController().invoicesOfClientWithUUID(client->uuid()).value_or(list);
-    } else if (auto business = c.app->activeBusiness()) {
+    } else if (auto business = c.app->companyController().activeBusiness()) {
         list = c.app->invoiceController().invoicesOfBusinessWithUUID(business->uuid()).value_or(list);
     }
     std::erase_if(list, [](const auto& invoice) { return invoice->isDeleted(); });
@@ -519,7 +521,7 @@ int invoiceList(CommandContext& c) {
     }
     std::vector<std::vector<std::string>> rows;
     for (const auto& invoice : list) {
-        auto client = c.app->companyWithUUID(invoice->invoiceOfClientUUID().value_or(""));
+        auto client = c.app->companyController().companyWithUUID(invoice->invoiceOfClientUUID().value_or(""));
         rows.push_back({invoice->invoiceNumber().value_or("-"), invoice->status(), client ? nameOf(*client) : "-",
                         amountText(invoice->totalCost()), amountText(invoice->totalDue()), invoice->uuid()});
     }
@@ -536,8 +538,8 @@ int invoiceShow(CommandContext& c) {
 
 // Selects an invoice (and its client) as the invoice view would before a command.
 InvoiceViewController& selectInvoice(CommandContext& c, const std::shared_ptr<DXInvoice>& invoice) {
-    if (auto client = c.app->companyWithUUID(invoice->invoiceOfClientUUID().value_or("")))
-        c.app->selectedClients = {client};
+    if (auto client = c.app->companyController().companyWithUUID(invoice->invoiceOfClientUUID().value_or("")))
+        c.app->companyController().selectedClients = {client};
     InvoiceViewController& invoices = c.app->invoiceController();
     invoices.setSelectedInvoices({invoice});
     return invoices;
@@ -580,7 +582,7 @@ bool readSheetValues(CommandContext& c, const std::vector<std::string>& argument
 int invoiceNew(CommandContext& c) {
     auto client = findClient(c, c.invocation.arguments[0]);
     if (!client) return CommandLineTool::failed;
-    c.app->selectedClients = {client};
+    c.app->companyController().selectedClients = {client};
     auto invoice = c.app->invoiceController().createNewInvoice();
     if (!invoice) return fail(c, "the invoice could not be created");
     printInvoice(c, invoice);
@@ -753,7 +755,7 @@ int todoInvoice(CommandContext& c) {
     auto clientUUID = selection.front()->todoOfClientUUID().value_or("");
     for (const auto& t : selection)
         if (t->todoOfClientUUID() != clientUUID) return fail(c, "the to-dos belong to different clients");
-    auto client = c.app->companyWithUUID(clientUUID);
+    auto client = c.app->companyController().companyWithUUID(clientUUID);
     if (!client) return fail(c, "the to-dos have no client");
     toDos.setSelectedClient(client);
     toDos.setSelectedToDos(selection);
@@ -822,7 +824,7 @@ void showExpenses(CommandContext& c, const std::vector<std::shared_ptr<DXExpense
 }
 
 int expenseList(CommandContext& c) {
-    auto business = c.app->activeBusiness();
+    auto business = c.app->companyController().activeBusiness();
     std::vector<std::shared_ptr<DXExpense>> list;
     if (business) list = c.app->expenseController().expensesForBusinessUUID(business->uuid());
     std::erase_if(list, [](const auto& e) { return e->isDeleted(); });
@@ -1072,10 +1074,11 @@ int CommandLineTool::runCommand(const Command& command, Invocation& invocation) 
 
     EnvironmentPaths paths(invocation.dataDir);
     SystemClock clock;
+    SystemRandom random;
     QuietLogger log;
     PosixFileOps files;
     auto addressBook = VCardAddressBook::fromSettings(*settings);
-    AppController app(AppServices{*settings, ui, paths, clock, log, files, addressBook.get()});
+    AppController app(AppServices{*settings, ui, paths, clock, log, files, addressBook.get(), nullptr, &random});
     context.app = &app;
     Command::Data data = command.data;
     if (invocation.arguments.size() >= command.writesFromArguments) data = Command::Data::Write;

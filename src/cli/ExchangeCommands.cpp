@@ -27,7 +27,7 @@ std::string nameOf(const DXCompany& company) { return company.displayName().valu
 // A live client by uuid, else by its exact display name when only one has it.
 std::shared_ptr<DXCompany> findClient(CommandContext& c, const std::string& text) {
     std::vector<std::shared_ptr<DXCompany>> named;
-    for (const auto& company : c.app->companies()) {
+    for (const auto& company : c.app->companyController().companies()) {
         if (company->isBusiness() || company->isDeleted()) continue;
         if (company->uuid() == text) return company;
         if (company->displayName() == text) named.push_back(company);
@@ -56,18 +56,18 @@ int sampleBusinessCommand(CommandContext& c) {
 }
 
 int sampleClientsCommand(CommandContext& c) {
-    if (!c.app->activeBusiness()) return fail(c, "there is no active business to add clients to");
+    if (!c.app->companyController().activeBusiness()) return fail(c, "there is no active business to add clients to");
     DataGenerator generator(*c.app);
     printCompanies(c, generator.createClients());
     return CommandLineTool::ok;
 }
 
 int sampleToDosCommand(CommandContext& c) {
-    c.app->selectedClients.clear();
+    c.app->companyController().selectedClients.clear();
     if (!c.invocation.arguments.empty()) {
         auto client = findClient(c, c.invocation.arguments[0]);
         if (!client) return CommandLineTool::failed;
-        c.app->selectedClients = {client};
+        c.app->companyController().selectedClients = {client};
     }
     DataGenerator generator(*c.app);
     auto toDos = generator.createToDos();
@@ -147,7 +147,7 @@ int importTabuletCommand(CommandContext& c) {
     }
     for (const auto& warning : importer.warnings) c.err << "vantalo-cli: " << warning << "\n";
     c.settings.synchronize();
-    auto business = c.app->activeBusiness();
+    auto business = c.app->companyController().activeBusiness();
     printCompanies(c, {business});
     return CommandLineTool::ok;
 }

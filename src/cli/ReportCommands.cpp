@@ -99,7 +99,7 @@ int reportAdd(CommandContext& c) {
     const std::string& name = c.invocation.arguments[0];
     const DXTemplateBundle* bundle = reports.reportTemplatesWithName(name);
     if (!bundle) return fail(c, "no report template named '" + name + "'");
-    auto business = c.app->activeBusiness();
+    auto business = c.app->companyController().activeBusiness();
     if (!business) return fail(c, "there is no active business");
     auto report = reports.createReportFromTemplateBundle(*bundle, *business);
     c.output.push_back([&c, report] { printReports(c, {report}); });

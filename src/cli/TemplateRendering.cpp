@@ -12,6 +12,7 @@
 #include "templates/DXIncomeFromMonthYear.h"
 #include "templates/TemplateEngine.h"
 #include "templates/TemplateErrorLogger.h"
+#include "SystemClock.h"
 
 namespace vantalo {
 
@@ -72,6 +73,8 @@ int renderTemplateFile(const std::string& templateFile, const std::string& varsF
     }
 
     auto engine = TemplateEngine::create();
+    SystemClock clock;
+    engine->setClock(&clock);
     StreamLogger log(err);
     TemplateErrorLogger delegate(log);
     engine->setDelegate(&delegate);

@@ -43,9 +43,9 @@ protected:
         options.showWelcome = false;
         app = std::make_unique<DesktopApp>(options);
         EXPECT_TRUE(app->launch());
-        controller().createNewClient();
-        business = controller().activeBusiness();
-        client = controller().selectedClient();
+        controller().companyController().createNewClient();
+        business = controller().companyController().activeBusiness();
+        client = controller().companyController().selectedClient();
         app->window().findChild<QAction*>("editBusinessesAction")->trigger();
         editor = app->window().businessEditor();
     }
@@ -124,16 +124,16 @@ TEST_F(BusinessEditorTest, TheOnlyBusinessCannotBeDeleted) {
 
 TEST_F(BusinessEditorTest, AddedBusinessIsAskedAboutThenDeletedAndActiveMoves) {
     QTest::mouseClick(find<QWidget>(editor, "addBusiness"), Qt::LeftButton);
-    ASSERT_EQ(controller().businessEditorList().size(), 2u);
-    auto added = controller().businessEditorSelection.back();
+    ASSERT_EQ(controller().companyController().businessEditorList().size(), 2u);
+    auto added = controller().companyController().businessEditorSelection.back();
     EXPECT_EQ(added->companyName(), "New Business");
-    EXPECT_NE(controller().activeBusiness(), added) << "a new business does not become active";
-    controller().businessEditorSelection = {business};
+    EXPECT_NE(controller().companyController().activeBusiness(), added) << "a new business does not become active";
+    controller().companyController().businessEditorSelection = {business};
     AlertAnswerer answers({{"Delete"}});
     QTest::mouseClick(find<QWidget>(editor, "removeBusiness"), Qt::LeftButton);
     ASSERT_EQ(answers.messages.size(), 1u);
     EXPECT_TRUE(business->deletedOn().has_value());
-    EXPECT_EQ(controller().activeBusiness(), added);
+    EXPECT_EQ(controller().companyController().activeBusiness(), added);
     EXPECT_EQ(editor->businessList()->model()->rowCount(), 1);
 }
 

@@ -136,10 +136,10 @@ TEST_F(DesktopAppTest, SourceListAddsAClientAndTheMenuUndoesIt) {
     MainWindow& w = app->window();
     QAbstractItemModelTester tester(w.sourceList()->clientModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     click(w.sourceList()->addButton());
-    auto clients = app->controller().clientList().active;
+    auto clients = app->controller().companyController().clientList().active;
     ASSERT_EQ(clients.size(), 1u);
     EXPECT_EQ(clients[0]->companyName(), "New Client");
-    EXPECT_EQ(app->controller().selectedClient(), clients[0]);
+    EXPECT_EQ(app->controller().companyController().selectedClient(), clients[0]);
     EXPECT_EQ(app->controller().toDoViewController().selectedClient(), clients[0]);
     QTreeView* tree = w.sourceList()->clientTree();
     EXPECT_EQ(tree->selectionModel()->selectedRows().size(), 1);
@@ -149,7 +149,7 @@ TEST_F(DesktopAppTest, SourceListAddsAClientAndTheMenuUndoesIt) {
     EXPECT_TRUE(undo->isEnabled());
     EXPECT_EQ(undo->text().toStdString(), "&Undo Insert Company");
     undo->trigger();
-    EXPECT_TRUE(app->controller().clientList().active.empty());
+    EXPECT_TRUE(app->controller().companyController().clientList().active.empty());
     EXPECT_EQ(w.sourceList()->clientModel()->rowCount(w.sourceList()->clientModel()->groupIndex(0)), 0);
 }
 
@@ -160,7 +160,7 @@ TEST_F(DesktopAppTest, ToDoIsNamedTimedDeletedUndoneAndSaved) {
         MainWindow& w = app->window();
         ToDoViewController& toDos = app->controller().toDoViewController();
         click(w.sourceList()->addButton());
-        clientUUID = app->controller().selectedClient()->uuid();
+        clientUUID = app->controller().companyController().selectedClient()->uuid();
         QAbstractItemModelTester tester(w.toDosView()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
 
         click(find(w.toDosView(), "newToDoButton"));
@@ -204,8 +204,8 @@ TEST_F(DesktopAppTest, ToDoIsNamedTimedDeletedUndoneAndSaved) {
     }
     auto again = launched();
     AppController& app = again->controller();
-    ASSERT_NE(app.selectedClient(), nullptr) << "the last client is selected again";
-    EXPECT_EQ(app.selectedClient()->uuid(), clientUUID);
+    ASSERT_NE(app.companyController().selectedClient(), nullptr) << "the last client is selected again";
+    EXPECT_EQ(app.companyController().selectedClient()->uuid(), clientUUID);
     auto toDos = app.toDoViewController().toDosOfClientWithUUID(clientUUID);
     ASSERT_EQ(toDos.size(), 1u);
     EXPECT_EQ(toDos[0]->name(), "Write proposal");
@@ -217,7 +217,7 @@ TEST_F(DesktopAppTest, ToDoIsNamedTimedDeletedUndoneAndSaved) {
 TEST_F(DesktopAppTest, BalanceSheetTakesPaymentsThroughItsCellsAndRefusesText) {
     auto app = launched();
     MainWindow& w = app->window();
-    app->controller().createNewClient();
+    app->controller().companyController().createNewClient();
     QTest::keyClick(&w, Qt::Key_3, Qt::ControlModifier);
     BalanceSheetView* view = w.balanceSheetView();
     {
@@ -250,13 +250,13 @@ TEST_F(DesktopAppTest, BalanceSheetTakesPaymentsThroughItsCellsAndRefusesText) {
         click(find(view, "newChargeButton"));
     }
     EXPECT_EQ(view->model()->rowCount(), 1) << "cancelled: no charge";
-    EXPECT_TRUE(app->controller().alertSuppressionStateOfAlert(alertkey::recommendChargeViaCreatingInvoices));
+    EXPECT_TRUE(app->controller().alerts().alertSuppressionStateOfAlert(alertkey::recommendChargeViaCreatingInvoices));
 }
 
 TEST_F(DesktopAppTest, QuitWithRunningTimerCanBeCancelled) {
     auto app = launched();
     MainWindow& w = app->window();
-    app->controller().createNewClient();
+    app->controller().companyController().createNewClient();
     app->controller().toDoViewController().createNewToDo();
     app->controller().toDoViewController().startTimerForSelectedToDos();
     ASSERT_TRUE(app->controller().toDoViewController().anyTimerIsRunning());

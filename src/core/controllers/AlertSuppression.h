@@ -42,6 +42,18 @@ private:
     ValueDictionary states_;
 };
 
+namespace alerttext {
+inline constexpr const char* turnOnAllAlertsQuestion = "Turn On All Alerts?";
+inline constexpr const char* turnOnAllAlertsInformative =
+    "Many of the delete and workflow alerts in Vantalo offer the ability to disable the alert in the future. This "
+    "utility will reset those alerts to show once again.";
+inline constexpr const char* turnOnAllAlerts = "Turn On All Alerts";
+inline constexpr const char* alertsReset = "Alerts Reset!";
+inline constexpr const char* alertsResetInformative = "All alerts will now show up again.";
+inline constexpr const char* cancel = "Cancel";
+inline constexpr const char* ok = "OK";
+}  // namespace alerttext
+
 // Asks a question that carries the suppression box unless it is suppressed; the
 // box's state is stored whatever the answer. True when confirmed (or suppressed).
 inline bool confirmSuppressible(UserInterface& ui, AlertSuppression& states, const Alert& alert,
@@ -53,5 +65,28 @@ inline bool confirmSuppressible(UserInterface& ui, AlertSuppression& states, con
     states.setAlertSuppressionStateOfAlert(answer.suppressionChecked, alertName);
     return answer.buttonIndex == confirmButton;
 }
+
+// The application's answers with the commands on them, asked through its user interface.
+class AlertSuppressions : public AlertSuppressionStates {
+public:
+    explicit AlertSuppressions(UserInterface& ui) : ui_(ui) {}
+
+    // Asks a suppressible question; true when confirmed (or suppressed).
+    bool confirm(const Alert& alert, std::string_view alertName, int confirmButton = 0) {
+        return confirmSuppressible(ui_, *this, alert, alertName, confirmButton);
+    }
+    // The preference command with its question and confirmation.
+    void turnOnAllAlerts() {
+        AlertResponse answer = ui_.runAlert({alerttext::turnOnAllAlertsQuestion,
+                                             alerttext::turnOnAllAlertsInformative,
+                                             {alerttext::turnOnAllAlerts, alerttext::cancel}});
+        if (answer.buttonIndex != 0) return;
+        reset();
+        ui_.runAlert({alerttext::alertsReset, alerttext::alertsResetInformative, {alerttext::ok}});
+    }
+
+private:
+    UserInterface& ui_;
+};
 
 }  // namespace vantalo

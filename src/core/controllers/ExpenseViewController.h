@@ -13,6 +13,7 @@
 #include "controllers/RecordListServices.h"
 #include "model/RecordContext.h"
 #include "store/RecordList.h"
+#include "controllers/SettingKeys.h"
 
 namespace vantalo {
 
@@ -47,11 +48,6 @@ inline constexpr const char* deleteButton = "Delete";
 inline constexpr const char* cancel = "Cancel";
 inline constexpr const char* ok = "OK";
 }  // namespace expensecontrollertext
-
-namespace alertkey {
-inline constexpr const char* deleteWarningForExpenses = "DXDeleteWarningForExpenses";
-inline constexpr const char* deleteWarningForExpenseCategories = "DXDeleteWarningForExpenseCategories";
-}  // namespace alertkey
 
 // The expense registry: owns every expense category and every expense (deleted
 // ones too), answers lookups by uuid and business, creates and deletes both

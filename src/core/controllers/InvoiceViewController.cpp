@@ -7,6 +7,7 @@
 #include "platform/HtmlPrinter.h"
 #include "platform/PageSetup.h"
 #include "store/RemovedRecords.h"
+#include "platform/RandomSource.h"
 #include "templates/InvoiceRendering.h"
 #include "templates/TemplateErrorLogger.h"
 
@@ -257,7 +258,7 @@ bool InvoiceViewController::lineItemTableShowsTaxColumn(int slot) const {
 }
 
 bool InvoiceViewController::showsLineItemNotes() const {
-    return services_.settings.boolForKey(invoicesettingkey::showLineItemNotes);
+    return services_.settings.boolForKey(settingkey::showLineItemNotes);
 }
 
 // ---- commands -----------------------------------------------------------------------
@@ -279,7 +280,7 @@ std::shared_ptr<DXInvoice> InvoiceViewController::createNewInvoiceInstanceForCli
     invoice->setContext(&services_.context);
     invoice->setInvoiceOfClientUUID(client.uuid());
     invoice->takeDefaultsFromClient(client);
-    if (services_.settings.boolForKey(invoicesettingkey::makeNewInvoicesBeEstimates))
+    if (services_.settings.boolForKey(settingkey::makeNewInvoicesBeEstimates))
         invoice->setStatus(invoicetext::estimate);
     invoice->setInvoiceNumber(newInvoiceNumberBasedOnClient(client, std::nullopt, true));
     return invoice;
@@ -657,6 +658,9 @@ std::optional<std::string> InvoiceViewController::htmlRepresentation(DXInvoice& 
     TemplateErrorLogger logged(services_.logger);
     InvoiceRendering rendering;
     rendering.randomNumber = randomNumberForRendering;
+    if (!rendering.randomNumber && services_.context.random)
+        rendering.randomNumber = [random = services_.context.random] { return long(random->next()); };
+    rendering.clock = &services_.clock;
     rendering.delegate = errors ? errors : &logged;
     return rendering.render(invoice, *theme);
 }

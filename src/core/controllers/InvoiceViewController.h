@@ -15,6 +15,7 @@
 #include "store/ChangeTracker.h"
 #include "store/RecordList.h"
 #include "templates/DXTemplateBundle.h"
+#include "controllers/SettingKeys.h"
 
 namespace vantalo {
 
@@ -82,16 +83,6 @@ inline constexpr const char* noPDF = "Could not make the PDF of invoice %@: %@";
 }  // namespace invoicecontrollertext
 
 // The settings the invoice view reads.
-namespace invoicesettingkey {
-inline constexpr const char* makeNewInvoicesBeEstimates = "DXMakeNewInvoicesBeEstimates";
-inline constexpr const char* showLineItemNotes = "DXShowLineItemNotes";
-}  // namespace invoicesettingkey
-
-namespace alertkey {
-inline constexpr const char* deleteWarningForInvoices = "DXDeleteWarningForInvoices";
-inline constexpr const char* deleteWarningForInvoiceLineItems = "DXDeleteWarningForInvoiceLineItems";
-}  // namespace alertkey
-
 // The invoice registry: owns every invoice (deleted ones too) and the line item
 // blueprints, answers lookups by uuid, client and business, and runs the
 // follow-ups of every change of an invoice or of one of its rows.
@@ -274,7 +265,7 @@ public:
     // to "Redur Odiz". None before the data set is loaded or when the theme cannot
     // be read. Template errors are logged, or go to `errors` when given.
     std::optional<std::string> htmlRepresentation(DXInvoice& invoice, TemplateEngineDelegate* errors = nullptr);
-    // Where rendering takes its random number (tests fix it); none: the time-seeded default.
+    // Where rendering takes its random number (tests fix it); none: the records' random source.
     std::function<long()> randomNumberForRendering;
 
     // The printer that turns the HTML into PDF; set by the application (none: no PDFs).

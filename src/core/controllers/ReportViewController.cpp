@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
-#include <random>
 
 #include "controllers/AlertSuppression.h"
 #include "formats/NameOrder.h"
 #include "formats/strings.h"
 #include "model/DXCompany.h"
 #include "model/RecordContext.h"
+#include "platform/RandomSource.h"
 #include "platform/Clock.h"
 #include "platform/Logger.h"
 #include "platform/Paths.h"
@@ -157,7 +157,7 @@ bool ReportViewController::isBuiltIn(const DXTemplateBundle& bundle) const {
 
 std::vector<std::string> ReportViewController::hiddenBuiltInTemplates() const {
     std::vector<std::string> names;
-    Value stored = services_.settings.valueForKey(reportsettingkey::hiddenBuiltInReportTemplates);
+    Value stored = services_.settings.valueForKey(settingkey::hiddenBuiltInReportTemplates);
     if (auto list = stored.listValue())
         for (const auto& v : *list)
             if (auto t = v.textValue()) names.push_back(*t);
@@ -174,7 +174,7 @@ void ReportViewController::setTemplateHidden(const std::string& name, bool hidde
         std::erase(names, name);
     ValueList list;
     for (auto& n : names) list.push_back(Value(n));
-    services_.settings.setValueForKey(reportsettingkey::hiddenBuiltInReportTemplates, Value(std::move(list)));
+    services_.settings.setValueForKey(settingkey::hiddenBuiltInReportTemplates, Value(std::move(list)));
 }
 
 void ReportViewController::loadReportTemplates() {
@@ -361,6 +361,7 @@ std::string ReportViewController::htmlRepresentation(DXReport& report) {
     auto engine = TemplateEngine::create();
     TemplateErrorLogger errors(services_.records.logger);
     engine->setDelegate(&errors);
+    engine->setClock(&services_.records.clock);
     if (!localeIdentifier.empty()) engine->setLocaleIdentifier(localeIdentifier);
     if (!timeZoneIdentifier.empty()) engine->setTimeZoneIdentifier(timeZoneIdentifier);
     engine->loadMarker(std::make_shared<DXDecimalMathTemplateMarker>(*engine));
@@ -388,12 +389,10 @@ std::string ReportViewController::htmlRepresentation(DXReport& report) {
         }
 
     long random = 0;
-    if (randomNumberForRendering) {
+    if (randomNumberForRendering)
         random = randomNumberForRendering();
-    } else {
-        std::minstd_rand generator(static_cast<unsigned>(std::time(nullptr)));
-        random = static_cast<long>(generator());
-    }
+    else if (services_.records.context.random)
+        random = long(services_.records.context.random->next());
     engine->setObject("randomNumberString", Value(std::to_string((random % 9999999 + 9999999) % 9999999)));
 
     if (bundle && bundle->pathToBundle()) {

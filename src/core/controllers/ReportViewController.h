@@ -12,6 +12,7 @@
 #include "model/DXReport.h"
 #include "store/RecordList.h"
 #include "templates/DXTemplateBundle.h"
+#include "controllers/SettingKeys.h"
 
 namespace vantalo {
 
@@ -42,16 +43,6 @@ inline constexpr const char* alreadyExists = "Report %@/%@ already Exists. Not o
 inline constexpr const char* couldNotMoveBack = "Could not move %@/%@ to the reportFolder";
 inline constexpr const char* missing = "Report %@/%@ missing.  Nothing to copy in place.";
 }  // namespace reportcontrollertext
-
-namespace alertkey {
-inline constexpr const char* deleteWarningForReports = "DXDeleteWarningForReports";
-}  // namespace alertkey
-
-namespace reportsettingkey {
-// Built-in report templates whose reports the user deleted: they ship inside the
-// application, so they cannot be moved aside as a user's own template is.
-inline constexpr const char* hiddenBuiltInReportTemplates = "DXHiddenBuiltInReportTemplates";
-}  // namespace reportsettingkey
 
 // The report registry and the report view's commands: owns every report (deleted
 // ones too), the list of report templates, the data sets, and renders a report
@@ -124,7 +115,7 @@ public:
     std::function<std::vector<std::shared_ptr<DXCompany>>()> allBusinesses;      // set by the application
     // Moves a file or folder to the desktop's trash; false when it could not.
     std::function<bool(const std::string& path)> moveToTrash;
-    // Where the random number of a rendering comes from; none: seeded with the time.
+    // Where the random number of a rendering comes from; none: the records' random source.
     std::function<long()> randomNumberForRendering;
     // The locale and zone templates' filters format in; empty: the user's.
     std::string localeIdentifier, timeZoneIdentifier;

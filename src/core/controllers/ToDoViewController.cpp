@@ -368,7 +368,7 @@ std::shared_ptr<DXInvoice> ToDoViewController::createNewInvoiceWithSelectedToDos
     }
 
     invoice->takeDefaultsFromClient(client);
-    if (services_.settings.boolForKey(invoicesettingkey::makeNewInvoicesBeEstimates)) invoice->setStatus(invoicetext::estimate);
+    if (services_.settings.boolForKey(settingkey::makeNewInvoicesBeEstimates)) invoice->setStatus(invoicetext::estimate);
     invoice->setInvoiceNumber(newInvoiceNumberBasedOnClient(client, now, true));
 
     services_.invoices->addInvoice(invoice);

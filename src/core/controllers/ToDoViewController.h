@@ -11,6 +11,7 @@
 #include "formats/Value.h"
 #include "model/DXToDoItem.h"
 #include "store/RecordList.h"
+#include "controllers/SettingKeys.h"
 
 namespace vantalo {
 
@@ -56,15 +57,6 @@ inline constexpr const char* cannotStartTimer = "Can not start a timer: every se
 inline constexpr const char* cannotStopTimer = "Can not stop a timer: no selected to do is timed";
 inline constexpr const char* unknownScope = "Unknown to do scope: ";
 }  // namespace todoviewtext
-
-namespace settingkey {
-inline constexpr const char* lastToDoCompletedScope = "DXLastToDoCompletedScope";
-inline constexpr const char* lastToDoInvoicedScope = "DXLastToDoInvoicedScope";
-}  // namespace settingkey
-
-namespace alertkey {
-inline constexpr const char* deleteWarningForToDos = "DXDeleteWarningForToDos";
-}  // namespace alertkey
 
 // What the to-do list works through.
 struct ToDoServices {

@@ -13,6 +13,7 @@
 #include "model/RecordContext.h"
 #include "controllers/TransactionsByClient.h"
 #include "store/RecordList.h"
+#include "controllers/SettingKeys.h"
 
 namespace vantalo {
 
@@ -43,12 +44,6 @@ inline constexpr const char* deleteButton = "Delete";
 inline constexpr const char* deleteQuestion = "Delete Transaction?";
 inline constexpr const char* deleteInformative = "Are you sure you want to delete the transaction %@?";
 }  // namespace transactioncontrollertext
-
-namespace alertkey {
-inline constexpr const char* recommendChargeViaCreatingInvoices = "DXRecommendChargeViaCreatingInvoices";
-inline constexpr const char* recommendPaymentsViaInvoiceView = "DXRecommendPaymentsViaInvoiceView";
-inline constexpr const char* deleteWarningForTransactions = "DXDeleteWarningForTransactions";
-}  // namespace alertkey
 
 // The transaction registry: owns every charge and payment (deleted ones too),
 // answers balances and what was paid against an invoice, and keeps invoice

@@ -305,7 +305,7 @@ CSVExport::CSVExport(AppController& app) : app_(app) {
 std::vector<std::shared_ptr<DXBaseObject>> CSVExport::recordsOfKind(CSVKind kind) const {
     std::vector<std::shared_ptr<DXBaseObject>> out;
     switch (kind) {
-        case CSVKind::Companies: appendLive(out, app_.companies()); break;
+        case CSVKind::Companies: appendLive(out, app_.companyController().companies()); break;
         case CSVKind::ToDos: appendLive(out, app_.toDoViewController().toDos()); break;
         case CSVKind::Invoices: appendLive(out, app_.invoiceController().invoices()); break;
         case CSVKind::LineItems:
@@ -316,7 +316,7 @@ std::vector<std::shared_ptr<DXBaseObject>> CSVExport::recordsOfKind(CSVKind kind
         case CSVKind::Expenses: appendLive(out, app_.expenseController().expenseArray()); break;
         case CSVKind::ExpenseCategories: appendLive(out, app_.expenseController().expenseCategoryArray()); break;
         case CSVKind::WordPairs:
-            for (const auto& company : app_.companies())
+            for (const auto& company : app_.companyController().companies())
                 if (company->isBusiness()) appendLive(out, company->wordPairArray());
             break;
     }
@@ -336,11 +336,11 @@ bool CSVExport::exportInstancesToCSVFileAt(CSVKind kind, const std::string& path
 
 void CSVExport::exportIntoCSV() {
     UserInterface& ui = app_.services().ui;
-    if (!app_.alertSuppressionStateOfAlert(alertkey::csvIsNotABackup)) {
+    if (!app_.alerts().alertSuppressionStateOfAlert(alertkey::csvIsNotABackup)) {
         // This desktop has no help book, so the notice offers no article.
         Alert notice{csvtext::notABackup, csvtext::notABackupInformative, {csvtext::close}, true};
         AlertResponse answer = ui.runAlert(notice);
-        app_.setAlertSuppressionStateOfAlert(answer.suppressionChecked, alertkey::csvIsNotABackup);
+        app_.alerts().setAlertSuppressionStateOfAlert(answer.suppressionChecked, alertkey::csvIsNotABackup);
     }
     auto folder = ui.chooseFolder(
         {csvtext::chooseFolderTitle, csvtext::choose, app_.services().paths.documentsFolder(), true});

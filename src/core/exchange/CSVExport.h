@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "exchange/CSVFormat.h"
+#include "exchange/SettingKeys.h"
 
 namespace vantalo {
 
@@ -33,10 +34,6 @@ inline constexpr const char* exportCompleteInformative =
 inline constexpr const char* revealFiles = "Reveal Files";
 inline constexpr const char* couldNotWrite = "Could not write export document out...";
 }  // namespace csvtext
-
-namespace alertkey {
-inline constexpr const char* csvIsNotABackup = "DXCSVIsNotABackup";
-}  // namespace alertkey
 
 // The record kinds with a CSV file, in the order the export writes them.
 enum class CSVKind { Companies, ToDos, Invoices, LineItems, Transactions, Expenses, ExpenseCategories, WordPairs };

@@ -148,7 +148,7 @@ std::shared_ptr<DXCompany> DataGenerator::createHarborviewWebDesign() {
     UndoManager& undo = app_.undoManager();
     Step step(undo, text::createSampleBusiness);
     const Date now = services.clock.now();
-    auto previousBusiness = app_.activeBusiness();
+    auto previousBusiness = app_.companyController().activeBusiness();
 
     auto business = std::make_shared<DXCompany>(std::nullopt, now);
     business->setContext(&app_.recordContext());
@@ -164,8 +164,8 @@ std::shared_ptr<DXCompany> DataGenerator::createHarborviewWebDesign() {
     business->setPhoneNumber(std::string("215-555-5555"));
     business->setEmailAddress(std::string("maya@harborview.example"));
     business->setWebsiteURL(std::string("https://harborview.example"));
-    app_.prepareNewBusiness(*business);
-    app_.insertObjectInCompaniesAtIndex(business, app_.companies().size());
+    app_.companyController().prepareNewBusiness(*business);
+    app_.companyController().insertObjectInCompaniesAtIndex(business, app_.companyController().companies().size());
     // The templates add their word pairs and reports to the new business.
     if (app_.reloadTemplates) app_.reloadTemplates();
 
@@ -183,7 +183,7 @@ std::shared_ptr<DXCompany> DataGenerator::createHarborviewWebDesign() {
     client->setPhoneNumber(std::string("215-444-5555"));
     client->setEmailAddress(std::string("theo@cookieshack.example"));
     client->setWebsiteURL(std::string("https://cookieshack.example"));
-    app_.insertObjectInCompaniesAtIndex(client, app_.companies().size());
+    app_.companyController().insertObjectInCompaniesAtIndex(client, app_.companyController().companies().size());
 
     ToDoViewController& toDos = app_.toDoViewController();
     auto toDo = [&](const char* name, bool complete, std::optional<Date> due) {
@@ -228,16 +228,16 @@ std::shared_ptr<DXCompany> DataGenerator::createHarborviewWebDesign() {
     installation->setFixedCost(*Decimal::parse("50.00"));
     invoices.addLineItemBlueprint(installation);
 
-    app_.setActiveBusiness(business);
-    app_.selectedClients = {client};
+    app_.companyController().setActiveBusiness(business);
+    app_.companyController().selectedClients = {client};
     // Undoing the sample shows the business that was active before it.
-    undo.registerUndo([this, previousBusiness] { app_.setActiveBusiness(previousBusiness); });
+    undo.registerUndo([this, previousBusiness] { app_.companyController().setActiveBusiness(previousBusiness); });
     return business;
 }
 
 std::vector<std::shared_ptr<DXCompany>> DataGenerator::createClients() {
     std::vector<std::shared_ptr<DXCompany>> made;
-    auto business = app_.activeBusiness();
+    auto business = app_.companyController().activeBusiness();
     if (!business) return made;
     seed();
     Step step(app_.undoManager(), text::createClients);
@@ -249,7 +249,7 @@ std::vector<std::shared_ptr<DXCompany>> DataGenerator::createClients() {
         client->setLastName(randomObject(lastNames()));
         client->setCompanyName(randomObject(companyNames()));
         client->setClientOfBusinessUUID(business->uuid());
-        app_.insertObjectInCompaniesAtIndex(client, app_.companies().size());
+        app_.companyController().insertObjectInCompaniesAtIndex(client, app_.companyController().companies().size());
         made.push_back(client);
     }
     return made;
@@ -260,7 +260,7 @@ std::vector<std::shared_ptr<DXToDoItem>> DataGenerator::createToDos() {
     seed();
     Step step(app_.undoManager(), text::createToDos);
     const Date now = app_.services().clock.now();
-    auto client = app_.selectedClient();
+    auto client = app_.companyController().selectedClient();
     for (int i = 0; i < 26; ++i) {
         std::string verb = randomObject(verbs());
         verb[0] = char(std::toupper(static_cast<unsigned char>(verb[0])));

@@ -302,7 +302,7 @@ ImportFromTabuletController::Outcome ImportFromTabuletController::startImport() 
     auto business = std::make_shared<DXCompany>(std::nullopt, now);
     business->setContext(context);
     business->setIsBusiness(true);
-    app_.prepareNewBusiness(*business);
+    app_.companyController().prepareNewBusiness(*business);
     business->setAbbreviation(own->abbreviation);
     business->setAddressBookID(own->addressBookUniqueID);
     business->setShouldSyncWithAddressBook(false);
@@ -319,7 +319,7 @@ ImportFromTabuletController::Outcome ImportFromTabuletController::startImport() 
     if (own->nextInvoiceNumber) business->setNextInvoiceNumber(*own->nextInvoiceNumber);
     business->setPhoneNumber(own->phoneNumber);
     business->setWebsiteURL(own->webAddress);
-    app_.insertObjectInCompaniesAtIndex(business, app_.companies().size());
+    app_.companyController().insertObjectInCompaniesAtIndex(business, app_.companyController().companies().size());
 
     // The invoice number scheme.
     if (data->appData) {
@@ -375,7 +375,7 @@ ImportFromTabuletController::Outcome ImportFromTabuletController::startImport() 
         if (source.taxRate1) client->setDefaultTax1Rate(*source.taxRate1);
         if (source.taxRate2) client->setDefaultTax2Rate(*source.taxRate2);
         client->setWebsiteURL(source.webAddress);
-        app_.insertObjectInCompaniesAtIndex(client, app_.companies().size());
+        app_.companyController().insertObjectInCompaniesAtIndex(client, app_.companyController().companies().size());
 
         std::set<std::string> carried;
         for (const auto& tabuletInvoice : source.invoices) {
@@ -426,7 +426,7 @@ ImportFromTabuletController::Outcome ImportFromTabuletController::startImport() 
         }
     }
 
-    app_.setActiveBusiness(business);
+    app_.companyController().setActiveBusiness(business);
     if (anyNote) services.settings.setValueForKey(settingkey::showLineItemNotes, Value(true));
     if (!undo.isUndoing()) undo.setActionName(text::importActionName);
     undo.endUndoGrouping();
@@ -436,7 +436,7 @@ ImportFromTabuletController::Outcome ImportFromTabuletController::startImport() 
     app_.save();
     ui.hideProgress();
     app_.selectedMainView = text::invoicesView;
-    if (app_.onChange) app_.onChange("mainView");
+    if (app_.companyController().onChange) app_.companyController().onChange("mainView");
     ui.runAlert({text::finished, text::finishedInformative, {text::close}});
     return Outcome::Imported;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "exchange/TabuletStore.h"
+#include "exchange/SettingKeys.h"
 
 namespace vantalo {
 
@@ -44,12 +45,6 @@ inline constexpr const char* applicationName = "Tabulet";
 inline constexpr const char* importActionName = "Import from Tabulet";
 inline constexpr const char* invoicesView = "Invoices";
 }  // namespace tabulettext
-
-namespace settingkey {
-// The predecessor's bundle identifier: its preference file's name.
-inline constexpr const char* tabuletBundleIdentifier = "DXTabuletBundleIdentifier";
-inline constexpr const char* defaultTabuletBundleIdentifier = "com.tabulet.Tabulet";
-}  // namespace settingkey
 
 // Brings the data of the predecessor product over, once: one business with its
 // clients, their invoices, line items and transactions, added to the data set.

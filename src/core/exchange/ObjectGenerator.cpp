@@ -53,7 +53,7 @@ int64_t GeneratorCounts::totalRecords() const {
 ObjectGenerator::ObjectGenerator(AppController& app) : app_(app) {}
 
 bool ObjectGenerator::dataSetHoldsData() const {
-    const auto& companies = app_.companies();
+    const auto& companies = app_.companyController().companies();
     if (companies.size() > 1) return true;
     if (!app_.toDoViewController().toDos().empty() || !app_.invoiceController().invoices().empty() ||
         !app_.invoiceController().lineItemBlueprintArray().empty() ||
@@ -230,7 +230,7 @@ bool ObjectGenerator::replaceDataSet(const GeneratorCounts& counts) {
     UndoManager& undo = app_.undoManager();
     undo.disableUndoRegistration();
     auto first = companies.empty() ? nullptr : companies.front();
-    app_.setActiveBusiness(nullptr);
+    app_.companyController().setActiveBusiness(nullptr);
     app_.expenseController().clearSelections();
     app_.toDoViewController().setToDos({});
     app_.transactionController().setTransactionArray({});
@@ -238,14 +238,14 @@ bool ObjectGenerator::replaceDataSet(const GeneratorCounts& counts) {
     app_.invoiceController().setInvoices({});
     app_.expenseController().setExpenseArray({});
     app_.expenseController().setExpenseCategoryArray({});
-    app_.setCompanies(std::move(companies));
+    app_.companyController().setCompanies(std::move(companies));
     app_.expenseController().setExpenseCategoryArray(std::move(categories));
     app_.expenseController().setExpenseArray(std::move(expenses));
     app_.toDoViewController().setToDos(std::move(toDos));
     app_.invoiceController().setInvoices(std::move(invoices));
     app_.transactionController().setTransactionArray(std::move(transactions));
-    app_.invoiceController().updateOverdueInvoicesFlags(app_.companies());
-    app_.setActiveBusiness(first);
+    app_.invoiceController().updateOverdueInvoicesFlags(app_.companyController().companies());
+    app_.companyController().setActiveBusiness(first);
     // The templates give every new business its word pairs and reports.
     if (app_.reloadTemplates) app_.reloadTemplates();
     undo.enableUndoRegistration();

@@ -5,7 +5,6 @@
 #include <cctype>
 #include <ctime>
 #include <filesystem>
-#include <random>
 
 #include "formats/ImageInfo.h"
 #include "formats/strings.h"
@@ -15,6 +14,7 @@
 #include "model/DXWordPair.h"
 #include "model/RecordContext.h"
 #include "platform/FileOps.h"
+#include "platform/RandomSource.h"
 #include "platform/Logger.h"
 #include "platform/UndoManager.h"
 #include "store/Schema.h"
@@ -165,8 +165,8 @@ std::string DXCompany::logoCachePath() const {
 
 std::string DXCompany::pathToLogoCache() const {
     // A changing query keeps a renderer from showing a stale cached image.
-    static std::minstd_rand generator(static_cast<unsigned>(std::time(nullptr)));
-    return logoCachePath() + "?" + std::to_string(generator() % 9999999);
+    uint32_t number = context_ && context_->random ? context_->random->next() % 9999999 : 0;
+    return logoCachePath() + "?" + std::to_string(number);
 }
 
 void DXCompany::writeLogoCache() const {

@@ -124,9 +124,9 @@ bool DXInvoice::isOverdue() const {
     if (!(totalDue() > Decimal::zero())) return false;
     if (dueOnReceipt_) return true;
     if (!dueDate_) return false;
-    static const SystemClock systemClock;
-    const Clock& clock = context_ && context_->clock ? *context_->clock : systemClock;
-    return *dueDate_ < clock.now();
+    // Without the application's clock there is no today to be late against.
+    if (!context_ || !context_->clock) return false;
+    return *dueDate_ < context_->clock->now();
 }
 
 // ---- rows ---------------------------------------------------------------------

@@ -20,6 +20,7 @@ class DXExpenseCategory;
 class DXInvoice;
 class DXTransaction;
 class FileOps;
+class RandomSource;
 class Logger;
 class RecordObserver;
 class RemovedRecords;
@@ -78,6 +79,7 @@ struct RecordContext {
     const Clock* clock = nullptr;
     Logger* logger = nullptr;
     FileOps* fileOps = nullptr;                  // none: no logo cache, no files handed out
+    RandomSource* random = nullptr;              // none: cache-busting numbers are 0
     const CompanyLookup* companies = nullptr;
     const InvoiceLookup* invoices = nullptr;
     const TransactionLookup* transactions = nullptr;

@@ -46,10 +46,10 @@ PageLayout pageLayoutFromSettings(const Settings& settings, const std::string& l
         auto v = settings.valueForKey(key).toDouble();
         return v && std::isfinite(*v) && *v >= 0 && *v <= 198 ? *v : fallback;
     };
-    layout.topMargin = margin(printsettingkey::topMargin, 27);
-    layout.bottomMargin = margin(printsettingkey::bottomMargin, 27);
-    layout.leftMargin = margin(printsettingkey::leftMargin, 54);
-    layout.rightMargin = margin(printsettingkey::rightMargin, 54);
+    layout.topMargin = margin(printsettingkey::topMargin, printdefault::topMargin);
+    layout.bottomMargin = margin(printsettingkey::bottomMargin, printdefault::bottomMargin);
+    layout.leftMargin = margin(printsettingkey::leftMargin, printdefault::leftMargin);
+    layout.rightMargin = margin(printsettingkey::rightMargin, printdefault::rightMargin);
     return layout;
 }
 

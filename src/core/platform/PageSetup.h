@@ -3,19 +3,11 @@
 #include <string>
 
 #include "platform/HtmlPrinter.h"
+#include "platform/SettingKeys.h"
 
 namespace vantalo {
 
 class Settings;
-
-namespace printsettingkey {
-inline constexpr const char* topMargin = "DXPrinterTopMargin";
-inline constexpr const char* bottomMargin = "DXPrinterBottomMargin";
-inline constexpr const char* leftMargin = "DXPrinterLeftMargin";
-inline constexpr const char* rightMargin = "DXPrinterRightMargin";
-// "A4" or "Letter"; anything else (the default "") follows the locale.
-inline constexpr const char* paperSize = "DXPrinterPaperSize";
-}  // namespace printsettingkey
 
 // The paper a locale prints on, by ICU's locale data: Letter where it is the
 // custom (the United States, Canada, Mexico, ...), A4 elsewhere. An empty

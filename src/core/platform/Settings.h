@@ -32,26 +32,4 @@ public:
     double doubleForKey(std::string_view key) const { return valueForKey(key).toDouble().value_or(0); }
 };
 
-// Settings kept in memory: for tests, and for tools that must not touch the user's.
-class MemorySettings : public Settings {
-public:
-    void registerDefaults(const ValueDictionary& defaults) override {
-        for (const auto& [k, v] : defaults) defaults_[k] = v;
-    }
-    Value valueForKey(std::string_view key) const override {
-        if (auto it = values_.find(key); it != values_.end()) return it->second;
-        if (auto it = defaults_.find(key); it != defaults_.end()) return it->second;
-        return Value();
-    }
-    void setValueForKey(std::string_view key, const Value& value) override { values_[std::string(key)] = value; }
-    void removeValueForKey(std::string_view key) override {
-        if (auto it = values_.find(key); it != values_.end()) values_.erase(it);
-    }
-    bool hasStoredValue(std::string_view key) const { return values_.find(key) != values_.end(); }
-
-private:
-    ValueDictionary defaults_;
-    ValueDictionary values_;
-};
-
 }  // namespace vantalo

@@ -1,8 +1,6 @@
 #include "templates/InvoiceRendering.h"
 
-#include <ctime>
 #include <memory>
-#include <random>
 
 #include "model/DXCompany.h"
 #include "model/DXInvoice.h"
@@ -15,16 +13,11 @@ namespace vantalo {
 std::optional<std::string> InvoiceRendering::render(const DXInvoice& invoice, const DXTemplateBundle& theme) const {
     auto engine = TemplateEngine::create();
     engine->setDelegate(delegate);
+    engine->setClock(clock);
     engine->loadFilter(std::make_shared<DXEscapeHTMLTemplateFilter>());
     if (!localeIdentifier.empty()) engine->setLocaleIdentifier(localeIdentifier);
 
-    long random = 0;
-    if (randomNumber) {
-        random = randomNumber();
-    } else {
-        std::minstd_rand generator(static_cast<unsigned>(std::time(nullptr)));
-        random = static_cast<long>(generator());
-    }
+    long random = randomNumber ? randomNumber() : 0;
     random = (random % 9999999 + 9999999) % 9999999;
 
     auto self = std::const_pointer_cast<DXInvoice>(

@@ -6,6 +6,7 @@
 
 namespace vantalo {
 
+class Clock;
 class DXInvoice;
 class DXTemplateBundle;
 class TemplateEngineDelegate;
@@ -17,9 +18,10 @@ class TemplateEngineDelegate;
 //   randomNumberString          "%i" of a random number in 0..9999998
 //   pathToBundle                the theme's folder, for its own pictures and styles
 struct InvoiceRendering {
-    // Where the random number comes from; by default a generator seeded with the
-    // current time at each rendering. Tests give a fixed one.
+    // Where the random number comes from (the application's random source); none: 0.
     std::function<long()> randomNumber;
+    // The clock the themes' "now" reads; may be null.
+    const Clock* clock = nullptr;
     // Receives the template errors; may be null.
     TemplateEngineDelegate* delegate = nullptr;
     // The locale and time zone filters format in; empty: the user's.

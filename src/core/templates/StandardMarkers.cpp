@@ -175,7 +175,7 @@ Value StandardMarkers::markerEncountered(const std::string& marker, const std::v
             }
             call.blockEnded = true;
             break;
-        case Kind::Now: return Value(engine_.clock().now());
+        case Kind::Now: return engine_.clock() ? Value(engine_.clock()->now()) : Value();
         case Kind::Load:
             for (const auto& typeName : args) engine_.loadTypeNamed(typeName);  // unknown names are skipped
             break;

@@ -146,8 +146,8 @@ public:
     void setLocaleIdentifier(std::string id) { localeIdentifier_ = std::move(id); }
     const std::string& timeZoneIdentifier() const { return timeZoneIdentifier_; }
     void setTimeZoneIdentifier(std::string id) { timeZoneIdentifier_ = std::move(id); }
-    // The clock the now marker reads; not owned. Null restores the system clock.
-    const Clock& clock() const { return clock_ ? *clock_ : systemClock_; }
+    // The clock the now marker reads; not owned. Without one "now" is empty.
+    const Clock* clock() const { return clock_; }
     void setClock(const Clock* clock) { clock_ = clock; }
     // Translates error texts; none means they stay as they are.
     void setLocalizer(Localizer localizer) { localizer_ = std::move(localizer); }
@@ -194,7 +194,6 @@ private:
     std::string localeIdentifier_;
     std::string timeZoneIdentifier_;
     const Clock* clock_ = nullptr;
-    SystemClock systemClock_;
     Localizer localizer_;
     size_t lastOutputSize_ = 0;
     TemplateBudget budget_;

@@ -18,6 +18,7 @@
 #include "editors/WelcomeWindow.h"
 #include "platform/Clock.h"
 #include "window/MainWindow.h"
+#include "SystemClock.h"
 
 namespace vantalo {
 
@@ -39,7 +40,7 @@ DesktopApp::DesktopApp(DesktopOptions options) : options_(std::move(options)) {
     addressBook_ = VCardAddressBook::fromSettings(*settings_);
     files_ = std::make_unique<PosixFileOps>();
     mailHandoff_ = std::make_unique<XdgMailHandoff>(paths_->applicationSupportFolder());
-    app_ = std::make_unique<AppController>(AppServices{*settings_, *ui_, *paths_, *clock_, *logger_, *files_, addressBook_.get(), mailHandoff_.get()});
+    app_ = std::make_unique<AppController>(AppServices{*settings_, *ui_, *paths_, *clock_, *logger_, *files_, addressBook_.get(), mailHandoff_.get(), &random_});
 }
 
 DesktopApp::~DesktopApp() {
@@ -94,7 +95,7 @@ void DesktopApp::rebuildAddressBook() {
     auto book = VCardAddressBook::fromSettings(*settings_);
     app_->services().addressBook = book.get();
     addressBook_ = std::move(book);
-    app_->updateAllCompanyAddressBookInfo();
+    app_->companyController().updateAllCompanyAddressBookInfo();
     if (window_) window_->dataDidChange();
 }
 

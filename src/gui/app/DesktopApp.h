@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "SystemRandom.h"
+
 class QTimer;
 
 namespace vantalo {
@@ -73,6 +75,7 @@ private:
     std::shared_ptr<const Clock> clock_;
     std::unique_ptr<Logger> logger_;
     std::unique_ptr<FileOps> files_;
+    SystemRandom random_;
     std::unique_ptr<AddressBook> addressBook_;
     std::unique_ptr<MailHandoff> mailHandoff_;
     std::unique_ptr<QtUserInterface> ui_;

@@ -51,20 +51,20 @@ void takeScreenshots(DesktopApp& app, const QString& folder) {
     MainWindow& window = app.window();
     AppController& controller = app.controller();
     // A client with to-dos and transactions, so the views show something.
-    auto clients = controller.clientList();
+    auto clients = controller.companyController().clientList();
     if (!clients.active.empty()) {
-        controller.selectedClients = {clients.active.front()};
+        controller.companyController().selectedClients = {clients.active.front()};
         window.sourceList()->showClientSelection();
     }
     for (const MainViewInfo& v : mainViews()) {
         window.router().switchMainWindowView(std::string(v.identifier));
-        if (v.sourceListTab == 0 && controller.selectedClient()) window.dataDidChange();
+        if (v.sourceListTab == 0 && controller.companyController().selectedClient()) window.dataDidChange();
         save(&window, folder, "view-" + fileName(v.identifier));
     }
     window.router().switchMainWindowView(std::string(mainview::toDos));
 
     BusinessEditor* editor = window.businessEditor();
-    controller.businessEditorSelection = {controller.activeBusiness()};
+    controller.companyController().businessEditorSelection = {controller.companyController().activeBusiness()};
     editor->showAndRaise();
     const char* pages[] = {"business-editor-contact", "business-editor-defaults", "business-editor-numbers",
                            "business-editor-words"};
@@ -107,7 +107,7 @@ void takeScreenshots(DesktopApp& app, const QString& folder) {
             box->reject();
         }
     });
-    if (controller.selectedClient()) controller.deletedCurrentlySelectedClientsInSourceList();
+    if (controller.companyController().selectedClient()) controller.companyController().deletedCurrentlySelectedClientsInSourceList();
 }
 
 }  // namespace vantalo

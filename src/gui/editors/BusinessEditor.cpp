@@ -69,7 +69,7 @@ BusinessEditor::BusinessEditor(AppController& app, const Formatters& formatters,
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     model_ = new BusinessListModel(this);
-    model_->source = [this] { return asRecords(app_.businessEditorList()); };
+    model_->source = [this] { return asRecords(app_.companyController().businessEditorList()); };
     list_ = new QListView(left);
     list_->setObjectName("businessList");
     list_->setAccessibleName(tr("Businesses"));
@@ -109,18 +109,18 @@ BusinessEditor::BusinessEditor(AppController& app, const Formatters& formatters,
     resize(em * 145, fontMetrics().height() * 42);
 
     connect(add, &QToolButton::clicked, this, [this] {
-        app_.createNewBusiness();
+        app_.companyController().createNewBusiness();
         refresh();
     });
     connect(remove, &QToolButton::clicked, this, [this] {
-        app_.deletedCurrentlySelectedBusiness();
+        app_.companyController().deletedCurrentlySelectedBusiness();
         refresh();
     });
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &BusinessEditor::selectionChanged);
     form_->didEdit = [this](const std::string&) {
         scheme_->refresh();
         model_->redrawAll();
-        if (app_.onChange) app_.onChange("businessMenu");
+        if (app_.companyController().onChange) app_.companyController().onChange("businessMenu");
     };
     refresh();
 }
@@ -225,7 +225,7 @@ QWidget* BusinessEditor::buildWordsPage() {
     row->addStretch();
     layout->addLayout(row);
     connect(add, &QPushButton::clicked, this, [this] {
-        auto pair = app_.createNewWordPair();
+        auto pair = app_.companyController().createNewWordPair();
         wordModel_->resync();
         if (pair) {
             int r = wordModel_->rowOf(pair.get());
@@ -236,11 +236,11 @@ QWidget* BusinessEditor::buildWordsPage() {
         }
     });
     connect(remove, &QPushButton::clicked, this, [this] {
-        app_.selectedWordPairs.clear();
+        app_.companyController().selectedWordPairs.clear();
         for (const QModelIndex& i : words_->selectionModel()->selectedRows())
-            if (auto p = wordModel_->pairAt(i.row())) app_.selectedWordPairs.push_back(p);
-        if (app_.selectedWordPairs.empty()) return app_.services().ui.beep();
-        app_.deletedCurrentlySelectedWordPairs();
+            if (auto p = wordModel_->pairAt(i.row())) app_.companyController().selectedWordPairs.push_back(p);
+        if (app_.companyController().selectedWordPairs.empty()) return app_.services().ui.beep();
+        app_.companyController().deletedCurrentlySelectedWordPairs();
         wordModel_->resync();
         if (wordModel_->rowCount() > 0) words_->selectRow(wordModel_->rowCount() - 1);
     });
@@ -248,7 +248,7 @@ QWidget* BusinessEditor::buildWordsPage() {
 }
 
 void BusinessEditor::showAndRaise() {
-    app_.businessEditorIsOpen = true;
+    app_.companyController().businessEditorIsOpen = true;
     refresh();
     show();
     raise();
@@ -258,7 +258,7 @@ void BusinessEditor::showAndRaise() {
 void BusinessEditor::showSchemePage() { tabs_->setCurrentIndex(NumbersPage); }
 
 std::shared_ptr<DXCompany> BusinessEditor::selectedBusiness() const {
-    const auto& sel = app_.businessEditorSelection;
+    const auto& sel = app_.companyController().businessEditorSelection;
     return sel.empty() ? nullptr : sel.back();
 }
 
@@ -274,18 +274,18 @@ void BusinessEditor::selectionChanged() {
     if (syncing_) return;
     // Switching businesses commits the field being edited first.
     app_.services().ui.endEditing();
-    app_.businessEditorSelection.clear();
+    app_.companyController().businessEditorSelection.clear();
     QModelIndexList rows = list_->selectionModel()->selectedRows();
     std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
     for (const QModelIndex& i : rows)
-        if (auto b = model_->businessAt(i.row())) app_.businessEditorSelection.push_back(b);
+        if (auto b = model_->businessAt(i.row())) app_.companyController().businessEditorSelection.push_back(b);
     showSelection();
 }
 
 void BusinessEditor::showSelection() {
     syncing_ = true;
     QItemSelection selection;
-    for (const auto& b : app_.businessEditorSelection) {
+    for (const auto& b : app_.companyController().businessEditorSelection) {
         int r = model_->rowOf(b.get());
         if (r >= 0) selection.select(model_->index(r, 0), model_->index(r, 0));
     }
@@ -355,7 +355,7 @@ void BusinessEditor::linkAddressBookCard() {
 }
 
 QWidget* BusinessEditor::openRenumberSheet() {
-    if (!app_.endEditing()) return nullptr;
+    if (!app_.companyController().endEditing()) return nullptr;
     auto* sheet = new RenumberSheet(app_, this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(sheet, &QDialog::accepted, this, &BusinessEditor::refresh);
@@ -364,7 +364,7 @@ QWidget* BusinessEditor::openRenumberSheet() {
 }
 
 QWidget* BusinessEditor::openUpdateClientsSheet() {
-    if (!app_.endEditing()) return nullptr;
+    if (!app_.companyController().endEditing()) return nullptr;
     auto* sheet = new UpdateClientsSheet(app_, selectedBusiness(), this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();
@@ -377,7 +377,7 @@ void BusinessEditor::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    app_.businessEditorIsOpen = false;
+    app_.companyController().businessEditorIsOpen = false;
     event->accept();
 }
 

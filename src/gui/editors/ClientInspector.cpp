@@ -66,13 +66,13 @@ ClientInspector::ClientInspector(AppController& app, const Formatters& formatter
     connect(active_, &QCheckBox::clicked, this, [this] { emit activeStatusToggled(); });
     connect(scheme, &QPushButton::clicked, this, [this] { emit showSchemeEditor(); });
     connect(link, &QPushButton::clicked, this, [this] {
-        auto client = app_.selectedClient();
+        auto client = app_.companyController().selectedClient();
         if (!client) return app_.services().ui.beep();
         if (linkCompanyToAddressBookCard(this, app_, *client)) refresh();
     });
     connect(open, &QPushButton::clicked, this, [this, &chooser] { openAddressBook(app_, chooser); });
     form_->didEdit = [this](const std::string&) {
-        if (app_.onChange) app_.onChange("clientList");
+        if (app_.companyController().onChange) app_.companyController().onChange("clientList");
         refresh();
     };
     const int em = fontMetrics().averageCharWidth();
@@ -88,7 +88,7 @@ void ClientInspector::showAndRaise() {
 }
 
 void ClientInspector::refresh() {
-    auto client = app_.selectedClient();
+    auto client = app_.companyController().selectedClient();
     if (form_->record().get() != client.get())
         form_->setRecord(client);
     else

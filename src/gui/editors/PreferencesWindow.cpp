@@ -19,8 +19,6 @@
 
 namespace vantalo {
 
-static_assert(std::string_view(preferencekey::addressBookFolder) == VCardAddressBook::kFolderSetting);
-
 PreferencesWindow::PreferencesWindow(AppController& app, DesktopChooser& chooser, QWidget* parent)
     : QWidget(parent, Qt::Window), app_(app), chooser_(chooser) {
     setObjectName("preferencesWindow");
@@ -45,10 +43,10 @@ PreferencesWindow::PreferencesWindow(AppController& app, DesktopChooser& chooser
 
     auto* printing = new QGroupBox(tr("Print Margins (points)"), this);
     auto* printForm = new QFormLayout(printing);
-    const std::pair<const char*, QString> margins[] = {{settingkey::printerTopMargin, tr("Top")},
-                                                       {settingkey::printerBottomMargin, tr("Bottom")},
-                                                       {settingkey::printerLeftMargin, tr("Left")},
-                                                       {settingkey::printerRightMargin, tr("Right")}};
+    const std::pair<const char*, QString> margins[] = {{printsettingkey::topMargin, tr("Top")},
+                                                       {printsettingkey::bottomMargin, tr("Bottom")},
+                                                       {printsettingkey::leftMargin, tr("Left")},
+                                                       {printsettingkey::rightMargin, tr("Right")}};
     for (const auto& [key, title] : margins) {
         auto* spin = new QDoubleSpinBox(this);
         spin->setObjectName(key);
@@ -68,7 +66,7 @@ PreferencesWindow::PreferencesWindow(AppController& app, DesktopChooser& chooser
     check(dataForm, tr("Back up the data at every launch"), settingkey::shouldCreateBackupOfDatabaseOnLaunch);
     check(dataForm, tr("Show the welcome window at launch"), settingkey::showWelcomeWindow);
     auto* folderRow = new QHBoxLayout;
-    folder_ = new QLineEdit(toQString(settings.stringForKey(preferencekey::addressBookFolder)), this);
+    folder_ = new QLineEdit(toQString(settings.stringForKey(VCardAddressBook::kFolderSetting)), this);
     folder_->setObjectName("addressBookFolder");
     folder_->setAccessibleName(tr("Address book folder"));
     folder_->setPlaceholderText(tr("A folder of vCard files"));
@@ -78,7 +76,7 @@ PreferencesWindow::PreferencesWindow(AppController& app, DesktopChooser& chooser
     folderRow->addWidget(chooseFolder);
     dataForm->addRow(tr("Address book:"), folderRow);
     auto applyFolder = [this, &settings] {
-        settings.setValueForKey(preferencekey::addressBookFolder, Value(toStdString(folder_->text())));
+        settings.setValueForKey(VCardAddressBook::kFolderSetting, Value(toStdString(folder_->text())));
         if (addressBookFolderChanged) addressBookFolderChanged();
     };
     connect(folder_, &QLineEdit::editingFinished, this, applyFolder);
@@ -105,7 +103,7 @@ PreferencesWindow::PreferencesWindow(AppController& app, DesktopChooser& chooser
     row->addStretch();
     layout->addLayout(row);
     layout->addStretch();
-    connect(alerts, &QPushButton::clicked, this, [this] { app_.turnOnAllAlerts(); });
+    connect(alerts, &QPushButton::clicked, this, [this] { app_.alerts().turnOnAllAlerts(); });
 }
 
 void PreferencesWindow::showAndRaise() {

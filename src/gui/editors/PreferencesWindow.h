@@ -10,11 +10,6 @@ namespace vantalo {
 class AppController;
 class DesktopChooser;
 
-namespace preferencekey {
-// The folder of vCard files the address book reads.
-inline constexpr const char* addressBookFolder = "DXAddressBookFolder";
-}
-
 // The preferences: invoice defaults, print margins, the launch backup, the
 // address book's folder, the mail script, and turning all alerts on again. Each
 // setting is written as it is changed.

@@ -207,7 +207,7 @@ QString SchemeEditor::exampleNumber() const {
     auto client = std::make_shared<DXCompany>(std::nullopt, now);
     client->setContext(&context);
     client->setClientOfBusinessUUID(business->uuid());
-    auto clients = app_.clientsOfBusinessWithUUID(business_->uuid());
+    auto clients = app_.companyController().clientsOfBusinessWithUUID(business_->uuid());
     if (!clients.empty()) {
         client->setCompanyName(clients.front()->companyName());
         client->setFirstName(clients.front()->firstName());

@@ -20,7 +20,7 @@ ClientListModel::ClientListModel(AppController& app, QObject* parent) : QAbstrac
 }
 
 void ClientListModel::resync() {
-    AppController::ClientList list = app_.clientList();
+    CompanyController::ClientList list = app_.companyController().clientList();
     const std::array<const std::vector<std::shared_ptr<DXCompany>>*, 2> targets{&list.active, &list.inactive};
     for (int g = 0; g < 2; ++g) {
         struct Ops {
@@ -82,7 +82,7 @@ QVariant ClientListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     if (index.internalId() == kGroupId) {
         if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-            return index.row() == 0 ? tr(apptext::activeClients) : tr(apptext::inactiveClients);
+            return index.row() == 0 ? tr(companytext::activeClients) : tr(companytext::inactiveClients);
         if (role == Qt::FontRole) {
             QFont f = QApplication::font();
             f.setBold(true);

@@ -39,12 +39,12 @@ RenumberSheet::RenumberSheet(AppController& app, QWidget* parent) : QDialog(pare
 
 void RenumberSheet::accept() {
     if (!start_->hasAcceptableInput() && !start_->text().isEmpty()) {
-        app_.endEditing();  // logs and beeps: the field holds no number
+        app_.companyController().endEditing();  // logs and beeps: the field holds no number
         return;
     }
     std::optional<int64_t> start;
     if (!start_->text().isEmpty()) start = start_->text().toLongLong();
-    app_.regenerateInvoiceNumbers(start);
+    app_.companyController().regenerateInvoiceNumbers(start);
     QDialog::accept();
 }
 

@@ -41,7 +41,7 @@ UpdateClientsSheet::UpdateClientsSheet(AppController& app, std::shared_ptr<DXCom
     text->setWordWrap(true);
     layout->addWidget(text);
     auto* grid = new QGridLayout;
-    const auto& keys = AppController::updatableClientFields();
+    const auto& keys = CompanyController::updatableClientFields();
     for (size_t i = 0; i < keys.size(); ++i) {
         auto* box = new QCheckBox(titleOf(keys[i]), this);
         box->setObjectName(toQString(keys[i]));
@@ -61,7 +61,7 @@ void UpdateClientsSheet::accept() {
     std::set<std::string> fields;
     for (QCheckBox* box : boxes_)
         if (box->isChecked()) fields.insert(toStdString(box->objectName()));
-    if (business_) app_.updateExistingClients(*business_, fields);
+    if (business_) app_.companyController().updateExistingClients(*business_, fields);
     QDialog::accept();
 }
 

@@ -68,7 +68,7 @@ void BalanceSheetView::controllerChanged(std::string_view what) {
 }
 
 void BalanceSheetView::refresh() {
-    auto client = app_.selectedClient();
+    auto client = app_.companyController().selectedClient();
     title_->setText(client ? toQString(client->sourceListDescription()) : tr("No Client Selected"));
     syncing_ = true;
     model_->resync();
@@ -80,7 +80,7 @@ void BalanceSheetView::refresh() {
 }
 
 void BalanceSheetView::updateBalance() {
-    auto client = app_.selectedClient();
+    auto client = app_.companyController().selectedClient();
     std::optional<Decimal> balance = client ? controller_.balanceOfClient(*client) : std::nullopt;
     balance_->setText(balance ? tr("Balance: %1").arg(formatters_.display(FieldKind::Currency, Value(*balance)))
                               : QString());

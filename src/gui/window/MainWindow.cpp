@@ -125,8 +125,8 @@ ShellActions MainWindow::shellActions() {
     a.createNewInvoiceLineItem = [this] { app_.invoiceController().createNewInvoiceLineItem(); };
     a.createNewPayment = [this] { app_.transactionController().createNewPayment(); };
     a.createNewExpense = [this] { app_.expenseController().createNewExpense(); };
-    a.createNewClient = [this] { app_.createNewClient(); };
-    a.deleteSelectedClients = [this] { app_.deletedCurrentlySelectedClientsInSourceList(); };
+    a.createNewClient = [this] { app_.companyController().createNewClient(); };
+    a.deleteSelectedClients = [this] { app_.companyController().deletedCurrentlySelectedClientsInSourceList(); };
     a.createNewExpenseCategory = [this] {
         if (auto c = app_.expenseController().createNewExpenseCategory()) {
             sourceList_->resyncCategories();
@@ -147,7 +147,7 @@ ShellActions MainWindow::shellActions() {
     a.selectedReportDidChange = [this] { sourceList_->resyncReports(); };
     a.openReportGallery = [this] { showReportGallery(); };
     a.selectedClientIsActive = [this]() -> std::optional<bool> {
-        auto client = app_.selectedClient();
+        auto client = app_.companyController().selectedClient();
         if (!client) return std::nullopt;
         return client->isActiveClient();
     };
@@ -258,7 +258,7 @@ void MainWindow::buildMenus() {
         "showInspectorAction");
     toggleActiveAction_ = add(client, tr(mainview::markAsInactiveClient), {}, [this] { toggleActiveStatus(); },
                               "toggleActiveAction");
-    add(client, tr("&Delete Client"), {}, [this] { app_.deletedCurrentlySelectedClientsInSourceList(); });
+    add(client, tr("&Delete Client"), {}, [this] { app_.companyController().deletedCurrentlySelectedClientsInSourceList(); });
 
     QMenu* business = menuBar()->addMenu(tr("&Business"));
     add(business, tr("&Edit Businesses\u2026"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B),
@@ -275,7 +275,7 @@ void MainWindow::buildMenus() {
 }
 
 void MainWindow::connectControllers() {
-    app_.onChange = [this](std::string_view what) { appChanged(what); };
+    app_.companyController().onChange = [this](std::string_view what) { appChanged(what); };
     ToDoViewController& toDos = app_.toDoViewController();
     toDos.onChange = [this](std::string_view what) {
         if (what == ToDoViewController::changedTimer) {
@@ -292,7 +292,7 @@ void MainWindow::connectControllers() {
     };
     app_.transactionController().onChange = [this](std::string_view what) {
         balanceSheetView_->controllerChanged(what);
-        sourceList_->clientModel()->clientChanged(app_.selectedClient().get());
+        sourceList_->clientModel()->clientChanged(app_.companyController().selectedClient().get());
     };
     app_.expenseController().onChange = [this](std::string_view) { sourceList_->resyncCategories(); };
     connect(sourceList_, &SourceList::segmentClicked, this,
@@ -310,7 +310,7 @@ void MainWindow::appChanged(std::string_view what) {
     } else if (what == "activeBusiness") {
         activeBusinessChanged();
     } else if (what == "businessEditor") {
-        if (app_.businessEditorIsOpen) businessEditor()->showAndRaise();
+        if (app_.companyController().businessEditorIsOpen) businessEditor()->showAndRaise();
         if (businessEditor_) businessEditor_->refresh();
     } else if (what == "wordPairs") {
         if (businessEditor_) businessEditor_->refresh();
@@ -346,8 +346,8 @@ QWidget* MainWindow::mainView(const std::string& identifier) const {
 void MainWindow::rebuildBusinessMenu() {
     QMenu* menu = businessButton_->menu();
     menu->clear();
-    auto items = app_.activeBusinessMenu();
-    auto active = app_.activeBusiness();
+    auto items = app_.companyController().activeBusinessMenu();
+    auto active = app_.companyController().activeBusiness();
     for (size_t i = 0; i < items.size(); ++i) {
         if (i + 1 == items.size()) menu->addSeparator();
         QAction* a = menu->addAction(toQString(items[i].title));
@@ -356,7 +356,7 @@ void MainWindow::rebuildBusinessMenu() {
             a->setChecked(items[i].business == active);
         }
         connect(a, &QAction::triggered, this, [this, i] {
-            app_.changeActiveBusiness(i);
+            app_.companyController().changeActiveBusiness(i);
             rebuildBusinessMenu();
         });
     }
@@ -398,7 +398,7 @@ void MainWindow::activeBusinessChanged() {
 }
 
 void MainWindow::clientSelectionChanged() {
-    app_.toDoViewController().setSelectedClient(app_.selectedClient());
+    app_.toDoViewController().setSelectedClient(app_.companyController().selectedClient());
     toDosView_->refresh();
     balanceSheetView_->refresh();
     if (clientInspector_) clientInspector_->refresh();
@@ -411,7 +411,7 @@ void MainWindow::dataDidChange() {
     sourceList_->clientModel()->dataChanged(sourceList_->clientModel()->groupIndex(0),
                                             sourceList_->clientModel()->groupIndex(1));
     sourceList_->resyncCategories();
-    app_.toDoViewController().setSelectedClient(app_.selectedClient());
+    app_.toDoViewController().setSelectedClient(app_.companyController().selectedClient());
     toDosView_->refresh();
     balanceSheetView_->refresh();
     if (businessEditor_) businessEditor_->refresh();
@@ -426,15 +426,15 @@ void MainWindow::validateMenus() {
     redoAction_->setEnabled(undo.canRedo());
     redoAction_->setText(undo.canRedo() ? tr("&Redo %1").arg(toQString(undo.redoActionName())) : tr("&Redo"));
     printAction_->setEnabled(router_->validateMenuItem(ShellMenuItem::print));
-    auto client = app_.selectedClient();
+    auto client = app_.companyController().selectedClient();
     const char* title = client && client->isActiveClient() ? mainview::markAsInactiveClient : mainview::markAsActiveClient;
     toggleActiveAction_->setText(tr(title));
     toggleActiveAction_->setEnabled(router_->validateMenuItem(ShellMenuItem::toggleActiveStatus, title));
 }
 
 void MainWindow::toggleActiveStatus() {
-    if (!app_.selectedClient()) return ui_.beep();
-    app_.toggleActiveStatusForSelectedClient();
+    if (!app_.companyController().selectedClient()) return ui_.beep();
+    app_.companyController().toggleActiveStatusForSelectedClient();
     sourceList_->resyncClients();
     if (clientInspector_) clientInspector_->refresh();
     validateMenus();
@@ -444,7 +444,7 @@ void MainWindow::deleteInFocus() {
     QWidget* focus = QApplication::focusWidget();
     auto inside = [focus](QWidget* w) { return w && focus && (focus == w || w->isAncestorOf(focus)); };
     if (inside(sourceList_->clientTree()))
-        app_.deletedCurrentlySelectedClientsInSourceList();
+        app_.companyController().deletedCurrentlySelectedClientsInSourceList();
     else if (inside(sourceList_->categoryList()))
         router_->actions().deleteSelectedExpenseCategory();
     else if (inside(toDosView_))
@@ -456,7 +456,7 @@ void MainWindow::deleteInFocus() {
 }
 
 void MainWindow::showClientContextMenu(const QPoint& globalPos) {
-    auto client = app_.selectedClient();
+    auto client = app_.companyController().selectedClient();
     if (!client) return;
     QMenu menu(this);
     menu.addAction(tr("Show Inspector"), this, [this] { clientInspector()->showAndRaise(); });
@@ -467,9 +467,9 @@ void MainWindow::showClientContextMenu(const QPoint& globalPos) {
 }
 
 void MainWindow::showBusinessEditor() {
-    app_.businessEditorIsOpen = true;
-    if (app_.businessEditorSelection.empty() && app_.activeBusiness())
-        app_.businessEditorSelection = {app_.activeBusiness()};
+    app_.companyController().businessEditorIsOpen = true;
+    if (app_.companyController().businessEditorSelection.empty() && app_.companyController().activeBusiness())
+        app_.companyController().businessEditorSelection = {app_.companyController().activeBusiness()};
     businessEditor()->showAndRaise();
 }
 

@@ -8,6 +8,7 @@
 
 #include "shell/MainWindowRouter.h"
 #include "widgets/Formatters.h"
+#include "SettingKeys.h"
 
 class QAction;
 class QActionGroup;
@@ -29,12 +30,6 @@ class QtUserInterface;
 class SourceList;
 class ToDosView;
 class WelcomeWindow;
-
-namespace windowkey {
-// The window's own settings: geometry and splitter positions, as base64 text.
-inline constexpr const char* mainWindowGeometry = "DXMainWindowGeometry";
-inline constexpr const char* mainWindowSplitter = "DXMainWindowSplitter";
-}  // namespace windowkey
 
 // The main window: the toolbar with the active-business menu and the five view
 // items, the source list, the view shown, and the menus. The generic commands

@@ -63,7 +63,7 @@ SourceList::SourceList(AppController& app, QWidget* parent) : QWidget(parent), a
         });
         for (const QModelIndex& i : rows)
             if (auto c = clientModel_->clientAt(i)) selected.push_back(c);
-        app_.selectedClients = std::move(selected);
+        app_.companyController().selectedClients = std::move(selected);
         emit clientSelectionChanged();
     });
 
@@ -155,7 +155,7 @@ void SourceList::showClientSelection() {
     syncing_ = true;
     QItemSelection selection;
     QModelIndex last;
-    for (const auto& client : app_.selectedClients) {
+    for (const auto& client : app_.companyController().selectedClients) {
         QModelIndex i = clientModel_->indexOf(client.get());
         if (i.isValid()) selection.select(i, i), last = i;
     }

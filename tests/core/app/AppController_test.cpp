@@ -22,6 +22,9 @@
 #include "support/TempDir.h"
 #include "EnvironmentPaths.h"
 #include "PosixFileOps.h"
+#include "fakes/FixedClock.h"
+#include "fakes/MemoryLogger.h"
+#include "fakes/MemorySettings.h"
 
 namespace vantalo {
 namespace {
@@ -63,8 +66,8 @@ protected:
 TEST_F(AppControllerTest, FirstLaunchCreatesTheStoreAndSavesOneBusiness) {
     auto l = launch();
     AppController& app = l->app;
-    ASSERT_EQ(app.companies().size(), 1u);
-    auto business = app.activeBusiness();
+    ASSERT_EQ(app.companyController().companies().size(), 1u);
+    auto business = app.companyController().activeBusiness();
     ASSERT_TRUE(business);
     EXPECT_TRUE(business->isBusiness());
     EXPECT_FALSE(business->hasChangedSinceSave());
@@ -85,9 +88,9 @@ TEST_F(AppControllerTest, RelaunchLoadsAndAnEditWritesExactlyOneUpdate) {
     std::string uuid;
     {
         auto l = launch();
-        uuid = l->app.activeBusiness()->uuid();
-        l->app.activeBusiness()->setCompanyName(std::string("Acme & Sons"));
-        l->app.activeBusiness()->setDefaultTax1Rate(*Decimal::parse("8.25"));
+        uuid = l->app.companyController().activeBusiness()->uuid();
+        l->app.companyController().activeBusiness()->setCompanyName(std::string("Acme & Sons"));
+        l->app.companyController().activeBusiness()->setDefaultTax1Rate(*Decimal::parse("8.25"));
         ASSERT_TRUE(l->app.applicationShouldTerminate());
     }
     exec("create table audit (what text); create trigger audit_updates after update on companies begin "
@@ -95,10 +98,10 @@ TEST_F(AppControllerTest, RelaunchLoadsAndAnEditWritesExactlyOneUpdate) {
          "insert into audit values ('insert'); end;");
     auto l = launch();
     AppController& app = l->app;
-    ASSERT_EQ(app.companies().size(), 1u);
-    auto business = app.companyWithUUID(uuid);
+    ASSERT_EQ(app.companyController().companies().size(), 1u);
+    auto business = app.companyController().companyWithUUID(uuid);
     ASSERT_TRUE(business);
-    EXPECT_EQ(app.activeBusiness(), business);
+    EXPECT_EQ(app.companyController().activeBusiness(), business);
     EXPECT_EQ(business->companyName(), "Acme & Sons");
     EXPECT_EQ(business->defaultTax1Rate().text(), "8.25");
     EXPECT_EQ(count("select count(*) from audit"), 0);  // loading saved nothing
@@ -124,7 +127,7 @@ TEST_F(AppControllerTest, SecondWriterIsRefusedUntilTheFirstQuits) {
     // A reader may look at the store as last saved.
     Launch reader(dir, settings, clock);
     EXPECT_TRUE(reader.app.launch(AppController::LaunchMode::ReadOnly).ok());
-    EXPECT_EQ(reader.app.companies().size(), 1u);
+    EXPECT_EQ(reader.app.companyController().companies().size(), 1u);
     first.reset();
     Launch third(dir, settings, clock);
     EXPECT_TRUE(third.app.launch().ok());
@@ -133,57 +136,57 @@ TEST_F(AppControllerTest, SecondWriterIsRefusedUntilTheFirstQuits) {
 TEST_F(AppControllerTest, DeletingABusinessHidesItsClientsAndUndoBringsThemBack) {
     auto l = launch();
     AppController& app = l->app;
-    auto a = app.activeBusiness();
-    auto client = app.createNewClient();
-    auto b = app.createNewBusiness();
+    auto a = app.companyController().activeBusiness();
+    auto client = app.companyController().createNewClient();
+    auto b = app.companyController().createNewBusiness();
     app.undoManager().endEvent();
-    ASSERT_EQ(app.businessEditorList().size(), 2u);
-    EXPECT_EQ(app.activeBusiness(), a);  // a new business does not become active
+    ASSERT_EQ(app.companyController().businessEditorList().size(), 2u);
+    EXPECT_EQ(app.companyController().activeBusiness(), a);  // a new business does not become active
 
-    app.businessEditorSelection = {a};
+    app.companyController().businessEditorSelection = {a};
     l->ui.answer(0);  // "Delete"
     app.undoManager().beginUndoGrouping();
-    app.deletedCurrentlySelectedBusiness();
+    app.companyController().deletedCurrentlySelectedBusiness();
     app.undoManager().endUndoGrouping();
     ASSERT_EQ(l->ui.alerts.size(), 1u);
     EXPECT_EQ(l->ui.alerts[0].messageText, "Delete Business " + *a->displayName() + "?");
     EXPECT_TRUE(a->isDeleted());
     EXPECT_TRUE(client->isDeleted());
     EXPECT_FALSE(client->deletedOn().has_value());  // no dependant changes
-    EXPECT_EQ(app.activeBusiness(), b);
-    EXPECT_EQ(app.businessEditorSelection, std::vector<std::shared_ptr<DXCompany>>{b});
-    EXPECT_EQ(app.businesses().size(), 2u);  // still there, only deleted
-    EXPECT_EQ(app.activeBusinessMenu().size(), 2u);  // B and "Edit…"
+    EXPECT_EQ(app.companyController().activeBusiness(), b);
+    EXPECT_EQ(app.companyController().businessEditorSelection, std::vector<std::shared_ptr<DXCompany>>{b});
+    EXPECT_EQ(app.companyController().businesses().size(), 2u);  // still there, only deleted
+    EXPECT_EQ(app.companyController().activeBusinessMenu().size(), 2u);  // B and "Edit…"
 
     app.undoManager().undo();
     EXPECT_FALSE(a->isDeleted());
     EXPECT_FALSE(client->isDeleted());
-    EXPECT_EQ(app.activeBusiness(), b);  // stays inactive until chosen
+    EXPECT_EQ(app.companyController().activeBusiness(), b);  // stays inactive until chosen
 }
 
 TEST_F(AppControllerTest, TheLastBusinessCannotBeDeleted) {
     auto l = launch();
-    l->app.businessEditorSelection = {l->app.activeBusiness()};
-    l->app.deletedCurrentlySelectedBusiness();
+    l->app.companyController().businessEditorSelection = {l->app.companyController().activeBusiness()};
+    l->app.companyController().deletedCurrentlySelectedBusiness();
     ASSERT_EQ(l->ui.alerts.size(), 1u);
     EXPECT_EQ(l->ui.alerts[0].messageText, "Can not delete business.");
-    EXPECT_FALSE(l->app.activeBusiness()->isDeleted());
+    EXPECT_FALSE(l->app.companyController().activeBusiness()->isDeleted());
 }
 
 TEST_F(AppControllerTest, NewClientCopiesTheBusinessDefaultsButNotItsCounter) {
     auto l = launch();
-    auto business = l->app.activeBusiness();
+    auto business = l->app.companyController().activeBusiness();
     business->setDefaultTax1Label(std::string("GST"));
     business->setDefaultTax1Rate(*Decimal::parse("5"));
     business->setNextInvoiceNumber(4711);
-    auto client = l->app.createNewClient();
+    auto client = l->app.companyController().createNewClient();
     EXPECT_EQ(client->companyName(), "New Client");
     EXPECT_EQ(client->clientOfBusinessUUID(), business->uuid());
     EXPECT_EQ(client->defaultTax1Label(), "GST");
     EXPECT_EQ(client->defaultTax1Rate().text(), "5");
     EXPECT_EQ(client->nextInvoiceNumber(), 1001);
     EXPECT_EQ(client->defaultMileageCost().text(), "0.55");
-    EXPECT_EQ(l->app.selectedClient(), client);
+    EXPECT_EQ(l->app.companyController().selectedClient(), client);
     l->app.undoManager().endEvent();
     EXPECT_EQ(l->app.undoManager().undoActionName(), "Insert Company");
 }
@@ -191,46 +194,46 @@ TEST_F(AppControllerTest, NewClientCopiesTheBusinessDefaultsButNotItsCounter) {
 TEST_F(AppControllerTest, ClientListGroupsAndDeletionQuestions) {
     auto l = launch();
     AppController& app = l->app;
-    auto zed = app.createNewClient();
+    auto zed = app.companyController().createNewClient();
     zed->setCompanyName(std::string("zed"));
-    auto amy = app.createNewClient();
+    auto amy = app.companyController().createNewClient();
     amy->setCompanyName(std::string("Amy"));
-    auto bob = app.createNewClient();
+    auto bob = app.companyController().createNewClient();
     bob->setCompanyName(std::string("bob"));
-    auto list = app.clientList();
+    auto list = app.companyController().clientList();
     ASSERT_EQ(list.active.size(), 3u);
     EXPECT_EQ(list.active[0], amy);  // case-insensitive order
     EXPECT_EQ(list.active[1], bob);
 
-    app.selectedClients = {bob};
-    app.toggleActiveStatusForSelectedClient();
-    list = app.clientList();
+    app.companyController().selectedClients = {bob};
+    app.companyController().toggleActiveStatusForSelectedClient();
+    list = app.companyController().clientList();
     EXPECT_EQ(list.inactive, std::vector<std::shared_ptr<DXCompany>>{bob});
-    EXPECT_EQ(app.selectedClient(), bob);
+    EXPECT_EQ(app.companyController().selectedClient(), bob);
 
     // The suppression box checked in the first question: the second is not asked.
-    app.selectedClients = {amy, zed};
+    app.companyController().selectedClients = {amy, zed};
     l->ui.answer(0, true);
-    app.deletedCurrentlySelectedClientsInSourceList();
+    app.companyController().deletedCurrentlySelectedClientsInSourceList();
     EXPECT_EQ(l->ui.alerts.size(), 1u);
     EXPECT_TRUE(amy->isDeleted());
     EXPECT_TRUE(zed->isDeleted());
-    EXPECT_TRUE(app.alertSuppressionStateOfAlert("DXDeleteWarningForClients"));
+    EXPECT_TRUE(app.alerts().alertSuppressionStateOfAlert("DXDeleteWarningForClients"));
 
-    app.resetAlertSuppressions();
-    app.selectedClients = {bob};
+    app.alerts().reset();
+    app.companyController().selectedClients = {bob};
     l->ui.answer(1);  // "Cancel"
-    app.deletedCurrentlySelectedClientsInSourceList();
+    app.companyController().deletedCurrentlySelectedClientsInSourceList();
     EXPECT_FALSE(bob->isDeleted());
 }
 
 TEST_F(AppControllerTest, UpdateExistingClientsCopiesOnlyTheChosenFields) {
     auto l = launch();
-    auto business = l->app.activeBusiness();
-    auto client = l->app.createNewClient();
+    auto business = l->app.companyController().activeBusiness();
+    auto client = l->app.companyController().createNewClient();
     business->setDefaultInvoiceFooter(std::string("Thank you"));
     business->setDefaultHourlyRate(Decimal(120));
-    l->app.updateExistingClients(*business, {"defaultInvoiceFooter"});
+    l->app.companyController().updateExistingClients(*business, {"defaultInvoiceFooter"});
     EXPECT_EQ(client->defaultInvoiceFooter(), "Thank you");
     EXPECT_EQ(client->defaultHourlyRate().text(), "75");
 }
@@ -241,13 +244,13 @@ TEST_F(AppControllerTest, ActiveBusinessOfAnotherStoreFallsBackToTheLastBusiness
     std::string first;
     {
         auto l = launch();
-        first = l->app.activeBusiness()->uuid();
+        first = l->app.companyController().activeBusiness()->uuid();
     }
     for (const char* stored : {"NOT-A-COMPANY", ""}) {
         settings.setValueForKey("DXActiveBusinessUUID", Value(stored));
         auto l = launch();
-        ASSERT_NE(l->app.activeBusiness(), nullptr) << stored;
-        EXPECT_EQ(l->app.activeBusiness()->uuid(), first);
+        ASSERT_NE(l->app.companyController().activeBusiness(), nullptr) << stored;
+        EXPECT_EQ(l->app.companyController().activeBusiness()->uuid(), first);
         EXPECT_EQ(settings.stringForKey("DXActiveBusinessUUID"), stored);
     }
 }
@@ -257,11 +260,11 @@ TEST_F(AppControllerTest, ActiveBusinessOfAnotherStoreFallsBackToTheLastBusiness
 TEST_F(AppControllerTest, SaveFailingHalfWayIsRetriedFullyByTheNextSave) {
     auto l = launch();
     AppController& app = l->app;
-    auto first = app.createNewClient();
+    auto first = app.companyController().createNewClient();
     first->setCompanyName(std::string("First"));
-    auto second = app.createNewClient();
+    auto second = app.companyController().createNewClient();
     second->setCompanyName(std::string("Boom"));
-    app.activeBusiness()->setCompanyName(std::string("Renamed"));
+    app.companyController().activeBusiness()->setCompanyName(std::string("Renamed"));
     exec("create trigger refuse_boom before insert on companies when new.companyName = 'Boom' "
          "begin select raise(abort, 'refused for the test'); end;");
 
@@ -272,7 +275,7 @@ TEST_F(AppControllerTest, SaveFailingHalfWayIsRetriedFullyByTheNextSave) {
     EXPECT_EQ(count("select count(*) from companies"), 1);
     EXPECT_TRUE(first->hasChangedSinceSave());
     EXPECT_FALSE(first->hasBeenInsertedIntoDB());
-    EXPECT_TRUE(app.activeBusiness()->hasChangedSinceSave());
+    EXPECT_TRUE(app.companyController().activeBusiness()->hasChangedSinceSave());
 
     exec("drop trigger refuse_boom");
     EXPECT_TRUE(app.save());
@@ -285,9 +288,9 @@ TEST_F(AppControllerTest, QuitWithARunningTimerAsksAndCancelKeepsRunning) {
     auto l = launch();
     AppController& app = l->app;
     bool stopped = false;
-    app.anyTimerIsRunning = [] { return true; };
-    app.stopAllTimers = [&] { stopped = true; };
-    app.activeBusiness()->setCompanyName(std::string("Unsaved"));
+    app.lifecycle().anyTimerIsRunning = [] { return true; };
+    app.lifecycle().stopAllTimers = [&] { stopped = true; };
+    app.companyController().activeBusiness()->setCompanyName(std::string("Unsaved"));
     l->ui.answer(1);  // "Cancel"
     EXPECT_FALSE(app.applicationShouldTerminate());
     EXPECT_EQ(l->ui.alerts.back().messageText, "There is an active timer running. Quit Anyway?");
@@ -302,57 +305,57 @@ TEST_F(AppControllerTest, QuitWithARunningTimerAsksAndCancelKeepsRunning) {
 TEST_F(AppControllerTest, AlertSuppressionsPersistAndCanBeReset) {
     {
         auto l = launch();
-        l->app.setAlertSuppressionStateOfAlert(true, "DXDeleteWarningForInvoices");
-        EXPECT_FALSE(l->app.alertSuppressionStateOfAlert("DXDeleteWarningForClients"));
+        l->app.alerts().setAlertSuppressionStateOfAlert(true, "DXDeleteWarningForInvoices");
+        EXPECT_FALSE(l->app.alerts().alertSuppressionStateOfAlert("DXDeleteWarningForClients"));
         ASSERT_TRUE(l->app.applicationShouldTerminate());
     }
     auto l = launch();
-    EXPECT_TRUE(l->app.alertSuppressionStateOfAlert("DXDeleteWarningForInvoices"));
+    EXPECT_TRUE(l->app.alerts().alertSuppressionStateOfAlert("DXDeleteWarningForInvoices"));
     l->ui.answer(0);
-    l->app.turnOnAllAlerts();
+    l->app.alerts().turnOnAllAlerts();
     EXPECT_EQ(l->ui.alerts[0].messageText, "Turn On All Alerts?");
     EXPECT_EQ(l->ui.alerts[1].messageText, "Alerts Reset!");
-    EXPECT_FALSE(l->app.alertSuppressionStateOfAlert("DXDeleteWarningForInvoices"));
+    EXPECT_FALSE(l->app.alerts().alertSuppressionStateOfAlert("DXDeleteWarningForInvoices"));
 }
 
 TEST_F(AppControllerTest, WordPairsGiveLabelsAndPairsOfUnknownBusinessesAreDropped) {
     {
         auto l = launch();
         AppController& app = l->app;
-        app.businessEditorSelection = {app.activeBusiness()};
-        auto total1 = app.createNewWordPair();
+        app.companyController().businessEditorSelection = {app.companyController().activeBusiness()};
+        auto total1 = app.companyController().createNewWordPair();
         total1->setWordPairName(std::string("Total"));
         total1->setWordPairValue(std::string("Sum"));
-        auto total2 = app.createNewWordPair();
+        auto total2 = app.companyController().createNewWordPair();
         total2->setWordPairName(std::string("Total"));
         total2->setWordPairValue(std::string("Amount"));
-        auto empty = app.createNewWordPair();
+        auto empty = app.companyController().createNewWordPair();
         empty->setWordPairName(std::string("Blank"));
         empty->setWordPairValue(std::nullopt);
-        auto labels = app.activeBusiness()->labels();
+        auto labels = app.companyController().activeBusiness()->labels();
         EXPECT_EQ(labels["Total"], "Amount");
         EXPECT_EQ(labels["Blank"], "");
         app.undoManager().endEvent();
-        app.selectedWordPairs = {total2};
-        app.deletedCurrentlySelectedWordPairs();
+        app.companyController().selectedWordPairs = {total2};
+        app.companyController().deletedCurrentlySelectedWordPairs();
         app.undoManager().endEvent();
-        EXPECT_EQ(app.activeBusiness()->labels()["Total"], "Sum");
+        EXPECT_EQ(app.companyController().activeBusiness()->labels()["Total"], "Sum");
         app.undoManager().undo();
-        EXPECT_EQ(app.activeBusiness()->labels()["Total"], "Amount");
+        EXPECT_EQ(app.companyController().activeBusiness()->labels()["Total"], "Amount");
         ASSERT_TRUE(app.applicationShouldTerminate());
     }
     exec("insert into word_pairs (uuid, wordPairOfBusinessUUID, wordPairName, wordPairValue) "
          "values ('ORPHAN', 'NO-SUCH-BUSINESS', 'x', 'y')");
     auto l = launch();
     // The pairs made above (the built-in themes' default pairs come beside them).
-    const auto& pairs = l->app.activeBusiness()->wordPairArray();
+    const auto& pairs = l->app.companyController().activeBusiness()->wordPairArray();
     EXPECT_EQ(std::count_if(pairs.begin(), pairs.end(),
                             [](const auto& p) {
                                 return p->wordPairName() == "Blank" ||
                                        (p->wordPairName() == "Total" && p->wordPairValue() != "Total");
                             }),
               3);
-    EXPECT_EQ(l->app.activeBusiness()->labels()["Total"], "Amount");
+    EXPECT_EQ(l->app.companyController().activeBusiness()->labels()["Total"], "Amount");
 }
 
 TEST_F(AppControllerTest, StoresOfOtherVersionsAreRefused) {
@@ -400,7 +403,7 @@ TEST_F(AppControllerTest, StoreOfAnEarlierReleaseLoadsSchemeAndLogo) {
     sqlite3_close(db);
 
     auto l = launch();
-    auto business = l->app.activeBusiness();
+    auto business = l->app.companyController().activeBusiness();
     const ValueList& loaded = business->invoiceNumberSchemeMutableArray();
     ASSERT_EQ(loaded.size(), 3u);
     EXPECT_EQ(loaded[0], Value("INV-"));
@@ -418,16 +421,16 @@ TEST_F(AppControllerTest, StoreOfAnEarlierReleaseLoadsSchemeAndLogo) {
     ASSERT_TRUE(l->app.applicationShouldTerminate());
     l.reset();
     auto again = launch();
-    EXPECT_EQ(again->app.activeBusiness()->invoiceNumberSchemeMutableArray(), loaded);
-    EXPECT_EQ(*again->app.activeBusiness()->businessLogo(), png);
+    EXPECT_EQ(again->app.companyController().activeBusiness()->invoiceNumberSchemeMutableArray(), loaded);
+    EXPECT_EQ(*again->app.companyController().activeBusiness()->businessLogo(), png);
 }
 
 TEST_F(AppControllerTest, DamagedBlobsLeaveTheFieldEmptyAndLoadingGoesOn) {
     launch().reset();
     exec("update companies set invoiceNumberSchemeData = x'00010203', logoData = x'62706c697374'");
     auto l = launch();
-    EXPECT_TRUE(l->app.activeBusiness()->invoiceNumberSchemeMutableArray().empty());
-    EXPECT_FALSE(l->app.activeBusiness()->businessLogo());
+    EXPECT_TRUE(l->app.companyController().activeBusiness()->invoiceNumberSchemeMutableArray().empty());
+    EXPECT_FALSE(l->app.companyController().activeBusiness()->businessLogo());
     EXPECT_TRUE(l->log.contains("Could not read an invoice number scheme"));
     EXPECT_TRUE(l->log.contains("Could not read a business logo"));
 }
@@ -452,7 +455,7 @@ TEST_F(AppControllerTest, FirstBusinessComesFromTheMeCardAndMissingCardsStopSync
         Launch l(dir, settings, clock);
         l.services().addressBook = &book;
         ASSERT_TRUE(l.app.launch().ok());
-        auto business = l.app.activeBusiness();
+        auto business = l.app.companyController().activeBusiness();
         EXPECT_EQ(business->addressBookID(), "ME-1");
         EXPECT_TRUE(business->shouldSyncWithAddressBook());
         EXPECT_EQ(business->companyName(), "Lee Design");
@@ -466,7 +469,7 @@ TEST_F(AppControllerTest, FirstBusinessComesFromTheMeCardAndMissingCardsStopSync
     Launch l(dir, settings, clock);
     l.services().addressBook = &book;
     ASSERT_TRUE(l.app.launch().ok());
-    auto business = l.app.activeBusiness();
+    auto business = l.app.companyController().activeBusiness();
     EXPECT_FALSE(business->shouldSyncWithAddressBook());
     EXPECT_EQ(business->addressBookID(), "");
     EXPECT_EQ(business->companyName(), "Lee Design");  // the stored contact data stays
@@ -501,7 +504,7 @@ TEST_F(AppControllerTest, InvoicesRowsAndTransactionsReloadWithTheSameFigures) {
     {
         auto l = launch();
         AppController& app = l->app;
-        auto client = app.createNewClient();
+        auto client = app.companyController().createNewClient();
         clientUUID = client->uuid();
         auto invoice = std::make_shared<DXInvoice>(std::nullopt, clock.now());
         invoiceUUID = invoice->uuid();
@@ -532,7 +535,7 @@ TEST_F(AppControllerTest, InvoicesRowsAndTransactionsReloadWithTheSameFigures) {
         gone->setFixedCost(*Decimal::parse("999"));
         gone->setDeletedOn(clock.now());
         auto blueprint = std::make_shared<DXInvoiceLineItem>(std::nullopt, clock.now());
-        blueprint->setBlueprintOfBusinessUUID(app.activeBusiness()->uuid());
+        blueprint->setBlueprintOfBusinessUUID(app.companyController().activeBusiness()->uuid());
         app.invoiceController().addLineItemBlueprint(blueprint);
 
         auto book = [&](const char* type, const char* value, const char* note) {
@@ -565,8 +568,8 @@ TEST_F(AppControllerTest, InvoicesRowsAndTransactionsReloadWithTheSameFigures) {
     ASSERT_TRUE(invoice);
     EXPECT_EQ(invoice->countOfLineItemArray(), 4u);
     EXPECT_EQ(app.invoiceController().lineItemBlueprintArray().size(), 1u);
-    EXPECT_EQ(figuresOf(*invoice, *app.companyWithUUID(clientUUID)), before);
-    EXPECT_TRUE(app.companyWithUUID(clientUUID)->clientHasOverdueInvoices());  // published, due on receipt
+    EXPECT_EQ(figuresOf(*invoice, *app.companyController().companyWithUUID(clientUUID)), before);
+    EXPECT_TRUE(app.companyController().companyWithUUID(clientUUID)->clientHasOverdueInvoices());  // published, due on receipt
 
     // Loading marked nothing; an edit of a row writes that row and its invoice.
     invoice->setPdfRepresentationIsOld(false);  // as after a fresh PDF
@@ -610,11 +613,11 @@ TEST_F(AppControllerTest, UndoneCreationsStayUndoneAcrossARelaunch) {
         AppController& app = l->app;
         UndoManager& undo = app.undoManager();
         undo.beginUndoGrouping();
-        auto client = app.createNewClient();
+        auto client = app.companyController().createNewClient();
         undo.endUndoGrouping();
         clientUUID = client->uuid();
         undo.beginUndoGrouping();
-        auto kept = app.createNewClient();
+        auto kept = app.companyController().createNewClient();
         undo.endUndoGrouping();
         keptUUID = kept->uuid();
         undo.beginUndoGrouping();
@@ -631,15 +634,15 @@ TEST_F(AppControllerTest, UndoneCreationsStayUndoneAcrossARelaunch) {
         undo.undo();  // the payment's creation
         EXPECT_EQ(kept->clientBalance(), Decimal(0));
         // The first client's creation, taken back as its undo step does it.
-        ASSERT_EQ(app.companies()[1], client);
-        app.removeObjectFromCompaniesAtIndex(1);
+        ASSERT_EQ(app.companyController().companies()[1], client);
+        app.companyController().removeObjectFromCompaniesAtIndex(1);
         ASSERT_TRUE(app.applicationShouldTerminate());
     }
     EXPECT_EQ(count("select count(*) from companies where uuid = '" + clientUUID + "' and deletedOn > 0"), 1);
     EXPECT_EQ(count("select count(*) from transactions where uuid = '" + paymentUUID + "' and deletedOn > 0"), 1);
     auto l = launch();
-    EXPECT_EQ(l->app.clientList().active.size(), 1u);
-    auto kept = l->app.companyWithUUID(keptUUID);
+    EXPECT_EQ(l->app.companyController().clientList().active.size(), 1u);
+    auto kept = l->app.companyController().companyWithUUID(keptUUID);
     ASSERT_TRUE(kept);
     EXPECT_FALSE(kept->isDeleted());
     EXPECT_EQ(kept->clientBalance(), Decimal(0));
@@ -650,7 +653,7 @@ TEST_F(AppControllerTest, RedoAfterASaveRestoresTheRecord) {
     AppController& app = l->app;
     UndoManager& undo = app.undoManager();
     undo.beginUndoGrouping();
-    auto client = app.createNewClient();
+    auto client = app.companyController().createNewClient();
     undo.endUndoGrouping();
     ASSERT_TRUE(app.save());
     undo.undo();

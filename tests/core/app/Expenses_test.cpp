@@ -16,6 +16,9 @@
 #include "support/TempDir.h"
 #include "EnvironmentPaths.h"
 #include "PosixFileOps.h"
+#include "fakes/FixedClock.h"
+#include "fakes/MemoryLogger.h"
+#include "fakes/MemorySettings.h"
 
 namespace vantalo {
 namespace {
@@ -63,7 +66,7 @@ TEST_F(ExpensesTest, NewBusinessesStartWithFourCategoriesThatAreSavedAndReloaded
     std::string first, second;
     {
         auto l = launch();
-        first = l->app.activeBusiness()->uuid();
+        first = l->app.companyController().activeBusiness()->uuid();
         const auto& made = l->expenses().expenseCategoryArray();
         EXPECT_EQ(namesOf(made), starting);  // in the order they were made
         for (const auto& c : made) {
@@ -74,7 +77,7 @@ TEST_F(ExpensesTest, NewBusinessesStartWithFourCategoriesThatAreSavedAndReloaded
             query("select count(*) from expense_categories where expenseCategoryOfBusinessUUID = '" + first + "'"),
             "4");
 
-        second = l->app.createNewBusiness()->uuid();
+        second = l->app.companyController().createNewBusiness()->uuid();
         EXPECT_EQ(namesOf(*l->expenses().expenseCategoriesOfBusinessWithUUID(second)),
                   (std::vector<std::string>{"Marketing", "Office Supplies", "Publications", "Travel"}));
         ASSERT_TRUE(l->app.applicationShouldTerminate());
@@ -92,7 +95,7 @@ TEST_F(ExpensesTest, ExpensesReloadWithTheirCategoriesAndTheSelection) {
     {
         auto l = launch();
         AppController& app = l->app;
-        app.activeBusiness()->setDefaultHourlyRate(*Decimal::parse("80"));
+        app.companyController().activeBusiness()->setDefaultHourlyRate(*Decimal::parse("80"));
         auto travel = l->expenses().shownExpenseCategories().back();
         travelUUID = travel->uuid();
         l->expenses().selectedExpenseCategories = {travel};
@@ -105,13 +108,13 @@ TEST_F(ExpensesTest, ExpensesReloadWithTheirCategoriesAndTheSelection) {
         filed->setDate(Date{1690000000});
 
         auto loose = std::make_shared<DXExpense>(std::nullopt, clock.now());
-        loose->setExpenseOfBusinessUUID(app.activeBusiness()->uuid());
+        loose->setExpenseOfBusinessUUID(app.companyController().activeBusiness()->uuid());
         loose->setFixedCost(*Decimal::parse("9.99"));
         l->expenses().addExpense(loose);
         looseUUID = loose->uuid();
 
         // An invoice row re-bills the category.
-        auto client = app.createNewClient();
+        auto client = app.companyController().createNewClient();
         auto invoice = std::make_shared<DXInvoice>(std::nullopt, clock.now());
         invoice->setInvoiceOfClientUUID(client->uuid());
         app.invoiceController().addInvoice(invoice);
@@ -145,7 +148,7 @@ TEST_F(ExpensesTest, ExpensesReloadWithTheirCategoriesAndTheSelection) {
     auto invoice = l->app.invoiceController().invoices().at(0);
     EXPECT_EQ(invoice->lineItemArray().at(0)->expenseCategoryName(), "Travel");
     filed->setDeletedOn(clock.now());
-    l->app.setAlertSuppressionStateOfAlert(true, "DXDeleteWarningForExpenseCategories");
+    l->app.alerts().setAlertSuppressionStateOfAlert(true, "DXDeleteWarningForExpenseCategories");
     EXPECT_TRUE(expenses.deletedCurrentlySelectedExpenseCategoryInSourceList().empty());
     ASSERT_EQ(l->ui.alerts.size(), 1u);
     EXPECT_EQ(l->ui.alerts[0].informativeText,
@@ -168,7 +171,7 @@ TEST_F(ExpensesTest, SavingWritesCategoriesThenExpensesAfterTransactions) {
          "create trigger a2 after insert on expense_categories begin insert into audit values ('category'); end; "
          "create trigger a3 after insert on expenses begin insert into audit values ('expense'); end;");
     auto l = launch();
-    auto client = l->app.createNewClient();
+    auto client = l->app.companyController().createNewClient();
     auto category = l->expenses().createNewExpenseCategory();
     l->expenses().createNewExpense();
     auto charge = std::make_shared<DXTransaction>(std::nullopt, clock.now());
@@ -185,16 +188,16 @@ TEST_F(ExpensesTest, ADeletedBusinessHidesItsCategoriesAndExpensesAfterRelaunch)
     {
         auto l = launch();
         AppController& app = l->app;
-        auto kept = app.activeBusiness();
-        auto gone = app.createNewBusiness();
+        auto kept = app.companyController().activeBusiness();
+        auto gone = app.companyController().createNewBusiness();
         goneUUID = gone->uuid();
         auto expense = std::make_shared<DXExpense>(std::nullopt, clock.now());
         expense->setExpenseOfBusinessUUID(gone->uuid());
         expense->setCategory(l->expenses().expenseCategoriesOfBusinessWithUUID(gone->uuid())->front());
         l->expenses().addExpense(expense);
-        app.businessEditorSelection = {gone};
+        app.companyController().businessEditorSelection = {gone};
         l->ui.answer(0);  // "Delete"
-        app.deletedCurrentlySelectedBusiness();
+        app.companyController().deletedCurrentlySelectedBusiness();
         ASSERT_TRUE(gone->isDeleted());
         ASSERT_TRUE(app.applicationShouldTerminate());
     }

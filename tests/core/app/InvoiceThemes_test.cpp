@@ -13,6 +13,9 @@
 #include "support/TempDir.h"
 #include "EnvironmentPaths.h"
 #include "PosixFileOps.h"
+#include "fakes/FixedClock.h"
+#include "fakes/MemoryLogger.h"
+#include "fakes/MemorySettings.h"
 
 namespace vantalo {
 namespace {
@@ -72,7 +75,7 @@ TEST(InvoiceThemesTest, LaunchListsThemesAndGivesEveryBusinessTheMissingWordPair
     AppController& app = t.launch();
     ASSERT_EQ(app.invoiceController().invoiceTemplates.size(), 2u);
     ASSERT_TRUE(app.invoiceController().invoiceTemplatesWithName("Redur Odiz"));
-    auto first = app.businesses().front();
+    auto first = app.companyController().businesses().front();
     // The first theme that names a pair gives its text; the lists are in theme order.
     EXPECT_EQ(pairsOf(*first), (Pairs{{"Due", "Balance"}, {"Rate", "Rate"}, {"Total", "Total"}}));
 
@@ -81,10 +84,10 @@ TEST(InvoiceThemesTest, LaunchListsThemesAndGivesEveryBusinessTheMissingWordPair
     EXPECT_TRUE(app.save());
     t.theme("Serif", {{"Due", "Due"}, {"Thanks", "Thank you"}});
     AppController& again = t.launch();
-    auto reloaded = again.businesses().front();
+    auto reloaded = again.companyController().businesses().front();
     EXPECT_EQ(pairsOf(*reloaded),
               (Pairs{{"Due", "Zu zahlen"}, {"Rate", "Rate"}, {"Total", "Total"}, {"Thanks", "Thank you"}}));
-    auto added = again.createNewBusiness();
+    auto added = again.companyController().createNewBusiness();
     ASSERT_TRUE(added);
     EXPECT_EQ(pairsOf(*added).size(), 4u);
     EXPECT_EQ(pairsOf(*reloaded).size(), 4u);

@@ -12,6 +12,9 @@
 #include "support/TempDir.h"
 #include "EnvironmentPaths.h"
 #include "PosixFileOps.h"
+#include "fakes/FixedClock.h"
+#include "fakes/MemoryLogger.h"
+#include "fakes/MemorySettings.h"
 
 namespace vantalo {
 namespace {
@@ -47,9 +50,9 @@ TEST(InvoiceWorkflowRelaunchTest, APublishedAndPaidInvoiceAndABlueprintSurviveAR
         Session s(dir, settings, clock);
         AppController& app = s.app;
         InvoiceViewController& invoices = app.invoiceController();
-        auto client = app.createNewClient();
+        auto client = app.companyController().createNewClient();
         clientUUID = client->uuid();
-        app.selectedClients = {client};
+        app.companyController().selectedClients = {client};
         app.selectedMainView = "Invoices";
 
         s.command([&] { invoices.createLineItemBlueprint(); });
@@ -75,12 +78,12 @@ TEST(InvoiceWorkflowRelaunchTest, APublishedAndPaidInvoiceAndABlueprintSurviveAR
     EXPECT_EQ(invoice->sentDate(), clock.now());
     EXPECT_EQ(invoice->totalCost(), *Decimal::parse("240"));
     EXPECT_EQ(invoice->totalDue(), Decimal());
-    auto client = app.companyWithUUID(clientUUID);
+    auto client = app.companyController().companyWithUUID(clientUUID);
     ASSERT_TRUE(client);
     EXPECT_EQ(app.transactionController().balanceOfClient(*client), Decimal());
     EXPECT_EQ(app.transactionController().transactions().size(), 2u);
     EXPECT_EQ(client->nextInvoiceNumber(), 1002);
-    EXPECT_EQ(app.activeBusiness()->nextInvoiceNumber(), 1002);
+    EXPECT_EQ(app.companyController().activeBusiness()->nextInvoiceNumber(), 1002);
     ASSERT_EQ(app.invoiceController().shownLineItemBlueprints().size(), 1u);
     EXPECT_EQ(app.invoiceController().shownLineItemBlueprints()[0]->fixedCost(), *Decimal::parse("240"));
 }

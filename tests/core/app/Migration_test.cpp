@@ -14,6 +14,9 @@
 #include "support/TempDir.h"
 #include "EnvironmentPaths.h"
 #include "PosixFileOps.h"
+#include "fakes/FixedClock.h"
+#include "fakes/MemoryLogger.h"
+#include "fakes/MemorySettings.h"
 
 namespace vantalo {
 namespace {
@@ -107,8 +110,8 @@ TEST_F(MigrationTest, Version2StoreIsUpgradedStepByStepAfterOneQuestion) {
     // The upgraded store then loads like any other.
     AppController again(AppServices{settings, ui, paths, clock, log, files});
     ASSERT_TRUE(again.launch().ok());
-    ASSERT_TRUE(again.activeBusiness());
-    EXPECT_EQ(again.activeBusiness()->companyName(), "Old Business");
+    ASSERT_TRUE(again.companyController().activeBusiness());
+    EXPECT_EQ(again.companyController().activeBusiness()->companyName(), "Old Business");
 }
 
 TEST_F(MigrationTest, QuittingAtTheQuestionLeavesTheStoreUntouched) {

@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "app/AppController.h"
+#include "controllers/ReportViewController.h"
 #include "controllers/ToDoViewController.h"
 #include "model/DXExpense.h"
 #include "model/DXExpenseCategory.h"
 #include "model/DXInvoiceLineItem.h"
+#include "model/DXReport.h"
 #include "model/DXToDoItem.h"
 #include "platform/Clock.h"
 #include "platform/Logger.h"
@@ -18,6 +20,9 @@
 #include "support/TempDir.h"
 #include "EnvironmentPaths.h"
 #include "PosixFileOps.h"
+#include "fakes/FixedClock.h"
+#include "fakes/MemoryLogger.h"
+#include "fakes/MemorySettings.h"
 
 namespace vantalo {
 namespace {
@@ -136,17 +141,17 @@ protected:
 
 TEST_F(RecordListNoticesTest, EveryListCanBeFollowedByItsNoticesAlone) {
     const Date now = clock.now();
-    auto business = app.activeBusiness();
+    auto business = app.companyController().activeBusiness();
     ASSERT_TRUE(business);
     {
         SCOPED_TRACE("companies");
-        replay<DXCompany>(app.companyList(), [&] {
+        replay<DXCompany>(app.companyController().companyList(), [&] {
             auto c = std::make_shared<DXCompany>(std::nullopt, now);
             c->setClientOfBusinessUUID(business->uuid());
             return c;
         });
     }
-    auto client = app.createNewClient();
+    auto client = app.companyController().createNewClient();
     ASSERT_TRUE(client);
     {
         SCOPED_TRACE("invoices");
@@ -187,14 +192,22 @@ TEST_F(RecordListNoticesTest, EveryListCanBeFollowedByItsNoticesAlone) {
             return t;
         });
     }
+    {
+        SCOPED_TRACE("reports");
+        replay<DXReport>(app.reportViewController().reportList(), [&] {
+            auto r = std::make_shared<DXReport>(std::nullopt, now);
+            r->setReportOfBusinessUUID(business->uuid());
+            return r;
+        });
+    }
 }
 
 // The balance reads only the client's own transactions through an index kept
 // by the notices; moving a transaction to another client, undoing its creation
 // and deleting it must all reach the balance.
 TEST_F(RecordListNoticesTest, ClientBalanceFollowsTheTransactionList) {
-    auto a = app.createNewClient();
-    auto b = app.createNewClient();
+    auto a = app.companyController().createNewClient();
+    auto b = app.companyController().createNewClient();
     ASSERT_TRUE(a && b);
     TransactionViewController& transactions = app.transactionController();
     auto charge = [&](const std::shared_ptr<DXCompany>& client, const char* amount) {

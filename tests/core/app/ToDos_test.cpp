@@ -16,6 +16,9 @@
 #include "support/TempDir.h"
 #include "EnvironmentPaths.h"
 #include "PosixFileOps.h"
+#include "fakes/FixedClock.h"
+#include "fakes/MemoryLogger.h"
+#include "fakes/MemorySettings.h"
 
 namespace vantalo {
 namespace {
@@ -50,10 +53,10 @@ TEST_F(ToDosLifecycleTest, ToDosSurviveSaveAndRelaunchWithTheirClientAndScopes) 
     std::string clientUUID, keptUUID, deletedUUID;
     {
         auto s = launch();
-        auto client = s->app.createNewClient();
+        auto client = s->app.companyController().createNewClient();
         ASSERT_TRUE(client);
         clientUUID = client->uuid();
-        s->app.selectedClients = {client};
+        s->app.companyController().selectedClients = {client};
         s->toDos().setSelectedClient(client);
         auto kept = s->toDos().createNewToDo();
         ASSERT_TRUE(kept);
@@ -103,7 +106,7 @@ TEST_F(ToDosLifecycleTest, ToDosSurviveSaveAndRelaunchWithTheirClientAndScopes) 
 
 TEST_F(ToDosLifecycleTest, QuitWithARunningTimerAsksAndStopsItOnlyWhenTold) {
     auto s = launch();
-    auto client = s->app.createNewClient();
+    auto client = s->app.companyController().createNewClient();
     s->toDos().setSelectedClient(client);
     auto t = s->toDos().createNewToDo();
     s->toDos().setSelectedToDos({t});
@@ -129,17 +132,17 @@ TEST_F(ToDosLifecycleTest, QuitWithARunningTimerAsksAndStopsItOnlyWhenTold) {
 TEST_F(ToDosLifecycleTest, DeleteQuestionSuppressionIsTheApplicationsAndPersists) {
     {
         auto s = launch();
-        auto client = s->app.createNewClient();
+        auto client = s->app.companyController().createNewClient();
         s->toDos().setSelectedClient(client);
         auto t = s->toDos().createNewToDo();
         s->ui.answer(1, true);  // Cancel, do not ask again
         s->toDos().deletedCurrentlySelectedToDos();
         EXPECT_FALSE(t->deletedOn());
-        EXPECT_TRUE(s->app.alertSuppressionStateOfAlert("DXDeleteWarningForToDos"));
+        EXPECT_TRUE(s->app.alerts().alertSuppressionStateOfAlert("DXDeleteWarningForToDos"));
         ASSERT_TRUE(s->app.applicationShouldTerminate());
     }
     auto s = launch();
-    s->toDos().setSelectedClient(s->app.companyWithUUID(*s->toDos().toDos()[0]->todoOfClientUUID()));
+    s->toDos().setSelectedClient(s->app.companyController().companyWithUUID(*s->toDos().toDos()[0]->todoOfClientUUID()));
     s->toDos().setSelectedToDos({s->toDos().toDos()[0]});
     s->toDos().deletedCurrentlySelectedToDos();
     EXPECT_TRUE(s->ui.alerts.empty());
@@ -153,7 +156,7 @@ TEST_F(ToDosLifecycleTest, SelectedToDosBecomeOneInvoiceAndLeaveTheNotInvoicedVi
     {
         auto s = launch();
         settings.setValueForKey("DXMakeNewInvoicesBeEstimates", Value(true));
-        auto client = s->app.createNewClient();
+        auto client = s->app.companyController().createNewClient();
         client->setDefaultHourlyRate(Decimal(80));
         client->setDefaultTax1Label(std::string("VAT"));
         client->setDefaultTax1Rate(*Decimal::parse("8.25"));
@@ -247,7 +250,7 @@ namespace {
 // Deleting the invoice the to-dos were billed on releases them for another invoice.
 TEST_F(ToDosLifecycleTest, DeletingTheInvoiceReleasesItsToDos) {
     auto s = launch();
-    auto client = s->app.createNewClient();
+    auto client = s->app.companyController().createNewClient();
     ToDoViewController& toDos = s->toDos();
     toDos.setSelectedClient(client);
     auto work = toDos.createNewToDo();
@@ -257,7 +260,7 @@ TEST_F(ToDosLifecycleTest, DeletingTheInvoiceReleasesItsToDos) {
     ASSERT_TRUE(invoice);
     ASSERT_TRUE(work->isInvoiced());
 
-    s->app.selectedClients = {client};
+    s->app.companyController().selectedClients = {client};
     s->app.invoiceController().setSelectedInvoices({invoice});
     s->ui.answer(0);  // delete the invoice
     s->ui.answer(1);  // keep the counters

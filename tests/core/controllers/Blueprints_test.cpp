@@ -114,7 +114,7 @@ TEST_F(BlueprintsTest, AddingWithoutAnInvoiceUnderEditMakesANewInvoice) {
     for (const auto& r : refusals) {
         SCOPED_TRACE(r.name);
         app.selectedMainView = r.view;
-        app.selectedClients = r.clientSelected ? std::vector{client} : std::vector<std::shared_ptr<DXCompany>>{};
+        app.companyController().selectedClients = r.clientSelected ? std::vector{client} : std::vector<std::shared_ptr<DXCompany>>{};
         ui.alerts.clear();
         EXPECT_FALSE(command([&] { return invoices().addSelectedBlueprintsToInvoice(); }));
         ASSERT_EQ(ui.alerts.size(), 1u);
@@ -157,8 +157,8 @@ TEST_F(BlueprintsTest, DeletingAsksNothingAndUndoes) {
 
 TEST_F(BlueprintsTest, ThePanelListsTheActiveBusinessesBlueprintsOnly) {
     auto mine = blueprint("Mine", "1");
-    auto other = app.createNewBusiness();
-    app.setActiveBusiness(other);
+    auto other = app.companyController().createNewBusiness();
+    app.companyController().setActiveBusiness(other);
     EXPECT_TRUE(invoices().shownLineItemBlueprints().empty());
     auto theirs = blueprint("Theirs", "2");
     EXPECT_EQ(invoices().shownLineItemBlueprints(), std::vector{theirs});

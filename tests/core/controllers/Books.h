@@ -18,6 +18,9 @@
 #include "support/ScriptedUserInterface.h"
 #include "support/TempDir.h"
 #include "EnvironmentPaths.h"
+#include "fakes/FixedClock.h"
+#include "fakes/MemoryLogger.h"
+#include "fakes/MemorySettings.h"
 
 namespace vantalo::test {
 

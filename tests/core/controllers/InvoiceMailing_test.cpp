@@ -12,6 +12,8 @@
 #include "support/ScriptedUserInterface.h"
 #include "support/TempDir.h"
 #include "EnvironmentPaths.h"
+#include "fakes/FixedClock.h"
+#include "fakes/MemoryLogger.h"
 
 namespace vantalo {
 namespace {

@@ -9,6 +9,9 @@
 #include "model/DXTransaction.h"
 #include "model/DXWordPair.h"
 #include "TestPaths.h"
+#include "fakes/FixedClock.h"
+#include "fakes/MemoryLogger.h"
+#include "fakes/MemorySettings.h"
 
 namespace vantalo {
 namespace {

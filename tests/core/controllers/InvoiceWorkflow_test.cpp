@@ -74,7 +74,7 @@ TEST_F(InvoiceWorkflowTest, NewInvoiceTakesTheClientDefaultsAndANumber) {
     EXPECT_EQ(invoices().publishSelectedInvoice(), Step::SheetOpened);
 
     // No client selected: nothing is made.
-    app.selectedClients.clear();
+    app.companyController().selectedClients.clear();
     size_t before = invoices().countOfInvoices();
     EXPECT_FALSE(command([&] { return invoices().createNewInvoice(); }));
     EXPECT_EQ(invoices().countOfInvoices(), before);
@@ -343,8 +343,8 @@ TEST_F(InvoiceWorkflowTest, DeletingAnInvoiceWithAndWithoutDecrement) {
     EXPECT_FALSE(second->deletedOn());
     EXPECT_EQ(ui.alerts.back().messageText, "Delete invoice 1002?");
     EXPECT_EQ(ui.alerts.back().informativeText, "Are you sure you want to delete the invoice 1002?");
-    EXPECT_TRUE(app.alertSuppressionStateOfAlert("DXDeleteWarningForInvoices"));
-    app.resetAlertSuppressions();
+    EXPECT_TRUE(app.alerts().alertSuppressionStateOfAlert("DXDeleteWarningForInvoices"));
+    app.alerts().reset();
 
     const struct {
         const char* name;
@@ -383,7 +383,7 @@ TEST_F(InvoiceWorkflowTest, DeletingAnInvoiceWithAndWithoutDecrement) {
     ui.answer(1);
     command([&] { invoices().deletedCurrentlySelectedInvoices(); });
     EXPECT_EQ(invoices().selectedInvoice(), second);
-    app.setAlertSuppressionStateOfAlert(true, "DXDeleteWarningForInvoices");
+    app.alerts().setAlertSuppressionStateOfAlert(true, "DXDeleteWarningForInvoices");
     ui.alerts.clear();
     command([&] { invoices().deletedCurrentlySelectedInvoices(); });
     invoices().setSelectedInvoices({first});
@@ -459,7 +459,7 @@ TEST_F(InvoiceWorkflowTest, ListShowsTheClientsLiveInvoicesHighestNumberFirst) {
     EXPECT_EQ(invoices().shownInvoices(), (std::vector{b, c, a}));
     command([&] { c->setDeletedOn(clock.now()); });
     EXPECT_EQ(invoices().shownInvoices(), (std::vector{b, a}));
-    app.selectedClients.clear();
+    app.companyController().selectedClients.clear();
     EXPECT_TRUE(invoices().shownInvoices().empty());
 
     // A new selection allows a fresh PDF again.

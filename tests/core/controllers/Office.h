@@ -17,6 +17,9 @@
 #include "support/TempDir.h"
 #include "EnvironmentPaths.h"
 #include "PosixFileOps.h"
+#include "fakes/FixedClock.h"
+#include "fakes/MemoryLogger.h"
+#include "fakes/MemorySettings.h"
 
 namespace vantalo::test {
 
@@ -44,9 +47,9 @@ protected:
         setenv("LC_ALL", "en_US.UTF-8", 1);
         LaunchResult launched = app.launch();
         EXPECT_TRUE(launched.ok()) << launched.message;
-        business = app.activeBusiness();
-        client = app.createNewClient();
-        app.selectedClients = {client};
+        business = app.companyController().activeBusiness();
+        client = app.companyController().createNewClient();
+        app.companyController().selectedClients = {client};
         app.selectedMainView = "Invoices";
         app.undoManager().removeAllActions();
     }

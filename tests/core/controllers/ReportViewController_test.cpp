@@ -8,6 +8,7 @@
 #include "model/DXReport.h"
 #include "store/LocalStore.h"
 #include "support/StoreFile.h"
+#include "fakes/MemoryLogger.h"
 
 namespace vantalo {
 namespace {
@@ -65,7 +66,7 @@ const std::vector<std::string> kBuiltIn = {"Expense Details",         "Expenses 
 
 TEST_F(ReportViewControllerTest, EveryBusinessGetsOneReportPerTemplateSavedAndReadBack) {
     EXPECT_EQ(namesOf(*business), kBuiltIn);
-    auto second = app.createNewBusiness();
+    auto second = app.companyController().createNewBusiness();
     EXPECT_EQ(namesOf(*second), kBuiltIn) << "a new business gets its reports at once";
     reports().loadReportTemplates();
     EXPECT_EQ(namesOf(*business), kBuiltIn) << "rebuilding the list adds none twice";
@@ -124,7 +125,7 @@ TEST_F(ReportViewControllerTest, DefaultReportsAreRefusedWithoutAQuestion) {
 
 TEST_F(ReportViewControllerTest, DeletingAUserReportDeletesItForEveryBusinessMovesItsTemplateAsideAndUndoBringsBoth) {
     writeUserTemplate(userFolder(), "Mine", "invoices", "<p>mine</p>");
-    auto second = app.createNewBusiness();
+    auto second = app.companyController().createNewBusiness();
     reports().loadReportTemplates();
     auto mine = reportNamed(*business, "Mine"), theirs = reportNamed(*second, "Mine");
     ASSERT_TRUE(mine && theirs);
@@ -175,7 +176,7 @@ TEST_F(ReportViewControllerTest, DeletingABuiltInReportHidesItsTemplateAndNeverT
     EXPECT_FALSE(fs::exists(backup() / "Expense Details.VOReportTemplate"));
     reports().loadReportTemplates();
     EXPECT_FALSE(reportNamed(*business, "Expense Details")) << "not made again at the next launch";
-    auto second = app.createNewBusiness();
+    auto second = app.companyController().createNewBusiness();
     EXPECT_FALSE(reportNamed(*second, "Expense Details"));
 
     app.undoManager().undo();  // the new business

@@ -24,6 +24,9 @@
 #include "support/TempDir.h"
 #include "EnvironmentPaths.h"
 #include "PosixFileOps.h"
+#include "fakes/FixedClock.h"
+#include "fakes/MemoryLogger.h"
+#include "fakes/MemorySettings.h"
 
 namespace vantalo::test {
 
@@ -45,7 +48,7 @@ public:
         setenv("LC_ALL", "en_US.UTF-8", 1);
         LaunchResult launched = app.launch();
         EXPECT_TRUE(launched.ok()) << launched.message;
-        business = app.activeBusiness();
+        business = app.companyController().activeBusiness();
         app.undoManager().removeAllActions();
     }
 
@@ -62,7 +65,7 @@ public:
 
     std::shared_ptr<DXCompany> client(const std::string& name, const char* country = nullptr,
                                       const char* state = nullptr, const char* city = nullptr) {
-        auto c = app.createNewClient();
+        auto c = app.companyController().createNewClient();
         c->setCompanyName(name);
         if (country) c->setAddressCountryCode(std::string(country));
         if (state) c->setAddressState(std::string(state));

@@ -14,6 +14,9 @@
 #include "platform/Settings.h"
 #include "platform/UndoManager.h"
 #include "support/ScriptedUserInterface.h"
+#include "fakes/FixedClock.h"
+#include "fakes/MemoryLogger.h"
+#include "fakes/MemorySettings.h"
 
 namespace vantalo {
 namespace {

@@ -17,6 +17,8 @@
 #include "model/DXToDoItem.h"
 #include "model/DXTransaction.h"
 #include "model/DXWordPair.h"
+#include "fakes/FixedClock.h"
+#include "fakes/MemorySettings.h"
 
 namespace vantalo {
 namespace {
@@ -46,7 +48,7 @@ protected:
         ASSERT_TRUE(session->ok) << session->message;
         // The first business of a new store has a random uuid: it leaves the
         // export, and its categories with it.
-        session->app.companies().front()->setDeletedOn(clock.now());
+        session->app.companyController().companies().front()->setDeletedOn(clock.now());
     }
 
     AppController& app() { return session->app; }
@@ -68,7 +70,7 @@ protected:
         business->setCompanyName(std::string("Acme, \"Design\" Studio"));
         business->setAddressStreet(std::string("1 Main St\nFloor 2"));
         business->setDefaultMileageCost(*Decimal::parse("0.55"));
-        a.insertObjectInCompaniesAtIndex(business, a.companies().size());
+        a.companyController().insertObjectInCompaniesAtIndex(business, a.companyController().companies().size());
 
         auto client = std::make_shared<DXCompany>(uuidNumbered('C', 1), clock.now());
         client->setClientOfBusinessUUID(business->uuid());
@@ -76,7 +78,7 @@ protected:
         client->setFirstName(std::string("Ada"));
         client->setDefaultTax1Label(std::string("VAT"));
         client->setDefaultTax1Rate(*Decimal::parse("8.1"));
-        a.insertObjectInCompaniesAtIndex(client, a.companies().size());
+        a.companyController().insertObjectInCompaniesAtIndex(client, a.companyController().companies().size());
 
         auto pair = std::make_shared<DXWordPair>(uuidNumbered('A', 1), clock.now());
         pair->setWordPairOfBusinessUUID(business->uuid());
@@ -289,7 +291,7 @@ TEST_F(CSVExportTest, ExportingChangesNothingInTheDataSet) {
     CSVExport exporter = makeExporter();
     exporter.exportIntoFolder(out.path().string());
     EXPECT_EQ(app().undoManager().undoCount(), undoSteps);
-    for (const auto& company : app().companies()) EXPECT_FALSE(company->hasChangedSinceSave());
+    for (const auto& company : app().companyController().companies()) EXPECT_FALSE(company->hasChangedSinceSave());
     for (const auto& invoice : app().invoiceController().invoices()) EXPECT_FALSE(invoice->hasChangedSinceSave());
 }
 

@@ -10,6 +10,8 @@
 #include "model/DXInvoice.h"
 #include "model/DXInvoiceLineItem.h"
 #include "model/DXToDoItem.h"
+#include "fakes/FixedClock.h"
+#include "fakes/MemorySettings.h"
 
 namespace vantalo {
 namespace {
@@ -28,7 +30,7 @@ protected:
         bool operator==(const Counts&) const = default;
     };
     Counts counts() {
-        return {app().companies().size(), app().toDoViewController().toDos().size(),
+        return {app().companyController().companies().size(), app().toDoViewController().toDos().size(),
                 app().invoiceController().invoices().size(), app().invoiceController().lineItemBlueprintArray().size(),
                 app().expenseController().expenseCategoryArray().size()};
     }
@@ -54,13 +56,13 @@ TEST_F(DataGeneratorTest, TheSampleBusinessIsCompleteActiveAndBillsSixHundred) {
     DataGenerator generator(app());
     auto business = generator.createHarborviewWebDesign();
     ASSERT_TRUE(business);
-    EXPECT_EQ(app().activeBusiness(), business);
+    EXPECT_EQ(app().companyController().activeBusiness(), business);
     EXPECT_EQ(business->companyName(), "Harborview Web Design");
     EXPECT_EQ(business->addressStreet(), "123 Sesame Street\nAPT B1");
     EXPECT_EQ(business->defaultMileageCost().text(), "0.55");
     EXPECT_EQ(app().expenseController().expenseCategoriesOfBusinessWithUUID(business->uuid())->size(), 4u);
 
-    auto clients = app().clientList().active;
+    auto clients = app().companyController().clientList().active;
     ASSERT_EQ(clients.size(), 1u);
     auto client = clients[0];
     EXPECT_EQ(client->companyName(), "The Cookie Shack");
@@ -95,7 +97,7 @@ TEST_F(DataGeneratorTest, TheSampleBusinessIsCompleteActiveAndBillsSixHundred) {
 
 TEST_F(DataGeneratorTest, TwoRunsGiveTwoBusinessesAndOneUndoTakesAWholeSampleAway) {
     DataGenerator generator(app());
-    auto first = app().activeBusiness();
+    auto first = app().companyController().activeBusiness();
     Counts before = counts();
     auto one = generator.createHarborviewWebDesign();
     Counts afterOne = counts();
@@ -103,14 +105,14 @@ TEST_F(DataGeneratorTest, TwoRunsGiveTwoBusinessesAndOneUndoTakesAWholeSampleAwa
     ASSERT_TRUE(one && two);
     EXPECT_NE(one->uuid(), two->uuid());
     EXPECT_EQ(one->companyName(), two->companyName());
-    EXPECT_EQ(app().businessEditorList().size(), 3u);
+    EXPECT_EQ(app().companyController().businessEditorList().size(), 3u);
 
     app().undoManager().undo();
     EXPECT_EQ(counts(), afterOne);
-    EXPECT_EQ(app().activeBusiness(), one);
+    EXPECT_EQ(app().companyController().activeBusiness(), one);
     app().undoManager().undo();
     EXPECT_EQ(counts(), before);
-    EXPECT_EQ(app().activeBusiness(), first);
+    EXPECT_EQ(app().companyController().activeBusiness(), first);
     EXPECT_FALSE(app().undoManager().canUndo());
 
     // Redo brings it back, and a save writes it.
@@ -121,7 +123,7 @@ TEST_F(DataGeneratorTest, TwoRunsGiveTwoBusinessesAndOneUndoTakesAWholeSampleAwa
 
 TEST_F(DataGeneratorTest, RandomClientsAndToDosFollowTheirPatterns) {
     DataGenerator generator(app());
-    auto business = app().activeBusiness();
+    auto business = app().companyController().activeBusiness();
     auto clients = generator.createClients();
     ASSERT_EQ(clients.size(), 11u);
     for (const auto& c : clients) {
@@ -132,7 +134,7 @@ TEST_F(DataGeneratorTest, RandomClientsAndToDosFollowTheirPatterns) {
     EXPECT_EQ(app().undoManager().undoActionName(), samplebusinesstext::createClients);
 
     // No client selected: the to-dos belong to none.
-    app().selectedClients.clear();
+    app().companyController().selectedClients.clear();
     auto toDos = generator.createToDos();
     ASSERT_EQ(toDos.size(), 26u);
     const std::regex name("[A-Z][a-z]+ the [a-z]+ [a-z]+\\.");
@@ -144,7 +146,7 @@ TEST_F(DataGeneratorTest, RandomClientsAndToDosFollowTheirPatterns) {
             EXPECT_TRUE(days >= 0 && days <= 59 && days == int(days)) << days;
         }
     }
-    app().selectedClients = {clients[0]};
+    app().companyController().selectedClients = {clients[0]};
     for (const auto& t : generator.createToDos()) EXPECT_EQ(t->todoOfClientUUID(), clients[0]->uuid());
 
     app().undoManager().undo();

@@ -11,6 +11,8 @@
 #include "model/DXInvoice.h"
 #include "model/DXInvoiceLineItem.h"
 #include "model/DXTransaction.h"
+#include "fakes/FixedClock.h"
+#include "fakes/MemorySettings.h"
 
 namespace vantalo {
 namespace {
@@ -97,7 +99,7 @@ protected:
         return c;
     }
     std::shared_ptr<DXCompany> clientNamed(const std::string& name) {
-        for (const auto& c : app().companies())
+        for (const auto& c : app().companyController().companies())
             if (c->companyName() == name && !c->isBusiness()) return c;
         return nullptr;
     }
@@ -158,7 +160,7 @@ TEST_F(ImportFromTabuletTest, TheBooksArriveWithTheirFiguresAndSurviveARelaunch)
     EXPECT_EQ(session->ui.progressTitles, std::vector<std::string>{text::progressTitle});
     EXPECT_EQ(app().selectedMainView, "Invoices");
 
-    auto business = app().activeBusiness();
+    auto business = app().companyController().activeBusiness();
     ASSERT_TRUE(business);
     EXPECT_EQ(business->companyName(), "Brightline Studio");
     EXPECT_EQ(business->addressStreet(), "12 Harbour Rd\nSuite 5");
@@ -231,7 +233,7 @@ TEST_F(ImportFromTabuletTest, TheBooksArriveWithTheirFiguresAndSurviveARelaunch)
 TEST_F(ImportFromTabuletTest, DamagedArchivesLeaveTheirFieldsEmptyAndNumbersOfEveryStorageAgree) {
     auto c = importer(sources.file("damaged.sqlite"));
     ASSERT_EQ(c.startImport(), ImportFromTabuletController::Outcome::Imported);
-    auto business = app().activeBusiness();
+    auto business = app().companyController().activeBusiness();
     EXPECT_EQ(business->companyName(), "Brightline Studio");
     EXPECT_FALSE(business->businessLogo());
     // The default scheme of a new business stays.
@@ -260,7 +262,7 @@ TEST_F(ImportFromTabuletTest, StoresThatCannotBeImportedAlertAndChangeNothing) {
         {sources.file("text.sqlite"), text::cannotImport, text::unknownVersion, false},
         {fixture("foreign.sqlite"), text::cannotOpen, "", true},
     };
-    const size_t companies = app().companies().size();
+    const size_t companies = app().companyController().companies().size();
     for (const auto& c : cases) {
         session->ui.alerts.clear();
         session->ui.progressTitles.clear();
@@ -272,13 +274,13 @@ TEST_F(ImportFromTabuletTest, StoresThatCannotBeImportedAlertAndChangeNothing) {
             EXPECT_EQ(session->ui.alerts[1].informativeText, c.informative);
         }
         EXPECT_EQ(session->ui.progressTitles.size(), c.progressShown ? 1u : 0u) << c.store;
-        EXPECT_EQ(app().companies().size(), companies);
+        EXPECT_EQ(app().companyController().companies().size(), companies);
         EXPECT_FALSE(app().undoManager().canUndo());
     }
 }
 
 TEST_F(ImportFromTabuletTest, CancellingOrARunningTabuletStopsTheImport) {
-    const size_t companies = app().companies().size();
+    const size_t companies = app().companyController().companies().size();
     auto c = importer(sources.file("Tabulet.sqlite"));
     session->ui.answer(1);  // Cancel the first question
     EXPECT_EQ(c.startImport(), ImportFromTabuletController::Outcome::Cancelled);
@@ -293,7 +295,7 @@ TEST_F(ImportFromTabuletTest, CancellingOrARunningTabuletStopsTheImport) {
     ASSERT_EQ(session->ui.alerts.size(), 3u);
     EXPECT_EQ(session->ui.alerts[1].messageText, text::pleaseQuit);
     EXPECT_EQ(session->ui.alerts[2].messageText, text::pleaseQuit);
-    EXPECT_EQ(app().companies().size(), companies);
+    EXPECT_EQ(app().companyController().companies().size(), companies);
 
     checks = 0;
     session->ui.answer(0);  // Import
@@ -302,7 +304,7 @@ TEST_F(ImportFromTabuletTest, CancellingOrARunningTabuletStopsTheImport) {
     EXPECT_EQ(c.startImport(), ImportFromTabuletController::Outcome::Imported);
     // Running it twice imports everything twice.
     EXPECT_EQ(c.startImport(), ImportFromTabuletController::Outcome::Imported);
-    EXPECT_EQ(app().businessEditorList().size(), 3u);
+    EXPECT_EQ(app().companyController().businessEditorList().size(), 3u);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "model/DXTransaction.h"
 #include "store/LocalStore.h"
 #include "support/StoreFile.h"
+#include "fakes/FixedClock.h"
+#include "fakes/MemorySettings.h"
 
 namespace vantalo {
 namespace {
@@ -32,7 +34,7 @@ TEST_F(ObjectGeneratorTest, AFreshStoreHoldsNoDataAndAClientIsData) {
     auto s = launch();
     ObjectGenerator generator(s->app);
     EXPECT_FALSE(generator.dataSetHoldsData());
-    s->app.createNewClient();
+    s->app.companyController().createNewClient();
     EXPECT_TRUE(generator.dataSetHoldsData());
 }
 
@@ -49,12 +51,12 @@ TEST_F(ObjectGeneratorTest, TheGeneratedSetReplacesTheOldOneAndSurvivesARelaunch
     EXPECT_EQ(counts.totalRecords(), 2 * (1 + 3 * (1 + 2 + 2 * (1 + 3 + 2)) + 2 + 4));
     {
         auto s = launch();
-        auto old = s->app.createNewClient();
+        auto old = s->app.companyController().createNewClient();
         ASSERT_TRUE(s->app.save());
         ObjectGenerator generator(s->app);
         ASSERT_TRUE(generator.replaceDataSet(counts));
-        EXPECT_EQ(s->app.companyWithUUID(old->uuid()), nullptr);
-        EXPECT_EQ(s->app.activeBusiness()->companyName(), "Business 1");
+        EXPECT_EQ(s->app.companyController().companyWithUUID(old->uuid()), nullptr);
+        EXPECT_EQ(s->app.companyController().activeBusiness()->companyName(), "Business 1");
         EXPECT_FALSE(s->app.undoManager().canUndo());
         ASSERT_TRUE(s->app.save());
     }
@@ -70,8 +72,8 @@ TEST_F(ObjectGeneratorTest, TheGeneratedSetReplacesTheOldOneAndSurvivesARelaunch
 
     auto s = launch();
     AppController& app = s->app;
-    EXPECT_EQ(app.businessEditorList().size(), 2u);
-    for (const auto& client : app.companies()) {
+    EXPECT_EQ(app.companyController().businessEditorList().size(), 2u);
+    for (const auto& client : app.companyController().companies()) {
         if (client->isBusiness()) continue;
         EXPECT_EQ(client->clientBalance()->text(), "0") << *client->companyName();
         EXPECT_EQ(client->defaultTax1Label(), "VAT");
@@ -83,7 +85,7 @@ TEST_F(ObjectGeneratorTest, TheGeneratedSetReplacesTheOldOneAndSurvivesARelaunch
         EXPECT_EQ(invoice->lineItems().size(), 3u);
     }
     // Each business numbers its own invoices from 1001.
-    EXPECT_EQ(app.businesses()[1]->nextInvoiceNumber(), 1007);
+    EXPECT_EQ(app.companyController().businesses()[1]->nextInvoiceNumber(), 1007);
 }
 
 }  // namespace

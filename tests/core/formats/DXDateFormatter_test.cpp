@@ -8,6 +8,7 @@
 #include <unicode/timezone.h>
 
 #include "platform/Clock.h"
+#include "fakes/FixedClock.h"
 
 using namespace vantalo;
 

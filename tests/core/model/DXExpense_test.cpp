@@ -7,6 +7,7 @@
 #include "store/DXDatabase.h"
 #include "support/TempDir.h"
 #include "core/model/ModelWorld.h"
+#include "fakes/MemoryLogger.h"
 
 namespace vantalo {
 namespace {

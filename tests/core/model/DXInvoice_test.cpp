@@ -7,6 +7,7 @@
 #include "platform/UndoManager.h"
 #include "store/DXDatabase.h"
 #include "support/TempDir.h"
+#include "fakes/MemoryLogger.h"
 
 namespace vantalo {
 namespace {

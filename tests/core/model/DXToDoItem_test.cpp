@@ -10,6 +10,7 @@
 #include "model/RecordContext.h"
 #include "platform/Logger.h"
 #include "support/TempDir.h"
+#include "fakes/MemoryLogger.h"
 
 namespace vantalo {
 namespace {

@@ -11,6 +11,7 @@
 #include "model/RecordContext.h"
 #include "support/CompanyMap.h"
 #include "platform/Clock.h"
+#include "fakes/FixedClock.h"
 
 namespace vantalo::test {
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Settings.h"
+#include "fakes/MemorySettings.h"
 
 namespace vantalo {
 namespace {

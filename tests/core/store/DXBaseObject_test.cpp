@@ -8,6 +8,7 @@
 #include "store/LocalStore.h"
 #include "store/RecordMapping.h"
 #include "support/TempDir.h"
+#include "fakes/MemoryLogger.h"
 
 namespace vantalo {
 namespace {

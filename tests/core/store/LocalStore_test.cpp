@@ -12,6 +12,7 @@
 #include "store/SqlResultSet.h"
 #include "support/TempDir.h"
 #include "EnvironmentPaths.h"
+#include "fakes/MemoryLogger.h"
 
 namespace vantalo {
 namespace {

@@ -7,6 +7,7 @@
 #include "store/DXDatabase.h"
 #include "store/SqlResultSet.h"
 #include "support/TempDir.h"
+#include "fakes/MemoryLogger.h"
 
 namespace vantalo {
 namespace {

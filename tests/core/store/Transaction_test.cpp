@@ -7,6 +7,7 @@
 #include "platform/Logger.h"
 #include "store/SqlResultSet.h"
 #include "support/TempDir.h"
+#include "fakes/MemoryLogger.h"
 
 namespace vantalo {
 namespace {

@@ -12,6 +12,7 @@
 #include "support/TempDir.h"
 #include "templates/TemplateBundleInstaller.h"
 #include "EnvironmentPaths.h"
+#include "fakes/MemoryLogger.h"
 
 namespace vantalo {
 namespace {

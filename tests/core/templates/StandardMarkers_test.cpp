@@ -4,6 +4,7 @@
 
 #include "TemplateTestSupport.h"
 #include "templates/TemplateEngine.h"
+#include "fakes/FixedClock.h"
 
 namespace vantalo {
 namespace {

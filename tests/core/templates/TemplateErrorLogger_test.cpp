@@ -4,6 +4,7 @@
 
 #include "platform/Logger.h"
 #include "templates/TemplateEngine.h"
+#include "fakes/MemoryLogger.h"
 
 namespace vantalo {
 namespace {

@@ -1,0 +1,285 @@
+#include "app/DataLifecycle.h"
+
+#include <filesystem>
+
+#include "app/AppController.h"
+#include "app/SettingKeys.h"
+#include "controllers/AlertSuppression.h"
+#include "controllers/CompanyController.h"
+#include "controllers/ExpenseViewController.h"
+#include "controllers/InvoiceViewController.h"
+#include "controllers/ReportViewController.h"
+#include "controllers/ToDoViewController.h"
+#include "controllers/TransactionViewController.h"
+#include "formats/strings.h"
+#include "model/DXExpense.h"
+#include "model/DXExpenseCategory.h"
+#include "model/DXReport.h"
+#include "model/DXWordPair.h"
+#include "platform/Clock.h"
+#include "platform/FileOps.h"
+#include "platform/Logger.h"
+#include "platform/Paths.h"
+#include "platform/Settings.h"
+#include "platform/UndoManager.h"
+#include "platform/UserInterface.h"
+#include "store/LocalStore.h"
+#include "store/Migrations.h"
+#include "store/RemovedRecords.h"
+#include "store/SaveJournal.h"
+#include "store/Schema.h"
+#include "store/Transaction.h"
+
+namespace vantalo {
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr const char* kLockFileName = "Vantalo.lock";
+}  // namespace
+
+DataLifecycle::DataLifecycle(Parts parts) : parts_(parts) {}
+
+DataLifecycle::~DataLifecycle() { releaseWriterLock(); }
+
+ValueDictionary DataLifecycle::defaultSettings() { return vantalo::defaultSettings(); }
+
+std::string DataLifecycle::storePath() const { return vantalo::storePath(parts_.services.paths); }
+
+// ---- launch -----------------------------------------------------------------
+
+bool DataLifecycle::acquireWriterLock(std::string& message) {
+    if (writerLock_) return true;
+    std::string folder = parts_.services.paths.applicationSupportFolder();
+    LockAttempt attempt = parts_.services.files.lockExclusively(folder + "/" + kLockFileName);
+    if (attempt.heldElsewhere) {
+        message = formatWithObjects(apptext::alreadyRunning, {folder});
+        return false;
+    }
+    if (!attempt.lock) {
+        message = attempt.error;
+        return false;
+    }
+    writerLock_ = std::move(attempt.lock);
+    return true;
+}
+
+void DataLifecycle::releaseWriterLock() { writerLock_.reset(); }
+
+LaunchResult DataLifecycle::launch(LaunchMode mode) {
+    AppServices& services = parts_.services;
+    mode_ = mode;
+    parts_.context.addressBook = services.addressBook;
+    services.settings.registerDefaults(defaultSettings());
+
+    std::error_code ec;
+    // A missing or empty store becomes a new store, which only a writer under the lock makes.
+    if (mode_ == LaunchMode::ReadOnly && (!fs::exists(storePath(), ec) || fs::file_size(storePath(), ec) == 0))
+        mode_ = LaunchMode::Normal;
+    for (const std::string& folder :
+         {services.paths.applicationSupportFolder(), services.paths.cachesFolder(),
+          invoiceTemplatesFolder(services.paths), reportTemplatesFolder(services.paths),
+          backupFolder(services.paths)})
+        fs::create_directories(folder, ec);
+
+    if (mode_ == LaunchMode::Normal) {
+        std::string message;
+        if (!acquireWriterLock(message)) return {LaunchResult::Status::Refused, message};
+    }
+
+    LaunchResult loaded = loadDataFromLocalStore();
+    if (!loaded.ok()) return loaded;
+    setupUIFromDefaultValues();
+    if (reloadTemplates) reloadTemplates();
+    parts_.companies.updateAllCompanyAddressBookInfo();
+    parts_.undoManager.removeAllActions();
+    return loaded;
+}
+
+LaunchResult DataLifecycle::loadDataFromLocalStore() {
+    AppServices& services = parts_.services;
+    const std::string path = storePath();
+    if (mode_ == LaunchMode::Normal && services.settings.boolForKey(settingkey::shouldCreateBackupOfDatabaseOnLaunch))
+        createBackupOfLocalStoreWithName(path, backupFolder(services.paths),
+                                         generatedBackupName(services.clock.now()), services.logger);
+
+    parts_.undoManager.disableUndoRegistration();
+    StoreOpenResult opened = openLocalStore(path, services.logger, [this] { parts_.companies.createFirstBusiness(); });
+    LaunchResult result;
+    switch (opened.status) {
+        case StoreOpenResult::Status::CouldNotOpen:
+            result = {LaunchResult::Status::Failed, storetext::couldNotOpenDatabaseStore};
+            break;
+        case StoreOpenResult::Status::Busy:
+            result = {LaunchResult::Status::Failed, formatWithObjects(storetext::storeBusy, {path})};
+            break;
+        case StoreOpenResult::Status::MultipleSchemaInfo:
+            result = {LaunchResult::Status::Failed, storetext::moreThanOneSchemaInfo};
+            break;
+        case StoreOpenResult::Status::CreateFailed: {
+            // The fatal store error of a first launch, reported rather than aborting.
+            std::string text = informativeTextForDBErrorAlertFromArray(opened.errors);
+            services.logger.log("informativeText : " + text);
+            parts_.companies.setCompanies({});
+            parts_.companies.setActiveBusiness(nullptr);
+            result = {LaunchResult::Status::Failed, text};
+            break;
+        }
+        case StoreOpenResult::Status::CreatedNew: break;
+        case StoreOpenResult::Status::Existing:
+            if (opened.version == 1) {
+                services.ui.runAlert(
+                    {apptext::cannotUpdateDatabase, apptext::noMigrationForBeta, {apptext::quitVantalo}});
+                result = {LaunchResult::Status::QuitRequested, apptext::cannotUpdateDatabase};
+            } else if (opened.version >= 2 && opened.version < schema::currentVersion) {
+                auto backup = [&services, &path](const std::string& name) {
+                    createBackupOfLocalStoreWithName(path, backupFolder(services.paths), name, services.logger);
+                };
+                auto migrated = migrateStore(*opened.db, opened.version, services.ui, services.logger,
+                                             services.clock.now(), backup);
+                if (migrated.status == MigrationResult::Status::Upgraded) {
+                    ensureUuidIndexes(*opened.db);
+                    loadRecordKinds(*opened.db);
+                } else {
+                    result = {LaunchResult::Status::QuitRequested, migrationtext::needToUpgrade};
+                }
+            } else if (opened.version != schema::currentVersion) {
+                result = {LaunchResult::Status::Failed, apptext::wrongSchemaVersion};
+            } else {
+                ensureUuidIndexes(*opened.db);
+                loadRecordKinds(*opened.db);
+            }
+            break;
+    }
+    if (opened.db) opened.db->close();
+    parts_.undoManager.enableUndoRegistration();
+    if (result.ok() && loadError_) {
+        services.logger.log(*loadError_);
+        result = {LaunchResult::Status::Failed, *loadError_};
+    }
+    if (!result.ok()) return result;
+
+    // Writes the first business of a new store and whatever loading marked changed.
+    if (mode_ == LaunchMode::Normal && !saveDataToLocalStore())
+        return {LaunchResult::Status::Failed, apptext::couldNotSaveToDatabase};
+    parts_.undoManager.removeAllActions();
+    parts_.finishedLoading = true;
+    return result;
+}
+
+// The one place that knows the order record kinds load in: categories before
+// expenses and line items (they look their category up), companies before word
+// pairs, invoices before line items. Kinds join here as they are built.
+void DataLifecycle::loadRecordKinds(DXDatabase& db) {
+    const Date now = parts_.services.clock.now();
+    const RecordContext* context = &parts_.context;
+    loadError_.reset();
+    parts_.expenses.setExpenseCategoryArray(DXExpenseCategory::loadFromDB(db, now, context));
+    auto expenses = DXExpense::loadFromDB(db, now, context);
+    if (expenses.error) {
+        loadError_ = expenses.error;
+        return;
+    }
+    parts_.expenses.setExpenseArray(std::move(expenses.records));
+    parts_.companies.setCompanies(DXCompany::loadCompaniesFromDB(db, now, context));
+    parts_.toDos.setToDos(DXToDoItem::loadToDosFromDB(db, now, context));
+    parts_.invoices.setInvoices(DXInvoice::loadFromDB(db, now, context));
+    auto lineItems = DXInvoiceLineItem::loadFromDB(db, now, context);
+    if (lineItems.error) {
+        loadError_ = lineItems.error;
+        return;
+    }
+    parts_.invoices.installLoadedLineItems(std::move(lineItems.records));
+    parts_.transactions.setTransactionArray(DXTransaction::loadFromDB(db, now, context));
+    parts_.reports.setReportArray(DXReport::loadFromDB(db, now, context));
+    parts_.companies.installLoadedWordPairs(DXWordPair::mapping().loadFromDB(db, now));
+    // Clients show their overdue invoices from the start.
+    parts_.invoices.updateOverdueInvoicesFlags(parts_.companies.companies());
+}
+
+void DataLifecycle::setupUIFromDefaultValues() {
+    Settings& settings = parts_.services.settings;
+    parts_.companies.restoreSelections(settings.stringForKey(settingkey::activeBusinessUUID),
+                                       settings.stringForKey(settingkey::lastSelectedClient));
+    std::string category = settings.stringForKey(settingkey::lastSelectedExpenseCategory);
+    parts_.expenses.selectExpenseCategoryWithUUID(category);
+    std::string view = settings.stringForKey(settingkey::lastSelectedMainToolbarItemIdentifier);
+    parts_.selectedMainView = view.empty() ? "To Dos" : view;
+    parts_.alerts.restore(settings.valueForKey(settingkey::dictionaryOfAlertsToSuppress));
+    parts_.toDos.restoreScopesFromSettings();
+    parts_.toDos.setSelectedClient(parts_.companies.selectedClient());
+}
+
+// ---- save and quit ----------------------------------------------------------
+
+bool DataLifecycle::saveDataToLocalStore() {
+    if (mode_ == LaunchMode::ReadOnly) return false;
+    AppServices& services = parts_.services;
+    DXDatabase db(storePath(), services.logger);
+    if (!db.open()) {
+        services.ui.runAlert({apptext::couldNotSaveToDatabase, storetext::couldNotOpenDatabaseStore,
+                              {apptext::ok}, false, Alert::Style::Critical});
+        return false;
+    }
+    // The same few statements run for every record: keep them prepared.
+    db.setShouldCacheStatements(true);
+    const Date now = services.clock.now();
+    SaveJournal journal;
+    Transaction transaction(db);
+    if (!transaction.began()) {
+        displayAlertWithDatabaseErrors(transaction.errors());
+        return false;
+    }
+    // Each list knows the records needing a save, so the save never visits the others.
+    for (const ListSaver& list : savedLists) list(db, now, journal);
+    // Records whose creation was undone after a save wrote them: written deleted.
+    parts_.removedRecords.save(db, now, journal);
+
+    if (!transaction.commit()) {
+        journal.revert();
+        displayAlertWithDatabaseErrors(transaction.errors());
+        return false;
+    }
+    return true;
+}
+
+std::string DataLifecycle::informativeTextForDBErrorAlertFromArray(const std::vector<DatabaseError>& errors) {
+    std::string text = apptext::dbErrorIntroduction;
+    bool first = true;
+    for (const auto& e : errors) {
+        if (!first) text += "\n";
+        first = false;
+        text += std::to_string(e.code) + ": " + e.message;
+    }
+    return text;
+}
+
+void DataLifecycle::displayAlertWithDatabaseErrors(const std::vector<DatabaseError>& errors) {
+    parts_.services.ui.runAlert({apptext::couldNotSaveToDatabase, informativeTextForDBErrorAlertFromArray(errors),
+                                 {apptext::ok, apptext::reportAsBug}, false, Alert::Style::Critical});
+}
+
+bool DataLifecycle::applicationShouldTerminate() {
+    AppServices& services = parts_.services;
+    Settings& settings = services.settings;
+    auto client = parts_.companies.selectedClient();
+    settings.setValueForKey(settingkey::lastSelectedClient, Value(client ? client->uuid() : std::string()));
+    auto category = parts_.expenses.selectedExpenseCategory();
+    settings.setValueForKey(settingkey::lastSelectedExpenseCategory,
+                            Value(category ? category->uuid() : std::string()));
+    settings.setValueForKey(settingkey::lastSelectedMainToolbarItemIdentifier, Value(parts_.selectedMainView));
+    settings.setValueForKey(settingkey::dictionaryOfAlertsToSuppress, parts_.alerts.settingValue());
+    parts_.toDos.storeViewState();
+    settings.synchronize();
+
+    if (anyTimerIsRunning && anyTimerIsRunning()) {
+        AlertResponse answer = services.ui.runAlert(
+            {apptext::activeTimerQuestion, apptext::activeTimerInformative, {apptext::quitVantalo, apptext::cancel}});
+        if (answer.buttonIndex != 0) return false;
+        if (stopAllTimers) stopAllTimers();
+    }
+    if (mode_ == LaunchMode::ReadOnly) return true;
+    return saveDataToLocalStore();
+}
+
+}  // namespace vantalo
