@@ -29,6 +29,8 @@
 #include "platform/Clock.h"
 #include "platform/Settings.h"
 #include "platform/UserInterface.h"
+#include "SystemClock.h"
+#include "fakes/MemorySettings.h"
 #include "platform/Logger.h"
 #include "store/LocalStore.h"
 #include "store/RecordMapping.h"
@@ -387,7 +389,7 @@ void BM_HeavyUserLaunch(benchmark::State& state) {
         state.ResumeTiming();
         books = std::make_unique<Books>(folder, AppController::LaunchMode::ReadOnly);
         if (!books->launched) state.SkipWithError("launch failed");
-        benchmark::DoNotOptimize(books->app.companies().data());
+        benchmark::DoNotOptimize(books->app.companyController().companies().data());
     }
 }
 
