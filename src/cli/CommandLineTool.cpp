@@ -906,8 +906,9 @@ std::vector<Command> commandTable() {
         {"theme", "install", "PATH", "Installs an invoice theme or report template folder (asks; --yes confirms).",
          D::Write, 1, 1, themeInstall},
         {"report", "list", "", "Lists the active business's reports.", D::Read, 0, 0, reportList},
-        {"report", "run", "NAME [--from DATE] [--to DATE] [--html FILE]",
-         "Renders a report of the active business to HTML (standard output unless --html names a file).", D::Read, 1,
+        {"report", "run", "NAME [--from DATE] [--to DATE] [--html FILE | --pdf FILE]",
+         "Renders a report of the active business to HTML (standard output unless --html names a file) or to PDF "
+         "(--pdf; --yes replaces an existing file).", D::Read, 1,
          7, reportRun},
         {"report", "add", "TEMPLATE", "Adds a report of a report template to the active business.", D::Write, 1, 1,
          reportAdd},

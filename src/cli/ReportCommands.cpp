@@ -1,11 +1,13 @@
 #include "ReportCommands.h"
 
+#include <filesystem>
 #include <fstream>
 
 #include <nlohmann/json.hpp>
 
 #include "CommandContext.h"
 #include "FieldAssignments.h"
+#include "HtmlPrinterLoader.h"
 #include "Json.h"
 #include "TerminalUserInterface.h"
 #include "app/AppController.h"
@@ -47,6 +49,19 @@ void printReports(CommandContext& c, const std::vector<std::shared_ptr<DXReport>
     printTable(c.out, rows);
 }
 
+int writeReportPDF(CommandContext& c, DXReport& report, const std::string& path) {
+    std::string error;
+    std::unique_ptr<HtmlPrinter> printer = loadHtmlPrinter(error);
+    if (!printer) return fail(c, error);
+    ReportViewController& reports = c.app->reportViewController();
+    reports.htmlPrinter = printer.get();
+    const bool saved = reports.saveReportAsPDF(report, path, error);
+    reports.htmlPrinter = nullptr;
+    if (!saved) return fail(c, "could not make the PDF: " + error);
+    c.err << "Wrote " << path << "\n";
+    return CommandLineTool::ok;
+}
+
 }  // namespace
 
 int reportList(CommandContext& c) {
@@ -56,7 +71,7 @@ int reportList(CommandContext& c) {
 
 int reportRun(CommandContext& c) {
     const auto& args = c.invocation.arguments;
-    std::string name, htmlFile;
+    std::string name, htmlFile, pdfFile;
     std::optional<Date> from, to;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -67,6 +82,8 @@ int reportRun(CommandContext& c) {
             (a == "--from" ? from : to) = date;
         } else if (a == "--html" && hasValue) {
             htmlFile = args[++i];
+        } else if (a == "--pdf" && hasValue) {
+            pdfFile = args[++i];
         } else if (a.rfind("--", 0) == 0) {
             return fail(c, "unknown option or missing value: " + a);
         } else if (name.empty()) {
@@ -76,6 +93,11 @@ int reportRun(CommandContext& c) {
         }
     }
     if (name.empty()) return fail(c, "a report name is needed");
+    if (!htmlFile.empty() && !pdfFile.empty()) return fail(c, "--html and --pdf cannot be given together");
+    std::error_code ec;
+    // Refused before the browser engine starts, not after.
+    if (!pdfFile.empty() && std::filesystem::exists(std::filesystem::symlink_status(pdfFile, ec)) && !c.invocation.yes)
+        return fail(c, pdfFile + " exists; use --yes to replace it");
     auto report = findReport(c, name);
     if (!report) return CommandLineTool::failed;
     // The range given here is this run's; a reading command never saves it.
@@ -83,6 +105,7 @@ int reportRun(CommandContext& c) {
         report->setStartDate(from);
         report->setEndDate(to);
     }
+    if (!pdfFile.empty()) return writeReportPDF(c, *report, pdfFile);
     std::string html = c.app->reportViewController().htmlRepresentation(*report);
     if (htmlFile.empty()) {
         c.out << html;

@@ -30,6 +30,13 @@ TEST_F(CommandLineToolTest, ReportsAreListedRunAddedAndDeleted) {
     EXPECT_NE(written.str().find("<h1>Expense Details</h1>"), std::string::npos);
     EXPECT_EQ(storeText("select count(*) from reports where startDate is not null"), "0")
         << "running a report with a range saves nothing";
+    Result pdf = run("report run 'Monthly Income' --from 2024-01-01 --pdf " + dir.file("income.pdf"));
+    ASSERT_EQ(pdf.exitCode, 0) << pdf.err;
+    std::stringstream printed;
+    printed << std::ifstream(dir.file("income.pdf"), std::ios::binary).rdbuf();
+    EXPECT_EQ(printed.str().substr(0, 5), "%PDF-");
+    EXPECT_NE(run("report run 'Monthly Income' --pdf " + dir.file("income.pdf")).err.find("use --yes"), std::string::npos)
+        << "an existing file is replaced only when asked";
 
     const struct {
         const char* arguments;
@@ -38,7 +45,8 @@ TEST_F(CommandLineToolTest, ReportsAreListedRunAddedAndDeleted) {
     } refusals[] = {
         {"report run Nothing", 1, "no report named 'Nothing'"},
         {"report run 'Monthly Income' --from 2024-13-01", 1, "is no date"},
-        {"report run 'Monthly Income' --pdf x.pdf", 1, "unknown option"},
+        {"report run 'Monthly Income' --html a.html --pdf b.pdf", 1, "cannot be given together"},
+        {"report run 'Monthly Income' --csv x.csv", 1, "unknown option"},
         {"report add 'No Such Template'", 1, "no report template named"},
         {"report delete 'Monthly Income'", 1, "default report Monthly Income can not be removed"},
         {"report delete 'Expense Details'", 1, "refused without confirmation: Delete Report Expense Details?"},

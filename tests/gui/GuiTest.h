@@ -48,8 +48,9 @@ public:
 private:
     void poll() {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || box == last_ || next_ >= answers_.size()) return;
-        last_ = box;
+        // Marked rather than remembered: the next alert may reuse the last one's address.
+        if (!box || box->property("answeredByTest").toBool() || next_ >= answers_.size()) return;
+        box->setProperty("answeredByTest", true);
         const Answer& a = answers_[next_++];
         messages.push_back(box->text());
         if (a.suppress && box->checkBox()) box->checkBox()->setChecked(true);
@@ -62,7 +63,6 @@ private:
     }
     std::vector<Answer> answers_;
     size_t next_ = 0;
-    QMessageBox* last_ = nullptr;
     QTimer timer_;
 };
 

@@ -12,6 +12,8 @@
 #include "platform/RandomSource.h"
 #include "platform/Clock.h"
 #include "platform/Logger.h"
+#include "platform/FileOps.h"
+#include "platform/PageSetup.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
 #include "platform/UndoManager.h"
@@ -411,6 +413,58 @@ std::string ReportViewController::htmlRepresentation(DXReport& report) {
 std::string ReportViewController::updateReportWebView() {
     auto report = selectedReport();
     return report ? htmlRepresentation(*report) : std::string();
+}
+
+// ---- PDF ------------------------------------------------------------------------
+
+std::vector<std::string> ReportViewController::readableFilesForReport(const DXReport& report) const {
+    std::vector<std::string> files;
+    if (report.reportTemplate())
+        if (const DXTemplateBundle* bundle = reportTemplatesWithName(*report.reportTemplate()); bundle && bundle->pathToBundle())
+            files.push_back(*bundle->pathToBundle());
+    if (!services_.records.context.cachesFolder.empty()) files.push_back(services_.records.context.cachesFolder);
+    return files;
+}
+
+PageLayout ReportViewController::reportPageLayout() const {
+    PageLayout layout = pageLayoutFromSettings(services_.settings);
+    layout.topMargin = layout.bottomMargin = layout.leftMargin = layout.rightMargin = 0;
+    return layout;
+}
+
+PrintResult ReportViewController::pdfOfReport(DXReport& report) {
+    PrintResult result;
+    if (!htmlPrinter) {
+        result.error = "no HTML printer";
+        return result;
+    }
+    // Read the template list before rendering: a missing template is forgotten there.
+    std::vector<std::string> readable = readableFilesForReport(report);
+    return htmlPrinter->printToPDF({htmlRepresentation(report), std::move(readable)}, reportPageLayout());
+}
+
+bool ReportViewController::saveReportAsPDF(DXReport& report, const std::string& path, std::string& error) {
+    FileOps* files = services_.records.context.fileOps;
+    if (!files) {
+        error = "no file access";
+        return false;
+    }
+    PrintResult printed = pdfOfReport(report);
+    if (!printed.pdf) {
+        error = printed.error;
+        return false;
+    }
+    static constexpr std::string_view pdfMagic = "%PDF-";
+    if (printed.pdf->size() < pdfMagic.size() || !std::equal(pdfMagic.begin(), pdfMagic.end(), printed.pdf->begin())) {
+        error = "the printer gave no PDF document";
+        return false;
+    }
+    // The cache keeps the last printing of each report, as for invoices.
+    const std::string cache = report.pathToPDFCache();
+    if (!services_.records.context.cachesFolder.empty() && !files->writeFileAtomically(cache, *printed.pdf, error))
+        services_.records.logger.log(error);
+    error.clear();
+    return files->writeFileAtomically(path, *printed.pdf, error);
 }
 
 }  // namespace vantalo

@@ -10,6 +10,7 @@
 #include "controllers/RecordListServices.h"
 #include "controllers/ReportDataSets.h"
 #include "model/DXReport.h"
+#include "platform/HtmlPrinter.h"
 #include "store/RecordList.h"
 #include "templates/DXTemplateBundle.h"
 #include "controllers/SettingKeys.h"
@@ -108,6 +109,20 @@ public:
     std::string htmlRepresentation(DXReport& report);
     // The HTML of the selected report, the empty text without one.
     std::string updateReportWebView();
+
+    // What a report's page may load: its template's folder and the cache folder.
+    std::vector<std::string> readableFilesForReport(const DXReport& report) const;
+    // The page a report prints on: the paper of the print settings, all four
+    // margins 0 (the template lays out its own).
+    PageLayout reportPageLayout() const;
+    // The report as PDF through `htmlPrinter`.
+    PrintResult pdfOfReport(DXReport& report);
+    // `saveToDisk` after the save dialog: prints the report into its PDF cache
+    // file, checks that a PDF came out and writes it to `path`. False with the
+    // reason in `error`.
+    bool saveReportAsPDF(DXReport& report, const std::string& path, std::string& error);
+    // Lays HTML out and prints it to PDF; none: reports cannot be saved as PDF.
+    HtmlPrinter* htmlPrinter = nullptr;
 
     const ReportDataSets& dataSets() const { return dataSets_; }
 

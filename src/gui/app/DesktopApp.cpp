@@ -12,7 +12,12 @@
 #include "StderrLogger.h"
 #include "VCardAddressBook.h"
 #include "XdgMailHandoff.h"
+#include "WebEngineHtmlPrinter.h"
 #include "app/AppController.h"
+#include "app/SingleInstance.h"
+#include "controllers/ReportViewController.h"
+#include "templates/TemplateBundleInstaller.h"
+#include "widgets/LockedDownWebView.h"
 #include "editors/PreferencesWindow.h"
 #include "exchange/DataGenerator.h"
 #include "editors/WelcomeWindow.h"
@@ -44,6 +49,7 @@ DesktopApp::DesktopApp(DesktopOptions options) : options_(std::move(options)) {
 }
 
 DesktopApp::~DesktopApp() {
+    if (app_) app_->reportViewController().htmlPrinter = nullptr;
     delete window_;
     window_ = nullptr;
 }
@@ -62,6 +68,7 @@ bool DesktopApp::launch() {
         // The generator asks first; the new business becomes the active one.
         if (DataGenerator(*app_).createHarborviewWebDesign()) window_->dataDidChange();
     };
+    installDesktopServices();
     window_->restoreFromLaunch();
     window_->show();
 
@@ -84,11 +91,40 @@ void DesktopApp::endEvent() {
 }
 
 void DesktopApp::openPaths(const std::vector<std::string>& paths) {
+    if (window_) {
+        window_->show();
+        window_->raise();
+        window_->activateWindow();
+    }
     for (const auto& path : paths) {
         if (openBundle && openBundle(path)) continue;
         ui_->runAlert({QString::fromLatin1(desktoptext::cannotOpenFile).arg(QString::fromStdString(path)).toStdString(),
                        desktoptext::cannotOpenFileInformative, {"OK"}, false, Alert::Style::Warning});
     }
+}
+
+std::string DesktopApp::dataFolder() const { return paths_->applicationSupportFolder(); }
+
+void DesktopApp::installDesktopServices() {
+    ui_->folderChooser = [chooser = options_.chooser](const FolderRequest& request) {
+        return chooser->chooseFolder(request.title, request.startFolder);
+    };
+    // Bundles opened with the application are installed, with their questions.
+    if (!openBundle)
+        openBundle = [this](const std::string& path) {
+            if (TemplateBundleInstaller::kindOfPath(path) == TemplateBundleInstaller::Kind::None) return false;
+            app_->applicationOpenFile(path);
+            window_->dataDidChange();
+            return true;
+        };
+    window_->openPaths = [this](const std::vector<std::string>& paths) { openPaths(paths); };
+    if (LockedDownWebView::browserEngineReady()) {
+        printer_ = std::make_unique<WebEngineHtmlPrinter>();
+        app_->reportViewController().htmlPrinter = printer_.get();
+    }
+    instance_ = new SingleInstance(dataFolder(), this);
+    instance_->pathsReceived = [this](const std::vector<std::string>& paths) { openPaths(paths); };
+    if (!instance_->listen()) logger_->log("Could not listen on " + SingleInstance::socketPath(dataFolder()));
 }
 
 void DesktopApp::rebuildAddressBook() {

@@ -23,6 +23,8 @@ class Settings;
 class EnvironmentPaths;
 class FileOps;
 class MailHandoff;
+class SingleInstance;
+class WebEngineHtmlPrinter;
 
 namespace desktoptext {
 inline constexpr const char* cannotOpenFile = "Vantalo can not open the file \"%1\".";
@@ -62,12 +64,16 @@ public:
     QtUserInterface& ui() { return *ui_; }
     Settings& settings() { return *settings_; }
     QTimer* autosaveTimer() const { return autosave_; }
+    // The data folder this application works on, and its single-instance socket.
+    std::string dataFolder() const;
+    SingleInstance* singleInstance() const { return instance_; }
     // Closes the undo group of the event just handled (the run loop does this
     // when it goes idle; tests call it between steps).
     void endEvent();
 
 private:
     void rebuildAddressBook();
+    void installDesktopServices();
 
     DesktopOptions options_;
     std::unique_ptr<Settings> settings_;
@@ -81,8 +87,10 @@ private:
     std::unique_ptr<QtUserInterface> ui_;
     std::unique_ptr<DesktopChooser> ownChooser_;
     std::unique_ptr<AppController> app_;
+    std::unique_ptr<WebEngineHtmlPrinter> printer_;  // none where the browser engine cannot start
     MainWindow* window_ = nullptr;
     QTimer* autosave_ = nullptr;
+    SingleInstance* instance_ = nullptr;
 };
 
 }  // namespace vantalo

@@ -6,7 +6,9 @@
 #include <QTimer>
 
 #include "VantaloVersion.h"
+#include "WebEngineHtmlPrinter.h"
 #include "app/DesktopApp.h"
+#include "app/SingleInstance.h"
 #include "app/Screenshots.h"
 #include "window/MainWindow.h"
 
@@ -38,6 +40,8 @@ void useDarkPalette() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Reports show in the browser engine, which must be set up before the application object.
+    vantalo::WebEngineHtmlPrinter::prepareProcess();
     QApplication application(argc, argv);
     QApplication::setApplicationName("Vantalo");
     QApplication::setApplicationDisplayName("Vantalo");
@@ -66,10 +70,12 @@ int main(int argc, char** argv) {
     options.dataDir = parser.value(dataDir).toStdString();
     const bool takingScreenshots = parser.isSet(screenshots);
     options.showWelcome = !takingScreenshots;
-    vantalo::DesktopApp app(options);
-    if (!app.launch()) return 1;
     std::vector<std::string> paths;
     for (const QString& p : parser.positionalArguments()) paths.push_back(QDir::current().absoluteFilePath(p).toStdString());
+    vantalo::DesktopApp app(options);
+    // Already running on this data folder: that one takes the paths (and comes to the front).
+    if (!takingScreenshots && vantalo::SingleInstance::handOver(app.dataFolder(), paths)) return 0;
+    if (!app.launch()) return 1;
     if (!paths.empty()) QTimer::singleShot(0, &app, [&app, paths] { app.openPaths(paths); });
     if (takingScreenshots) {
         const QString out = parser.value(screenshots);

@@ -24,6 +24,14 @@ QTableView* makeRecordTable(QWidget* parent, const char* objectName, const QStri
     auto* header = table->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::ResizeToContents);
     header->setSectionResizeMode(stretchColumn, QHeaderView::Stretch);
+    // The header fits its columns to their contents only when its sections change, not
+    // when rows come and go: setting a mode again asks it for a (deferred, coalesced)
+    // fit, so a client's name is not cut down to the width of the word "Client".
+    auto refit = [header, stretchColumn] { header->setSectionResizeMode(stretchColumn, QHeaderView::Stretch); };
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, header, refit);
+    QObject::connect(model, &QAbstractItemModel::modelReset, header, refit);
+    QObject::connect(model, &QAbstractItemModel::layoutChanged, header, refit);
+    QObject::connect(model, &QAbstractItemModel::dataChanged, header, refit);
     return table;
 }
 

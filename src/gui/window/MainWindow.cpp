@@ -10,7 +10,6 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyle>
-#include <QTextBrowser>
 #include <QTimer>
 #include <QFile>
 #include <QToolBar>
@@ -34,6 +33,7 @@
 #include "platform/Paths.h"
 #include "platform/Settings.h"
 #include "views/BalanceSheetView.h"
+#include "views/ExpensesView.h"
 #include "views/PlaceholderView.h"
 #include "views/ToDosView.h"
 #include "window/SourceList.h"
@@ -100,6 +100,7 @@ MainWindow::MainWindow(AppController& app, QtUserInterface& ui, DesktopChooser& 
     buildToolbar();
     buildMenus();
     connectControllers();
+    installExpensesAndReports();
 
     toDoTimer_ = new QTimer(this);
     toDoTimer_->setInterval(1000);
@@ -294,7 +295,7 @@ void MainWindow::connectControllers() {
         balanceSheetView_->controllerChanged(what);
         sourceList_->clientModel()->clientChanged(app_.companyController().selectedClient().get());
     };
-    app_.expenseController().onChange = [this](std::string_view) { sourceList_->resyncCategories(); };
+    app_.expenseController().onChange = [this](std::string_view what) { expenseControllerChanged(what); };
     connect(sourceList_, &SourceList::segmentClicked, this,
             [this](int segment) { router_->sourceListSegmentButtonClicked(segment); });
     connect(sourceList_, &SourceList::clientSelectionChanged, this, &MainWindow::clientSelectionChanged);
@@ -314,6 +315,9 @@ void MainWindow::appChanged(std::string_view what) {
         if (businessEditor_) businessEditor_->refresh();
     } else if (what == "wordPairs") {
         if (businessEditor_) businessEditor_->refresh();
+    } else if (what == "mainView") {
+        dataDidChange();
+        router_->selectMainViewWithToolbarItemIdentifier(app_.selectedMainView);
     }
     validateMenus();
 }
@@ -366,35 +370,13 @@ void MainWindow::rebuildBusinessMenu() {
     setWindowTitle(active ? tr("%1 \u2014 Vantalo").arg(name) : QStringLiteral("Vantalo"));
 }
 
-void MainWindow::showReportGallery() {
-    if (!reportGallery_) {
-        reportGallery_ = new QTextBrowser(this);
-        reportGallery_->setWindowFlag(Qt::Window);
-        reportGallery_->setObjectName("reportGallery");
-        reportGallery_->setWindowTitle(tr("Add a Report"));
-        reportGallery_->setOpenLinks(false);
-        const int em = fontMetrics().averageCharWidth();
-        reportGallery_->resize(em * 110, fontMetrics().height() * 36);
-    }
-    const QString folder = toQString(app_.services().paths.resourcesFolder());
-    QFile page(folder + "/AddReportHTML/index.html");
-    QString html;
-    if (page.open(QIODevice::ReadOnly))
-        html = toQString(MainWindowRouter::reportGalleryPage(page.readAll().toStdString(), toStdString(folder)));
-    reportGallery_->setHtml(html);
-    // Centred over the main window and in front.
-    reportGallery_->move(geometry().center() - reportGallery_->rect().center());
-    reportGallery_->show();
-    reportGallery_->raise();
-    reportGallery_->activateWindow();
-}
-
 void MainWindow::activeBusinessChanged() {
     rebuildBusinessMenu();
     sourceList_->resyncClients();
     sourceList_->resyncCategories();
     sourceList_->resyncReports();
     clientSelectionChanged();
+    refreshExpensesAndReports();
 }
 
 void MainWindow::clientSelectionChanged() {
@@ -414,6 +396,7 @@ void MainWindow::dataDidChange() {
     app_.toDoViewController().setSelectedClient(app_.companyController().selectedClient());
     toDosView_->refresh();
     balanceSheetView_->refresh();
+    refreshExpensesAndReports();
     if (businessEditor_) businessEditor_->refresh();
     if (clientInspector_) clientInspector_->refresh();
     validateMenus();
@@ -451,6 +434,10 @@ void MainWindow::deleteInFocus() {
         app_.toDoViewController().deletedCurrentlySelectedToDos();
     else if (inside(balanceSheetView_))
         app_.transactionController().deletedCurrentlySelectedTransactions();
+    else if (inside(expensesView_))
+        app_.expenseController().deletedCurrentlySelectedExpenses();
+    else if (inside(sourceList_->reportList()))
+        router_->actions().deleteSelectedReport();
     else
         ui_.beep();
 }

@@ -14,7 +14,6 @@ class QAction;
 class QActionGroup;
 class QSplitter;
 class QStackedWidget;
-class QTextBrowser;
 class QTimer;
 class QToolButton;
 
@@ -25,7 +24,11 @@ class BalanceSheetView;
 class BusinessEditor;
 class ClientInspector;
 class DesktopChooser;
+class ExpensesView;
+class ObjectGeneratorWindow;
 class PreferencesWindow;
+class ReportGalleryWindow;
+class ReportsView;
 class QtUserInterface;
 class SourceList;
 class ToDosView;
@@ -58,6 +61,8 @@ public:
     SourceList* sourceList() const { return sourceList_; }
     ToDosView* toDosView() const { return toDosView_; }
     BalanceSheetView* balanceSheetView() const { return balanceSheetView_; }
+    ExpensesView* expensesView() const { return expensesView_; }
+    ReportsView* reportsView() const { return reportsView_; }
     QToolButton* businessMenuButton() const { return businessButton_; }
     QAction* viewAction(const std::string& identifier) const;
     BusinessEditor* businessEditor();
@@ -70,6 +75,8 @@ public:
 
     // Runs when the person asks to create the sample business; none: not offered.
     std::function<void()> createSampleBusiness;
+    // Opens files as if given to the application (bundles are installed); set by the application.
+    std::function<void(const std::vector<std::string>& paths)> openPaths;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -89,6 +96,15 @@ private:
     void showBusinessEditor();
     void showReportGallery();
     ShellActions shellActions();
+    // The Expenses and Reports views, their menus and the data commands (MainWindowViews.cpp).
+    void installExpensesAndReports();
+    void expenseControllerChanged(std::string_view what);
+    void refreshExpensesAndReports();
+    void reportSelectionChanged();
+    void buildDataMenus();
+    void installBundleFromChooser();
+    void importFromTabulet();
+    ObjectGeneratorWindow* objectGenerator();
 
     AppController& app_;
     QtUserInterface& ui_;
@@ -102,6 +118,8 @@ private:
     std::map<std::string, QWidget*> viewByIdentifier_;
     ToDosView* toDosView_ = nullptr;
     BalanceSheetView* balanceSheetView_ = nullptr;
+    ExpensesView* expensesView_ = nullptr;
+    ReportsView* reportsView_ = nullptr;
     QToolButton* businessButton_ = nullptr;
     QActionGroup* viewActions_ = nullptr;
     QTimer* toDoTimer_ = nullptr;
@@ -116,7 +134,8 @@ private:
     ClientInspector* clientInspector_ = nullptr;
     PreferencesWindow* preferences_ = nullptr;
     WelcomeWindow* welcome_ = nullptr;
-    QTextBrowser* reportGallery_ = nullptr;
+    ReportGalleryWindow* reportGallery_ = nullptr;
+    ObjectGeneratorWindow* objectGenerator_ = nullptr;
 };
 
 }  // namespace vantalo

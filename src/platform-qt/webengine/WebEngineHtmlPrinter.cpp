@@ -1,4 +1,5 @@
 #include "WebEngineHtmlPrinter.h"
+#include "WebEngineLockdown.h"
 
 #include <unistd.h>
 
@@ -6,9 +7,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
-#include <QFileInfo>
 #include <QMarginsF>
-#include <QMutex>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPointer>
@@ -16,79 +15,11 @@
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
-#include <QWebEngineSettings>
-#include <QWebEngineUrlRequestInterceptor>
 #include <cstdlib>
 #include <memory>
 #include <utility>
 
 namespace vantalo {
-
-namespace {
-
-// Refuses every request but file: URLs among the readable paths and inline data.
-class LockedDownInterceptor : public QWebEngineUrlRequestInterceptor {
-public:
-    void setReadablePaths(const QStringList& paths) {
-        QMutexLocker lock(&mutex_);
-        folders_.clear();
-        files_.clear();
-        for (const QString& p : paths) {
-            QFileInfo info(p);
-            QString canonical = info.canonicalFilePath();
-            if (canonical.isEmpty()) continue;
-            if (info.isDir())
-                folders_ << (canonical.endsWith('/') ? canonical : canonical + '/');
-            else
-                files_ << canonical;
-        }
-    }
-    std::vector<std::string> takeRefused() {
-        QMutexLocker lock(&mutex_);
-        return std::exchange(refused_, {});
-    }
-    bool allows(const QUrl& url) const {
-        const QString scheme = url.scheme();
-        if (scheme == QLatin1String("data")) return true;
-        if (scheme != QLatin1String("file") || !url.host().isEmpty()) return false;
-        // Symbolic links and ".." are resolved first, so neither leads outside.
-        const QString path = QFileInfo(url.toLocalFile()).canonicalFilePath();
-        if (path.isEmpty()) return false;
-        for (const QString& folder : folders_)
-            if (path.startsWith(folder)) return true;
-        return files_.contains(path);
-    }
-    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
-        QMutexLocker lock(&mutex_);
-        if (allows(info.requestUrl())) return;
-        info.block(true);
-        refused_.push_back(info.requestUrl().toString().toStdString());
-    }
-
-private:
-    mutable QMutex mutex_;
-    QStringList folders_;
-    QStringList files_;
-    std::vector<std::string> refused_;
-};
-
-// Shows the one document it was asked to load and goes nowhere else: a link, a
-// form or a <meta http-equiv="refresh"> cannot replace it before it is printed.
-class DocumentPage : public QWebEnginePage {
-public:
-    using QWebEnginePage::QWebEnginePage;
-    QUrl document;
-    std::vector<std::string>* refused = nullptr;
-
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
-        if (isMainFrame && url == document) return true;
-        if (refused) refused->push_back(url.toString().toStdString());
-        return false;
-    }
-};
-
-}  // namespace
 
 struct WebEngineHtmlPrinter::Impl {
     QWebEngineProfile profile;  // no storage name: off the record, nothing on disk
@@ -104,30 +35,9 @@ void WebEngineHtmlPrinter::prepareProcess() {
 }
 
 WebEngineHtmlPrinter::WebEngineHtmlPrinter() : d_(std::make_unique<Impl>()) {
-    d_->profile.setHttpCacheType(QWebEngineProfile::NoCache);
-    d_->profile.setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-    d_->profile.setSpellCheckEnabled(false);
-    d_->profile.setUrlRequestInterceptor(&d_->interceptor);
+    lockDownProfile(d_->profile, d_->interceptor);
     d_->page = new DocumentPage(&d_->profile, nullptr);
-    QWebEngineSettings* s = d_->page->settings();
-    s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
-    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
-    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    s->setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
-    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
-    s->setAttribute(QWebEngineSettings::HyperlinkAuditingEnabled, false);
-    s->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
-    s->setAttribute(QWebEngineSettings::WebGLEnabled, false);
-    s->setAttribute(QWebEngineSettings::Accelerated2dCanvasEnabled, false);
-    s->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
-    s->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
-    s->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
-    s->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
-    s->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
-    s->setAttribute(QWebEngineSettings::PrintElementBackgrounds, true);
-    s->setAttribute(QWebEngineSettings::AutoLoadImages, true);
+    lockDownSettings(*d_->page->settings());
 }
 
 WebEngineHtmlPrinter::~WebEngineHtmlPrinter() {

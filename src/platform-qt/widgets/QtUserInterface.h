@@ -32,6 +32,11 @@ public:
 
     // A window may add its own step (an open sheet's fields, say); it runs first.
     std::function<bool()> extraEndEditing;
+    // The folder chooser (the desktop's file dialog, or a test's script); none: no chooser.
+    std::function<std::optional<std::string>(const FolderRequest& request)> folderChooser;
+    std::optional<std::string> chooseFolder(const FolderRequest& request) override {
+        return folderChooser ? folderChooser(request) : std::nullopt;
+    }
 
 private:
     std::unique_ptr<QProgressDialog> progress_;
