@@ -2,7 +2,6 @@
 
 #include "controllers/SettingKeys.h"
 #include "formats/Value.h"
-#include "platform/SettingKeys.h"
 #include "store/Backups.h"
 
 namespace vantalo {

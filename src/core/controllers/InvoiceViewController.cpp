@@ -5,7 +5,7 @@
 
 #include "model/DXWordPair.h"
 #include "platform/HtmlPrinter.h"
-#include "platform/PageSetup.h"
+#include "controllers/PageSetup.h"
 #include "store/RemovedRecords.h"
 #include "platform/RandomSource.h"
 #include "templates/InvoiceRendering.h"
