@@ -25,7 +25,7 @@
 #include "model/DXInvoiceLineItem.h"
 #include "platform/Clock.h"
 #include "platform/Logger.h"
-#include "platform/PageSetup.h"
+#include "controllers/PageSetup.h"
 #include "platform/Settings.h"
 #include "platform/UserInterface.h"
 #include "fakes/FixedClock.h"

@@ -1,16 +1,36 @@
 // Saving and loading records through the record base against plain SQLite doing
 // the same reads and writes (one reused prepared statement, every column copied
 // into owned fields). Prints both rates and their ratio.
+//
+// Then a heavy user's books (1 business, 300 clients, 20,100 invoices of 5 items,
+// 40,200 transactions, 5,000 expenses, 2,100 to-dos: about 168,000 rows) loaded
+// by a read-only launch beside a plain SQLite program reading every row of every
+// table into owned memory (aim: launch CPU at most 1.0x the plain reader), and
+// the peak memory of each in a process of its own against the store's size
+// (aim: the launch's at most 2x the store).
 #include <benchmark/benchmark.h>
+#include <spawn.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <variant>
 
+#include "EnvironmentPaths.h"
+#include "PosixFileOps.h"
+#include "app/AppController.h"
+#include "exchange/ObjectGenerator.h"
 #include "formats/strings.h"
+#include "platform/Clock.h"
+#include "platform/Settings.h"
+#include "platform/UserInterface.h"
+#include "SystemClock.h"
+#include "fakes/MemorySettings.h"
 #include "platform/Logger.h"
 #include "store/LocalStore.h"
 #include "store/RecordMapping.h"
@@ -264,6 +284,195 @@ BENCHMARK(BM_RawInsert)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LoadRecords)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_RawRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// ---- a heavy user's books ------------------------------------------------------
+
+namespace fs = std::filesystem;
+
+struct SilentUserInterface : UserInterface {
+    AlertResponse runAlert(const Alert&) override { return {}; }
+    void beep() override {}
+    void showProgress(const std::string&, const std::string&, double) override {}
+    void hideProgress() override {}
+    bool endEditing() override { return true; }
+};
+
+// A launched application on a data folder.
+struct Books {
+    explicit Books(const fs::path& folder, AppController::LaunchMode mode)
+        : paths(folder.string()), app(AppServices{settings, ui, paths, clock, log, files}) {
+        settings.setValueForKey("DXShouldCreateBackupOfDatabaseOnLaunch", Value(false));
+        launched = app.launch(mode).ok();
+    }
+    MemorySettings settings;
+    SilentUserInterface ui;
+    EnvironmentPaths paths;
+    SystemClock clock;
+    MemoryLogger log;
+    PosixFileOps files;
+    AppController app;
+    bool launched = false;
+};
+
+fs::path heavyFolder() {
+    return fs::temp_directory_path() / ("vantalo-store-bench-heavy-" + std::to_string(getpid()));
+}
+
+// Written once per run (by the parent; its children are handed the folder).
+const fs::path& heavyStoreFolder() {
+    static const fs::path folder = [] {
+        fs::path f = heavyFolder();
+        fs::remove_all(f);
+        fs::create_directories(f);
+        Books books(f, AppController::LaunchMode::Normal);
+        GeneratorCounts counts;
+        counts.businesses = 1;
+        counts.clients = 300;
+        counts.invoices = 67;
+        counts.items = 5;
+        counts.toDos = 7;
+        counts.categories = 10;
+        counts.expenses = 5000;
+        counts.tax1 = GeneratorCounts::Tax{"VAT", *Decimal::parse("8.1")};
+        ObjectGenerator(books.app).replaceDataSet(counts);
+        books.app.save();
+        return f;
+    }();
+    return folder;
+}
+
+std::string heavyStorePath(const fs::path& folder) {
+    EnvironmentPaths paths(folder.string());
+    return storePath(paths);
+}
+
+// A plain program's owned copy of one row: each column's value as SQLite gives it.
+using PlainValue = std::variant<std::monostate, int64_t, double, std::string>;
+using PlainRow = std::vector<PlainValue>;
+
+size_t readEveryRow(const std::string& path, std::vector<std::vector<PlainRow>>& tables) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    size_t rows = 0;
+    for (const TableSpec* table : schema::recordTables()) {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, table->selectStatement().c_str(), -1, &stmt, nullptr);
+        auto& list = tables.emplace_back();
+        const int columns = sqlite3_column_count(stmt);
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            PlainRow row(static_cast<size_t>(columns));
+            for (int i = 0; i < columns; ++i) {
+                switch (sqlite3_column_type(stmt, i)) {
+                    case SQLITE_INTEGER: row[size_t(i)] = int64_t(sqlite3_column_int64(stmt, i)); break;
+                    case SQLITE_FLOAT: row[size_t(i)] = sqlite3_column_double(stmt, i); break;
+                    case SQLITE_NULL: break;
+                    default: {
+                        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+                        row[size_t(i)] = std::string(text, size_t(sqlite3_column_bytes(stmt, i)));
+                    }
+                }
+            }
+            list.push_back(std::move(row));
+            ++rows;
+        }
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
+void BM_HeavyUserLaunch(benchmark::State& state) {
+    const fs::path& folder = heavyStoreFolder();
+    std::unique_ptr<Books> books;
+    for (auto _ : state) {
+        state.PauseTiming();  // the last data set's freeing is not the launch's
+        books.reset();
+        state.ResumeTiming();
+        books = std::make_unique<Books>(folder, AppController::LaunchMode::ReadOnly);
+        if (!books->launched) state.SkipWithError("launch failed");
+        benchmark::DoNotOptimize(books->app.companyController().companies().data());
+    }
+}
+
+void BM_HeavyUserPlainRead(benchmark::State& state) {
+    const std::string path = heavyStorePath(heavyStoreFolder());
+    size_t rows = 0;
+    for (auto _ : state) {
+        auto* tables = new std::vector<std::vector<PlainRow>>;
+        rows = readEveryRow(path, *tables);
+        benchmark::DoNotOptimize(tables->data());
+        state.PauseTiming();
+        delete tables;
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(rows);
+}
+
+// Runs this program again as a child that loads the store one way and reports
+// its peak resident memory in KiB.
+long childPeakKiB(const char* how) {
+    std::string folder = heavyStoreFolder().string();
+    int out[2];
+    if (pipe(out) != 0) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::string self = fs::read_symlink("/proc/self/exe").string();
+    char* argv[] = {self.data(), const_cast<char*>("--peak-child"), const_cast<char*>(how), folder.data(), nullptr};
+    pid_t pid = 0;
+    int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    char buffer[64] = {};
+    ssize_t got = spawned == 0 ? read(out[0], buffer, sizeof buffer - 1) : -1;
+    close(out[0]);
+    int status = 0;
+    if (spawned == 0) waitpid(pid, &status, 0);
+    return got > 0 ? std::atol(buffer) : -1;
+}
+
+int peakChild(const std::string& how, const std::string& folder) {
+    if (how == "launch") {
+        auto* books = new Books(folder, AppController::LaunchMode::ReadOnly);
+        benchmark::DoNotOptimize(books);
+    } else if (how == "plain") {
+        auto* tables = new std::vector<std::vector<PlainRow>>;
+        readEveryRow(heavyStorePath(folder), *tables);
+        benchmark::DoNotOptimize(tables);
+    }
+    // The high-water mark of this program's own memory (ru_maxrss would carry
+    // the spawning parent's over).
+    long peak = -1;
+    if (FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status))
+            if (std::sscanf(line, "VmHWM: %ld", &peak) == 1) break;
+        std::fclose(status);
+    }
+    std::printf("%ld\n", peak);
+    std::fflush(stdout);
+    _exit(0);  // the peak is taken; nothing to free
+}
+
+void BM_HeavyUserPeakMemory(benchmark::State& state) {
+    long nothing = 0, launch = 0, plain = 0;
+    for (auto _ : state) {
+        nothing = childPeakKiB("nothing");
+        launch = childPeakKiB("launch");
+        plain = childPeakKiB("plain");
+    }
+    double store = double(fs::file_size(heavyStorePath(heavyStoreFolder()))) / 1024.0;
+    state.counters["storeKiB"] = store;
+    state.counters["launchKiB"] = double(launch - nothing);
+    state.counters["plainKiB"] = double(plain - nothing);
+    state.counters["launch/store"] = double(launch - nothing) / store;
+    state.counters["plain/store"] = double(plain - nothing) / store;
+}
+
+BENCHMARK(BM_HeavyUserLaunch)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_HeavyUserPlainRead)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_HeavyUserPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // Prints ours against the raw baseline once all runs are in.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -271,6 +480,7 @@ public:
         for (const auto& run : runs) {
             auto it = run.counters.find("items_per_second");
             if (it != run.counters.end()) rates_[run.benchmark_name()] = it->second.value;
+            if (run.iterations > 0) cpu_[run.benchmark_name()] = run.GetAdjustedCPUTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -278,6 +488,13 @@ public:
         ConsoleReporter::Finalize();
         ratio("save", "BM_SaveRecords/min_time:2.000", "BM_RawInsert/min_time:2.000");
         ratio("load", "BM_LoadRecords/min_time:2.000", "BM_RawRead/min_time:2.000");
+        for (const auto& [name, cpu] : cpu_)
+            if (name.rfind("BM_HeavyUserLaunch", 0) == 0)
+                for (const auto& [plainName, plainCpu] : cpu_)
+                    if (plainName.rfind("BM_HeavyUserPlainRead", 0) == 0)
+                        std::printf("heavy user: launch %.0f ms CPU, plain reader %.0f ms CPU, launch/plain = %.2f "
+                                    "(aim <= 1.0)\n",
+                                    cpu, plainCpu, cpu / plainCpu);
     }
 
 private:
@@ -287,15 +504,18 @@ private:
                     rates_[ours], rates_[raw], rates_[ours] / rates_[raw]);
     }
     std::map<std::string, double> rates_;
+    std::map<std::string, double> cpu_;  // per iteration, in the run's unit
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--peak-child") == 0) return peakChild(argv[2], argv[3]);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     std::filesystem::remove(filledStore());
+    std::filesystem::remove_all(heavyFolder());
     return 0;
 }

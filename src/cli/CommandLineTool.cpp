@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 
+#include "BackupCommands.h"
 #include "CommandContext.h"
 #include "ExchangeCommands.h"
 #include "FieldAssignments.h"
@@ -364,6 +365,11 @@ int settingsSet(CommandContext& c) {
         if (!d || !std::isfinite(*d)) return fail(c, key + ": '" + text + "' is not a number");
         if (*d < 0) return fail(c, key + ": '" + text + "' is negative; a margin is 0 or more");
         value = Value(*d);
+    } else if (current.integerValue()) {
+        // The whole-number settings are counts and ages of backups.
+        auto n = value.toInteger();
+        if (!n || *n < 0) return fail(c, key + ": '" + text + "' is not a whole number, 0 or more");
+        value = Value(*n);
     } else if (current.dictionaryValue()) {
         std::string error;
         auto parsed = valueFromJson(text, error);
@@ -413,7 +419,7 @@ int businessRenumber(CommandContext& c) {
     std::optional<int64_t> start;
     if (c.invocation.arguments.size() > 1) {
         start = Value(c.invocation.arguments[1]).toInteger();
-        if (!start) return fail(c, "START must be a whole number");
+        if (!start || *start < 0) return fail(c, "START must be a whole number, 0 or more");
     }
     c.app->companyController().businessEditorSelection = {business};
     c.app->companyController().regenerateInvoiceNumbers(start);
@@ -849,6 +855,11 @@ std::vector<Command> commandTable() {
     using D = Command::Data;
     return {
         {"status", "", "", "Shows the data folder, the store and the active business.", D::Read, 0, 0, statusCommand},
+        {"backup", "list", "", "Lists the store's backups, newest first, with date, size and a full check.", D::None, 0,
+         0, backupList},
+        {"backup", "restore", "NAME",
+         "Puts a backup in place of the store; the current store is kept beside it under a new name.", D::None, 1, 1,
+         backupRestore},
         {"business", "list", "", "Lists the businesses; * marks the active one.", D::Read, 0, 0, businessList},
         {"business", "add", "NAME", "Creates a business.", D::Write, 1, 1, businessAdd},
         {"business", "use", "BUSINESS", "Makes a business the active one.", D::Write, 1, 1, businessUse},
@@ -1085,9 +1096,15 @@ int CommandLineTool::runCommand(const Command& command, Invocation& invocation) 
     Command::Data data = command.data;
     if (invocation.arguments.size() >= command.writesFromArguments) data = Command::Data::Write;
     auto mode = data == Command::Data::Write ? AppController::LaunchMode::Normal : AppController::LaunchMode::ReadOnly;
+    // A series of short runs: a backup before the first write, when the newest is old enough.
+    app.lifecycle().backupPolicy = BackupPolicy::BeforeFirstWriteWhenDue;
     LaunchResult launched = app.launch(mode);
     if (!launched.ok()) {
-        streams_.err << kToolName << ": " << launched.message << "\n";
+        streams_.err << kToolName << ": " << printableForTerminal(launched.message) << "\n";
+        if (launched.storeDamaged && launched.newestGoodBackup)
+            streams_.err << kToolName << ": to go back to it, run: " << kToolName << " backup restore \""
+                         << printableForTerminal(*launched.newestGoodBackup)
+                         << "\" (the damaged store is kept beside it under a new name)\n";
         return failed;
     }
 

@@ -1,5 +1,6 @@
 #include "VCardAddressBook.h"
 
+#include "formats/strings.h"
 #include "platform/Settings.h"
 
 #include <algorithm>
@@ -186,6 +187,32 @@ std::string decodeQuotedPrintable(std::string_view s) {
     return out;
 }
 
+// A line's value as text: quoted-printable decoded, and the one legacy character
+// set vCard 2.1 files still name (ISO-8859-1) turned into UTF-8.
+std::string decodedValue(const ContentLine& l) {
+    std::string bytes = l.has("ENCODING", "QUOTED-PRINTABLE") ? decodeQuotedPrintable(l.value) : l.value;
+    if (!l.has("CHARSET", "ISO-8859-1") && !l.has("CHARSET", "LATIN1")) return bytes;
+    std::string text;
+    for (unsigned char c : bytes) {
+        if (c < 0x80) {
+            text += char(c);
+        } else {
+            text += char(0xC0 | (c >> 6));
+            text += char(0x80 | (c & 0x3F));
+        }
+    }
+    return text;
+}
+
+// Whether every text of a card's lines is UTF-8, as all text entering the store must be.
+bool linesAreUTF8(const std::vector<ContentLine>& lines) {
+    return std::all_of(lines.begin(), lines.end(), [](const ContentLine& l) {
+        return isValidUTF8(l.group) && isValidUTF8(l.name) && isValidUTF8(decodedValue(l)) &&
+               std::all_of(l.parameters.begin(), l.parameters.end(),
+                           [](const Parameter& p) { return isValidUTF8(p.name) && isValidUTF8(p.value); });
+    });
+}
+
 // Splits a value at unescaped separators and resolves the escapes of each part.
 std::vector<std::string> splitUnescaped(std::string_view s, char separator) {
     std::vector<std::string> parts(1);
@@ -315,10 +342,7 @@ public:
     }
 
 private:
-    static std::string decoded(const ContentLine& l) {
-        if (l.has("ENCODING", "QUOTED-PRINTABLE")) return decodeQuotedPrintable(l.value);
-        return l.value;
-    }
+    static std::string decoded(const ContentLine& l) { return decodedValue(l); }
     static std::string text(const ContentLine& l) { return unescape(decoded(l)); }
     static std::vector<std::string> structured(const ContentLine& l, char separator) {
         return splitUnescaped(decoded(l), separator);
@@ -368,6 +392,12 @@ std::vector<AddressBookCard> VCardAddressBook::parse(std::string_view text, std:
     int depth = 0;
     bool reportedBadLine = false;
     auto finish = [&] {
+        // A card with text that is not UTF-8 is refused whole rather than stored garbled.
+        if (!linesAreUTF8(current)) {
+            if (problems) problems->push_back(kCardNotUTF8 + std::string(sourceName));
+            current.clear();
+            return;
+        }
         std::string fallback = std::string(sourceName) + "#" + std::to_string(cards.size());
         cards.push_back(CardBuilder(std::move(current)).build(std::move(fallback)));
         current.clear();

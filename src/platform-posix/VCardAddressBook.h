@@ -22,14 +22,16 @@ class Settings;
 // ignored); without an address there is none.
 //
 // Damaged input never stops reading: an unreadable file, a line without a colon or
-// a card without END are skipped or kept as far as they go, and each is noted in
-// problems().
+// a card without END are skipped or kept as far as they go, a card whose text is
+// not UTF-8 (ISO-8859-1 is converted when a line names it) is skipped, and each
+// is noted in problems().
 class VCardAddressBook : public AddressBook {
 public:
     static constexpr const char* kUnreadableFile = "Unable to read address book file: ";
     static constexpr const char* kFileTooLarge = "Address book file is too large: ";
     static constexpr const char* kUnterminatedCard = "Address book card without END:VCARD in: ";
     static constexpr const char* kLineWithoutValue = "Address book line without a value in: ";
+    static constexpr const char* kCardNotUTF8 = "Address book card with text that is not valid UTF-8 in: ";
     static constexpr size_t kMaximumFileSize = 64 * 1024 * 1024;
 
     explicit VCardAddressBook(std::string folder = {}, std::string meEmailAddress = {});

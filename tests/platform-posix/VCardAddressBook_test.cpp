@@ -1,5 +1,7 @@
 #include "VCardAddressBook.h"
 
+#include "formats/strings.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -215,6 +217,24 @@ TEST(VCardAddressBook, DamagedFilesKeepWhatTheyHold) {
     EXPECT_EQ(problems[1], std::string(VCardAddressBook::kUnterminatedCard) + "bad.vcf");
 }
 
+// Regression: text of a card entered the store without a check, so a name that is
+// not UTF-8 could never be shown or written out again. Such a card is refused;
+// a card that names the ISO-8859-1 character set is converted.
+TEST(VCardAddressBook, TextThatIsNotUTF8IsRefusedCardByCard) {
+    std::vector<std::string> problems;
+    auto cards = VCardAddressBook::parse(
+        "BEGIN:VCARD\nN:Good;Card\nEND:VCARD\n"
+        "BEGIN:VCARD\nN:J\xC3;Broken\nEND:VCARD\n"
+        "BEGIN:VCARD\nN:Ok;Card\nORG;ENCODING=QUOTED-PRINTABLE:Caf=E9\nEND:VCARD\n"
+        "BEGIN:VCARD\nN;CHARSET=ISO-8859-1:M\xFCller;Anna\nEND:VCARD\n",
+        "mixed.vcf", &problems);
+    ASSERT_EQ(cards.size(), 2u);
+    EXPECT_EQ(cards[0].lastName, "Good");
+    EXPECT_EQ(cards[1].lastName, "M\xC3\xBCller");
+    EXPECT_EQ(problems, std::vector<std::string>(2, std::string(VCardAddressBook::kCardNotUTF8) + "mixed.vcf"));
+    for (const auto& card : cards) EXPECT_TRUE(isValidUTF8(card.lastName.value_or("")));
+}
+
 // Prefixes and random damage of a real card must parse without crashing.
 TEST(VCardAddressBook, DamagedBytesNeverCrash) {
     const std::string original = kAppleCard;
@@ -226,7 +246,10 @@ TEST(VCardAddressBook, DamagedBytesNeverCrash) {
         std::string damaged = original;
         for (int i = 0; i < 6; ++i) damaged[random() % damaged.size()] = alphabet[random() % (sizeof alphabet - 1)];
         auto cards = VCardAddressBook::parse(damaged, "d.vcf");
-        for (const auto& c : cards) EXPECT_FALSE(c.uniqueId.empty());
+        for (const auto& c : cards) {
+            EXPECT_FALSE(c.uniqueId.empty());
+            EXPECT_TRUE(isValidUTF8(c.lastName.value_or("")));
+        }
     }
 }
 

@@ -2,6 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
 namespace vantalo::test {
 
 StoreCell firstCell(const std::string& storePath, const std::string& sql) {
@@ -35,6 +39,23 @@ std::string storeExec(const std::string& storePath, const std::string& sql) {
     sqlite3_free(message);
     sqlite3_close(db);
     return error;
+}
+
+void damageRootPageOf(const std::string& storePath, const std::string& table) {
+    int page = storeInt(storePath, "select rootpage from sqlite_master where type = 'table' and name = '" + table + "'");
+    int pageSize = storeInt(storePath, "pragma page_size");
+    if (page < 2 || pageSize < 512) throw std::runtime_error("no root page of " + table + " in " + storePath);
+    std::fstream f(storePath, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(std::streamoff(page - 1) * pageSize);
+    std::string zeros(size_t(pageSize), '\0');
+    f.write(zeros.data(), std::streamsize(zeros.size()));
+}
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
 }
 
 }  // namespace vantalo::test

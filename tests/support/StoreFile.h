@@ -20,3 +20,14 @@ int storeInt(const std::string& storePath, const std::string& sql);
 std::string storeExec(const std::string& storePath, const std::string& sql);
 
 }  // namespace vantalo::test
+
+namespace vantalo::test {
+
+// Overwrites the root page of `table` (a small table's only page) with zeros, as a
+// failing disk or a stray write would; SQLite then reports the page as damaged.
+void damageRootPageOf(const std::string& storePath, const std::string& table);
+
+// The file's bytes, to show that something left it exactly as it was.
+std::string fileBytes(const std::string& path);
+
+}  // namespace vantalo::test

@@ -23,6 +23,7 @@
 #include "platform/Settings.h"
 #include "platform/UndoManager.h"
 #include "platform/UserInterface.h"
+#include "store/Backups.h"
 #include "store/LocalStore.h"
 #include "store/Migrations.h"
 #include "store/RemovedRecords.h"
@@ -33,10 +34,6 @@
 namespace vantalo {
 
 namespace fs = std::filesystem;
-
-namespace {
-constexpr const char* kLockFileName = "Vantalo.lock";
-}  // namespace
 
 DataLifecycle::DataLifecycle(Parts parts) : parts_(parts) {}
 
@@ -51,7 +48,7 @@ std::string DataLifecycle::storePath() const { return vantalo::storePath(parts_.
 bool DataLifecycle::acquireWriterLock(std::string& message) {
     if (writerLock_) return true;
     std::string folder = parts_.services.paths.applicationSupportFolder();
-    LockAttempt attempt = parts_.services.files.lockExclusively(folder + "/" + kLockFileName);
+    LockAttempt attempt = parts_.services.files.lockExclusively(folder + "/" + kWriterLockFileName);
     if (attempt.heldElsewhere) {
         message = formatWithObjects(apptext::alreadyRunning, {folder});
         return false;
@@ -99,16 +96,23 @@ LaunchResult DataLifecycle::launch(LaunchMode mode) {
 LaunchResult DataLifecycle::loadDataFromLocalStore() {
     AppServices& services = parts_.services;
     const std::string path = storePath();
-    if (mode_ == LaunchMode::Normal && services.settings.boolForKey(settingkey::shouldCreateBackupOfDatabaseOnLaunch))
-        createBackupOfLocalStoreWithName(path, backupFolder(services.paths),
-                                         generatedBackupName(services.clock.now()), services.logger);
+    if (mode_ == LaunchMode::Normal && backupPolicy == BackupPolicy::AtLaunch &&
+        services.settings.boolForKey(settingkey::shouldCreateBackupOfDatabaseOnLaunch)) {
+        LaunchBackup backup = createLaunchBackup(path, backupFolder(services.paths), services.clock.now(),
+                                                 retentionRuleFromSettings(services.settings), services.logger);
+        // The copy failed its check because the store itself is damaged: go no further.
+        if (backup.storeDamage) return damagedStore(*backup.storeDamage);
+    }
 
     parts_.undoManager.disableUndoRegistration();
     StoreOpenResult opened = openLocalStore(path, services.logger, [this] { parts_.companies.createFirstBusiness(); });
     LaunchResult result;
     switch (opened.status) {
         case StoreOpenResult::Status::CouldNotOpen:
-            result = {LaunchResult::Status::Failed, storetext::couldNotOpenDatabaseStore};
+            if (opened.damaged && !opened.errors.empty())
+                result = damagedStore(opened.errors.front().message);
+            else
+                result = {LaunchResult::Status::Failed, storetext::couldNotOpenDatabaseStore};
             break;
         case StoreOpenResult::Status::Busy:
             result = {LaunchResult::Status::Failed, formatWithObjects(storetext::storeBusy, {path})};
@@ -125,7 +129,9 @@ LaunchResult DataLifecycle::loadDataFromLocalStore() {
             result = {LaunchResult::Status::Failed, text};
             break;
         }
-        case StoreOpenResult::Status::CreatedNew: break;
+        case StoreOpenResult::Status::CreatedNew:
+            backupConsidered_ = true;  // a store made just now holds nothing to keep
+            break;
         case StoreOpenResult::Status::Existing:
             if (opened.version == 1) {
                 services.ui.runAlert(
@@ -139,7 +145,9 @@ LaunchResult DataLifecycle::loadDataFromLocalStore() {
                                              services.clock.now(), backup);
                 if (migrated.status == MigrationResult::Status::Upgraded) {
                     ensureUuidIndexes(*opened.db);
+                    opened.db->clearFirstFailure();
                     loadRecordKinds(*opened.db);
+                    if (auto failed = readFailure(*opened.db)) result = *failed;
                 } else {
                     result = {LaunchResult::Status::QuitRequested, migrationtext::needToUpgrade};
                 }
@@ -147,7 +155,11 @@ LaunchResult DataLifecycle::loadDataFromLocalStore() {
                 result = {LaunchResult::Status::Failed, apptext::wrongSchemaVersion};
             } else {
                 ensureUuidIndexes(*opened.db);
+                // Any read that fails while loading (a damaged page, an I/O error)
+                // stops the launch: a partial data set must never be shown or saved.
+                opened.db->clearFirstFailure();
                 loadRecordKinds(*opened.db);
+                if (auto failed = readFailure(*opened.db)) result = *failed;
             }
             break;
     }
@@ -210,6 +222,28 @@ void DataLifecycle::setupUIFromDefaultValues() {
     parts_.toDos.setSelectedClient(parts_.companies.selectedClient());
 }
 
+LaunchResult DataLifecycle::damagedStore(const std::string& detail) {
+    DamagedStore damaged = describeDamagedStore(storePath(), backupFolder(parts_.services.paths), detail);
+    parts_.services.logger.log(damaged.message);
+    LaunchResult result{LaunchResult::Status::Failed, damaged.message};
+    result.storeDamaged = true;
+    result.newestGoodBackup = damaged.newestGoodBackup;
+    return result;
+}
+
+std::optional<LaunchResult> DataLifecycle::readFailure(DXDatabase& db) {
+    const int code = db.firstFailureCode();
+    switch (classifyReadFailure(code)) {
+        case ReadFailure::None: return std::nullopt;
+        case ReadFailure::Damage: return damagedStore(db.firstFailureMessage());
+        case ReadFailure::Busy:
+            return LaunchResult{LaunchResult::Status::Failed, formatWithObjects(storetext::storeBusy, {storePath()})};
+        case ReadFailure::Other: break;
+    }
+    return LaunchResult{LaunchResult::Status::Failed,
+                        formatWithObjects(storetext::storeUnreadable, {storePath(), db.firstFailureMessage()})};
+}
+
 // ---- save and quit ----------------------------------------------------------
 
 bool DataLifecycle::saveDataToLocalStore() {
@@ -225,6 +259,17 @@ bool DataLifecycle::saveDataToLocalStore() {
     db.setShouldCacheStatements(true);
     const Date now = services.clock.now();
     SaveJournal journal;
+    Settings& settings = services.settings;
+    if (backupPolicy == BackupPolicy::BeforeFirstWriteWhenDue && !backupConsidered_ &&
+        settings.boolForKey(settingkey::shouldCreateBackupOfDatabaseOnLaunch))
+        // Only a save that writes backs up, from inside its transaction before the first
+        // write: a refused command or one that changes nothing never makes a copy.
+        journal.beforeFirstWrite = [this, &db, &settings, &services, now] {
+            backupConsidered_ = true;
+            const std::string folder = backupFolder(services.paths);
+            if (launchBackupIsDue(folder, now, toolBackupIntervalFromSettings(settings)))
+                createBackupInsideSave(db, folder, now, retentionRuleFromSettings(settings), services.logger);
+        };
     Transaction transaction(db);
     if (!transaction.began()) {
         displayAlertWithDatabaseErrors(transaction.errors());

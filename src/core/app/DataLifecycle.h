@@ -34,9 +34,22 @@ struct LaunchResult {
         Failed,         // the store could not be opened, created or read
         QuitRequested,  // the user chose to quit (an upgrade question, a beta store)
     };
+    LaunchResult() = default;
+    LaunchResult(Status s, std::string m) : status(s), message(std::move(m)) {}
+
     Status status = Status::Ready;
     std::string message;  // for Refused and Failed: the reason, to show or print
+    // Failed because the store cannot be read: nothing was written, and the newest
+    // backup passing a full check, if any, is what a restore would bring back.
+    bool storeDamaged = false;
+    std::optional<std::string> newestGoodBackup;
     bool ok() const { return status == Status::Ready; }
+};
+
+// When the lifecycle backs the store up.
+enum class BackupPolicy {
+    AtLaunch,                 // the application: every launch that writes
+    BeforeFirstWriteWhenDue,  // the command-line tool: before its first write, when the newest backup is old enough
 };
 
 enum class LaunchMode {
@@ -77,6 +90,7 @@ public:
     // The launch sequence: defaults, folders, (lock, backup), open, load, save,
     // clear undo, finished flag, restore selections, address-book refresh.
     LaunchResult launch(LaunchMode mode = LaunchMode::Normal);
+    BackupPolicy backupPolicy = BackupPolicy::AtLaunch;
     LaunchResult loadDataFromLocalStore();
     void setupUIFromDefaultValues();
     bool applicationIsFinishedLoadingFromSave() const { return parts_.finishedLoading; }
@@ -105,11 +119,17 @@ private:
     // Loads every kind in order; a kind whose rows cannot be read leaves loadError_
     // set, which stops the launch whichever path loaded.
     void loadRecordKinds(DXDatabase& db);
+    // What stops a launch whose store cannot be read: the message naming the file
+    // and the newest good backup.
+    LaunchResult damagedStore(const std::string& detail);
+    // The first failed read of a load, as the launch's failure.
+    std::optional<LaunchResult> readFailure(DXDatabase& db);
 
     Parts parts_;
     LaunchMode mode_ = LaunchMode::Normal;
     std::optional<std::string> loadError_;
     std::unique_ptr<FileLock> writerLock_;
+    bool backupConsidered_ = false;  // the command-line tool's one backup decision per run
 };
 
 }  // namespace vantalo

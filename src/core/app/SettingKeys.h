@@ -2,7 +2,7 @@
 
 #include "controllers/SettingKeys.h"
 #include "formats/Value.h"
-#include "platform/SettingKeys.h"
+#include "store/Backups.h"
 
 namespace vantalo {
 
@@ -36,6 +36,9 @@ inline ValueDictionary defaultSettings() {
         {printsettingkey::leftMargin, Value(printdefault::leftMargin)},
         {printsettingkey::rightMargin, Value(printdefault::rightMargin)},
         {includeDebugMenu, Value(false)},
+        {backupkey::launchBackupsToKeep, Value(RetentionRule{}.keepLast)},
+        {backupkey::dailyBackupsToKeep, Value(RetentionRule{}.keepDays)},
+        {backupkey::toolBackupInterval, Value(kDefaultToolBackupIntervalSeconds)},
     };
 }
 

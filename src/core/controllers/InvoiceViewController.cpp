@@ -5,7 +5,7 @@
 
 #include "model/DXWordPair.h"
 #include "platform/HtmlPrinter.h"
-#include "platform/PageSetup.h"
+#include "controllers/PageSetup.h"
 #include "store/RemovedRecords.h"
 #include "platform/RandomSource.h"
 #include "templates/InvoiceRendering.h"
@@ -215,12 +215,26 @@ void InvoiceViewController::updateOverdueInvoicesFlags(const std::vector<std::sh
     overdueClients_ = nullptr;
 }
 
-void InvoiceViewController::regenerateInvoiceNumbers(DXCompany& business, int64_t startingValue) {
+bool InvoiceViewController::regenerateInvoiceNumbers(DXCompany& business, int64_t startingValue) {
     const CompanyLookup* companies = services_.context.companies;
-    if (!companies) return;
+    if (!companies) return false;
+    if (startingValue < 0) {
+        services_.ui.runAlert({text::cannotRenumber, text::negativeStartingValue, {text::ok}});
+        return false;
+    }
+    auto invoices = invoicesOfBusinessWithUUID(business.uuid()).value_or(std::vector<std::shared_ptr<DXInvoice>>{});
+    auto published = std::count_if(invoices.begin(), invoices.end(),
+                                   [](const auto& invoice) { return !invoice->isDeleted() && invoice->isPublished(); });
+    if (published > 0) {
+        AlertResponse answer = services_.ui.runAlert(
+            {text::renumberPublishedQuestion,
+             formatWithObjects(text::renumberPublishedInformative, {std::to_string(published)}),
+             {text::renumber, text::cancel}});
+        if (answer.buttonIndex != 0) return false;
+    }
     vantalo::regenerateInvoiceNumbers(business, startingValue, companies->clientsOfBusinessWithUUID(business.uuid()),
-                                      invoicesOfBusinessWithUUID(business.uuid()).value_or(
-                                          std::vector<std::shared_ptr<DXInvoice>>{}));
+                                      std::move(invoices));
+    return true;
 }
 
 // ---- what the invoice view shows ------------------------------------------------
@@ -548,9 +562,20 @@ std::shared_ptr<DXInvoice> InvoiceViewController::deletedCurrentlySelectedInvoic
     UndoGroup group(services_.undoManager);
     if (decrement) {
         auto client = invoice->client();
-        if (auto business = client ? client->business() : nullptr)
-            business->setNextInvoiceNumber(business->nextInvoiceNumber() - 1);
-        if (client) client->setNextInvoiceNumber(client->nextInvoiceNumber() - 1);
+        auto business = client ? client->business() : nullptr;
+        // Lowered counters must not give the next invoice a number already in use.
+        std::optional<std::string> taken;
+        if (client && business)
+            taken = numberTakenAfterDecrement(
+                *client, invoicesOfBusinessWithUUID(business->uuid()).value_or(std::vector<std::shared_ptr<DXInvoice>>{}),
+                *invoice);
+        if (taken) {
+            services_.ui.runAlert(
+                {text::notDecremented, formatWithObjects(text::notDecrementedInformative, {*taken}), {text::ok}});
+        } else {
+            if (business) business->setNextInvoiceNumber(business->nextInvoiceNumber() - 1);
+            if (client) client->setNextInvoiceNumber(client->nextInvoiceNumber() - 1);
+        }
     }
     invoice->setDeletedOn(services_.clock.now());
     if (unmarkToDosAsNotBeingInvoicedForInvoiceUUID) unmarkToDosAsNotBeingInvoicedForInvoiceUUID(invoice->uuid());

@@ -49,6 +49,16 @@ inline constexpr const char* decrementInformative =
     "When this invoice was created it incremented the 'next invoice numbers'. To keep your invoice number series "
     "intact you may want to decrement the numbers with this deletion.";
 inline constexpr const char* decrement = "Decrement";
+inline constexpr const char* notDecremented = "The next invoice numbers were not lowered.";
+inline constexpr const char* notDecrementedInformative =
+    "Lowering them would make the next invoice number %@, a number an invoice of this business already has.";
+inline constexpr const char* cannotRenumber = "Can not renumber invoices.";
+inline constexpr const char* negativeStartingValue = "The starting number must be 0 or more.";
+inline constexpr const char* renumberPublishedQuestion = "Renumber published invoices?";
+inline constexpr const char* renumberPublishedInformative =
+    "%@ invoices of this business were already published, so their numbers were sent to clients. Renumbering "
+    "gives them new numbers.";
+inline constexpr const char* renumber = "Renumber";
 inline constexpr const char* deleteLineItemQuestion = "Delete Line Item %@?";
 inline constexpr const char* deleteLineItemInformative = "Are you sure you want to delete the invoice line item %@?";
 inline constexpr const char* deleteButton = "Delete";
@@ -190,7 +200,9 @@ public:
 
     // Renumbering a business's invoices (the business editor's sheet): counters
     // to the starting value, then every live invoice numbered oldest first.
-    void regenerateInvoiceNumbers(DXCompany& business, int64_t startingValue);
+    // Refuses a negative start, and asks first when published invoices (whose
+    // numbers clients already have) would be renumbered. True when renumbered.
+    bool regenerateInvoiceNumbers(DXCompany& business, int64_t startingValue);
 
     // ---- what the invoice view shows and has selected ----------------------------
 

@@ -13,7 +13,7 @@
 #include "platform/Clock.h"
 #include "platform/Logger.h"
 #include "platform/FileOps.h"
-#include "platform/PageSetup.h"
+#include "controllers/PageSetup.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
 #include "platform/UndoManager.h"

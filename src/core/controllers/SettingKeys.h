@@ -15,6 +15,24 @@ inline constexpr const char* lastToDoInvoicedScope = "DXLastToDoInvoicedScope";
 inline constexpr const char* hiddenBuiltInReportTemplates = "DXHiddenBuiltInReportTemplates";
 }  // namespace settingkey
 
+// The print settings.
+namespace printsettingkey {
+inline constexpr const char* topMargin = "DXPrinterTopMargin";
+inline constexpr const char* bottomMargin = "DXPrinterBottomMargin";
+inline constexpr const char* leftMargin = "DXPrinterLeftMargin";
+inline constexpr const char* rightMargin = "DXPrinterRightMargin";
+// "A4" or "Letter"; anything else (the default "") follows the locale.
+inline constexpr const char* paperSize = "DXPrinterPaperSize";
+}  // namespace printsettingkey
+
+// The margins, in points, before the user sets them.
+namespace printdefault {
+inline constexpr double topMargin = 27;
+inline constexpr double bottomMargin = 27;
+inline constexpr double leftMargin = 54;
+inline constexpr double rightMargin = 54;
+}  // namespace printdefault
+
 // The names the "do not show this again" answers are kept under.
 namespace alertkey {
 inline constexpr const char* deleteWarningForBusinesses = "DXDeleteWarningForBusinesses";

@@ -61,7 +61,9 @@ std::optional<std::string> preferenceText(plist_t prefs, const char* key) {
     if (!node || plist_get_node_type(node) != PLIST_STRING) return std::nullopt;
     uint64_t n = 0;
     const char* p = plist_get_string_ptr(node, &n);
-    return p ? std::optional<std::string>(std::string(p, n)) : std::nullopt;
+    // Text that is not UTF-8 is not taken into the store.
+    if (!p || !isValidUTF8(std::string_view(p, n))) return std::nullopt;
+    return std::string(p, n);
 }
 
 // A decimal preference: an archived decimal, or (leniently) a plain number or text.

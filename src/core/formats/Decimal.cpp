@@ -111,10 +111,17 @@ struct DecimalArithmetic {
             exponent += 1;
         }
         U128 c = static_cast<U128>(m);
-        while (c % 10 == 0 && exponent < Decimal::maxExponent) {
-            c /= 10;
-            ++exponent;
-        }
+        // A quotient carries up to 38 trailing zeros: they come off sixteen and
+        // four at a time before the last few one by one, to the same result.
+        auto strip = [&](int digits, U128 unit) {
+            while (exponent + digits <= Decimal::maxExponent && c % unit == 0) {
+                c /= unit;
+                exponent += digits;
+            }
+        };
+        strip(16, U128(10000000000000000ULL));
+        strip(4, U128(10000));
+        strip(1, U128(10));
         while (exponent > Decimal::maxExponent && c * 10 < kCoefficientLimit) {
             c *= 10;
             --exponent;

@@ -62,7 +62,14 @@ FormatterLocale FormatterLocale::user(LocaleCategory category, const Environment
             break;
         }
     }
-    return FormatterLocale{localeNameFromPosix(chosen), systemTimeZoneId()};
+    // Asked once per formatted value where formatters are shared: the ICU
+    // canonicalization is done again only when the environment changed.
+    thread_local std::string lastChosen, lastName = localeNameFromPosix("");
+    if (chosen != lastChosen) {
+        lastName = localeNameFromPosix(chosen);
+        lastChosen = chosen;
+    }
+    return FormatterLocale{lastName, systemTimeZoneId()};
 }
 
 }  // namespace vantalo

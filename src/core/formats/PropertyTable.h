@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "formats/KeyValueObject.h"
@@ -288,8 +289,13 @@ private:
         properties_.push_back(std::move(p));
     }
 
+    // Templates look a property up by name for every value they print: hashed.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    };
     std::vector<Property> properties_;
-    std::map<std::string, size_t, std::less<>> index_;
+    std::unordered_map<std::string, size_t, NameHash, std::equal_to<>> index_;
 };
 
 }  // namespace vantalo

@@ -4,6 +4,7 @@
 
 #include "formats/DXCurrencyNumberFormatter.h"
 #include "formats/DXDecimalNumberFormatter.h"
+#include "formats/UserFormatters.h"
 
 namespace vantalo {
 
@@ -11,7 +12,7 @@ namespace {
 
 Decimal hoursOf(int32_t seconds) { return Decimal(int64_t(seconds)) / Decimal(3600); }
 
-std::string currency(const Decimal& value) { return DXCurrencyNumberFormatter().stringFromDecimal(value); }
+std::string currency(const Decimal& value) { return userCurrencyFormatter().stringFromDecimal(value); }
 
 // h:mm or h:mm:ss, hours at their natural width; parts truncate toward zero.
 std::string clockText(int32_t s, bool withSeconds) {

@@ -1,6 +1,7 @@
 #include "model/DXExpense.h"
 
 #include "formats/DXDateFormatter.h"
+#include "formats/UserFormatters.h"
 #include "model/DXCompany.h"
 #include "model/DXExpenseCategory.h"
 #include "model/RecordContext.h"
@@ -42,7 +43,7 @@ bool DXExpense::isDeleted() const {
     return b && b->isDeleted();
 }
 
-std::string DXExpense::dateUsingFormatter() const { return DXDateFormatter().stringFromDate(date_); }
+std::string DXExpense::dateUsingFormatter() const { return userDateFormatter().stringFromDate(date_); }
 
 std::string DXExpense::description() const {
     std::string text = expensetext::descriptionPrefix;

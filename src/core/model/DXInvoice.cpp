@@ -8,6 +8,7 @@
 #include "formats/DXDateFormatter.h"
 #include "formats/DXDecimalNumberFormatter.h"
 #include "formats/DXPercentFormatter.h"
+#include "formats/UserFormatters.h"
 #include "formats/strings.h"
 #include "model/DXCompany.h"
 #include "model/DXInvoiceLineItem.h"
@@ -20,8 +21,8 @@
 namespace vantalo {
 
 namespace {
-std::string currency(const Decimal& value) { return DXCurrencyNumberFormatter().stringFromDecimal(value); }
-std::string date(const std::optional<Date>& value) { return DXDateFormatter().stringFromDate(value); }
+std::string currency(const Decimal& value) { return userCurrencyFormatter().stringFromDecimal(value); }
+std::string date(const std::optional<Date>& value) { return userDateFormatter().stringFromDate(value); }
 }  // namespace
 
 DXInvoice::DXInvoice(std::optional<std::string> uuid, Date now) : DXBaseObject(std::move(uuid), now) {}
@@ -300,7 +301,7 @@ bool DXInvoice::allLineItemsAreTaxableForTaxesWeAreUsing() const {
 
 std::string DXInvoice::taxLabelWithRateForNumber(int slot) const {
     const Decimal& rate = slot == 1 ? tax1Rate_ : tax2Rate_;
-    return DXPercentFormatter().taxLabelWithRate(taxLabel(slot).value_or(""), rate);
+    return userPercentFormatter().taxLabelWithRate(taxLabel(slot).value_or(""), rate);
 }
 
 bool DXInvoice::shouldShowDateColumn() const {

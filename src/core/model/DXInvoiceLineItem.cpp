@@ -1,6 +1,7 @@
 #include "model/DXInvoiceLineItem.h"
 
 #include "formats/DXDateFormatter.h"
+#include "formats/UserFormatters.h"
 #include "formats/strings.h"
 #include "model/DXCompany.h"
 #include "model/DXExpenseCategory.h"
@@ -73,7 +74,7 @@ std::string DXInvoiceLineItem::lineItemDescriptionExtras() const {
 }
 
 std::string DXInvoiceLineItem::datePerformedUsingFormatter() const {
-    return DXDateFormatter().stringFromDate(datePerformed_);
+    return userDateFormatter().stringFromDate(datePerformed_);
 }
 
 std::string DXInvoiceLineItem::noteAsHTML() const {

@@ -1,6 +1,7 @@
 #include "model/DXReport.h"
 
 #include "formats/DXDateFormatter.h"
+#include "formats/UserFormatters.h"
 #include "model/DXCompany.h"
 #include "model/RecordContext.h"
 #include "store/Schema.h"
@@ -20,8 +21,8 @@ bool DXReport::isDeleted() const {
     return owner && owner->isDeleted();
 }
 
-std::string DXReport::startDateUsingFormatter() const { return DXDateFormatter().stringFromDate(startDate_); }
-std::string DXReport::endDateUsingFormatter() const { return DXDateFormatter().stringFromDate(endDate_); }
+std::string DXReport::startDateUsingFormatter() const { return userDateFormatter().stringFromDate(startDate_); }
+std::string DXReport::endDateUsingFormatter() const { return userDateFormatter().stringFromDate(endDate_); }
 
 std::string DXReport::derivedName() const {
     std::string name = reportTemplate_.value_or(reporttext::noTemplate);

@@ -6,6 +6,7 @@
 
 #include "formats/DXDateFormatter.h"
 #include "formats/DXDecimalNumberFormatter.h"
+#include "formats/UserFormatters.h"
 #include "model/DXCompany.h"
 #include "model/RecordContext.h"
 #include "store/Schema.h"
@@ -72,10 +73,10 @@ Decimal DXToDoItem::timeAsHours() const {
     return parsed.ok ? parsed.value : hours.rounded(2);
 }
 
-std::string DXToDoItem::dueDateUsingFormatter() const { return DXDateFormatter().stringFromDate(dueDate_); }
+std::string DXToDoItem::dueDateUsingFormatter() const { return userDateFormatter().stringFromDate(dueDate_); }
 
 std::string DXToDoItem::datePerformedUsingFormatter() const {
-    return DXDateFormatter().stringFromDate(datePerformed_);
+    return userDateFormatter().stringFromDate(datePerformed_);
 }
 
 std::string DXToDoItem::hasNoteIcon() const {

@@ -2,6 +2,7 @@
 
 #include "formats/DXCurrencyNumberFormatter.h"
 #include "formats/DXDateFormatter.h"
+#include "formats/UserFormatters.h"
 #include "formats/strings.h"
 #include "model/DXCompany.h"
 #include "model/DXInvoice.h"
@@ -80,11 +81,11 @@ bool DXTransaction::isDeleted() const {
 }
 
 std::string DXTransaction::transactionDateUsingFormatter() const {
-    return DXDateFormatter().stringFromDate(transactionDate_);
+    return userDateFormatter().stringFromDate(transactionDate_);
 }
 
 std::string DXTransaction::transactionValueUsingFormatter() const {
-    return DXCurrencyNumberFormatter().stringFromDecimal(transactionValue_);
+    return userCurrencyFormatter().stringFromDecimal(transactionValue_);
 }
 
 std::string DXTransaction::description() const {

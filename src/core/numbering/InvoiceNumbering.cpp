@@ -96,6 +96,24 @@ std::string newInvoiceNumberBasedOnClient(DXCompany& client, std::optional<Date>
     return number;
 }
 
+std::optional<std::string> numberTakenAfterDecrement(DXCompany& client,
+                                                     const std::vector<std::shared_ptr<DXInvoice>>& invoicesOfBusiness,
+                                                     const DXInvoice& deleted) {
+    auto business = client.business();
+    // Without advancing, the numbering prints the counters minus 1: exactly what
+    // the next invoice would get after the decrement.
+    const bool dated = business && business->invoiceNumberSchemeContainsDateElement();
+    const std::string undated = newInvoiceNumberBasedOnClient(client, std::nullopt, false);
+    for (const auto& invoice : invoicesOfBusiness) {
+        if (!invoice || invoice.get() == &deleted || invoice->isDeleted() || !invoice->invoiceNumber()) continue;
+        const std::string& number = *invoice->invoiceNumber();
+        if (number == undated) return number;
+        if (dated && invoice->sentDate() && newInvoiceNumberBasedOnClient(client, invoice->sentDate(), false) == number)
+            return number;
+    }
+    return std::nullopt;
+}
+
 void regenerateInvoiceNumbers(DXCompany& business, int64_t startingValue,
                               const std::vector<std::shared_ptr<DXCompany>>& clients,
                               std::vector<std::shared_ptr<DXInvoice>> invoices) {

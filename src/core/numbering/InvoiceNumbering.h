@@ -30,6 +30,14 @@ std::string newInvoiceNumberBasedOnClient(DXCompany& client, std::optional<Date>
 // system's time zone; other characters are copied.
 std::string formatSchemeDate(Date date, std::string_view format);
 
+// The number the client's next invoice would get once both counters are lowered
+// by one, when a live invoice of the business other than `deleted` already has
+// it (compared with each invoice's own sent date, for schemes with date parts);
+// none when the lowered counters are safe.
+std::optional<std::string> numberTakenAfterDecrement(DXCompany& client,
+                                                     const std::vector<std::shared_ptr<DXInvoice>>& invoicesOfBusiness,
+                                                     const DXInvoice& deleted);
+
 // Sets the business counter and every client counter (of `clients`, the
 // non-deleted clients of the business) to the starting value, then gives each
 // invoice of the business that is not deleted, oldest first, a new number from

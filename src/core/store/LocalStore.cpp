@@ -8,6 +8,7 @@
 
 #include "platform/Logger.h"
 #include "platform/Paths.h"
+#include "store/Backups.h"
 #include "store/Schema.h"
 #include "store/SqlResultSet.h"
 #include "store/Transaction.h"
@@ -47,9 +48,14 @@ StoreOpenResult openLocalStore(const std::string& storePath, Logger& logger,
     if (!rs) {
         // Not a store SQLite can read (a damaged or foreign file): refuse, touch nothing.
         int code = db->lastErrorCode();
-        result.status = (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED
-                            ? StoreOpenResult::Status::Busy
-                            : StoreOpenResult::Status::CouldNotOpen;
+        switch (classifyReadFailure(code)) {
+            case ReadFailure::Busy: result.status = StoreOpenResult::Status::Busy; break;
+            case ReadFailure::Damage:
+                result.status = StoreOpenResult::Status::CouldNotOpen;
+                result.damaged = true;
+                break;
+            default: result.status = StoreOpenResult::Status::CouldNotOpen; break;
+        }
         result.errors = {{code, db->lastErrorMessage()}};
         db->close();
         return result;
@@ -81,7 +87,15 @@ StoreOpenResult openLocalStore(const std::string& storePath, Logger& logger,
     }
     if (count == 1) {
         result.status = StoreOpenResult::Status::Existing;
+        db->clearFirstFailure();
         result.version = db->intForQuery("select version from schema_info");
+        if (int code = db->firstFailureCode(); classifyReadFailure(code) == ReadFailure::Damage) {
+            result.status = StoreOpenResult::Status::CouldNotOpen;
+            result.damaged = true;
+            result.errors = {{code, db->firstFailureMessage()}};
+            db->close();
+            return result;
+        }
         result.db = std::move(db);
         return result;
     }
@@ -101,39 +115,7 @@ std::string generatedBackupName(Date now) {
 
 bool createBackupOfLocalStoreWithName(const std::string& storePath, const std::string& backupFolder,
                                       const std::string& name, Logger& logger) {
-    std::error_code ec;
-    fs::create_directories(backupFolder, ec);
-    if (!fs::exists(storePath, ec)) return false;
-    fs::path target = fs::path(backupFolder) / name;
-    if (fs::exists(target, ec)) return false;
-
-    // Read-write, so SQLite rolls back a hot journal left by a crash before copying.
-    // Copy into a private temporary file, then link it into place: link() never
-    // replaces an existing file, so a backup is never overwritten.
-    std::string temp = (fs::path(backupFolder) / (".backup-" + std::to_string(getpid()) + ".tmp")).string();
-    fs::remove(temp, ec);
-
-    sqlite3* source = nullptr;
-    sqlite3* destination = nullptr;
-    bool ok = false;
-    if (sqlite3_open_v2(storePath.c_str(), &source, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-        sqlite3_open_v2(temp.c_str(), &destination, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) ==
-            SQLITE_OK) {
-        sqlite3_busy_timeout(source, kStoreBusyWaitMilliseconds);
-        if (sqlite3_backup* backup = sqlite3_backup_init(destination, "main", source, "main")) {
-            int rc = sqlite3_backup_step(backup, -1);
-            sqlite3_backup_finish(backup);
-            ok = rc == SQLITE_DONE;
-        }
-        if (!ok) logger.log(std::string("Backup of the store failed: ") + sqlite3_errmsg(destination));
-    } else {
-        logger.log("Backup of the store failed: could not open " + storePath);
-    }
-    sqlite3_close(source);
-    sqlite3_close(destination);
-    if (ok) ok = ::link(temp.c_str(), target.c_str()) == 0;
-    fs::remove(temp, ec);
-    return ok;
+    return copyStoreAsBackup(storePath, backupFolder, name, logger).outcome == StoreCopy::Outcome::Made;
 }
 
 }  // namespace vantalo

@@ -19,9 +19,12 @@ inline constexpr const char* moreThanOneSchemaInfo = "Found more than one schema
 inline constexpr const char* storeBusy =
     "Another program is using the store %@ and did not let go within a few seconds. Close it (or wait for it to "
     "finish) and try again.";
+inline constexpr const char* storeUnreadable = "The store %@ could not be read (%@). Nothing was written.";
 }  // namespace storetext
 
 inline constexpr const char* kStoreFileName = "Vantalo.sqlite";
+// The lock file in the data folder that the one writing program holds.
+inline constexpr const char* kWriterLockFileName = "Vantalo.lock";
 
 class Paths;
 
@@ -43,6 +46,9 @@ struct StoreOpenResult {
     };
     Status status = Status::CouldNotOpen;
     int version = -1;
+    // With CouldNotOpen: the file is there but cannot be read as a store (damage,
+    // not a database, an I/O error); `errors` says why.
+    bool damaged = false;
     std::vector<DatabaseError> errors;
     std::unique_ptr<DXDatabase> db;  // open on success; the caller closes it
 };
@@ -63,9 +69,9 @@ void ensureUuidIndexes(DXDatabase& db);
 // "Vantalo_" + local time as "%m-%d-%Y %H-%M-%S %z" + ".sqlite".
 std::string generatedBackupName(Date now);
 
-// Copies the store into `backupFolder` under `name`, through SQLite so the copy is a
-// consistent store even after a crash mid-save. No store, no copy; an existing file
-// of that name is left as it is and nothing is copied. True when a copy was made.
+// Copies the store into `backupFolder` under `name` as last committed (see
+// copyStoreAsBackup). No store, no copy; an existing file of that name is left as
+// it is and nothing is copied. True when a checked copy was made.
 bool createBackupOfLocalStoreWithName(const std::string& storePath, const std::string& backupFolder,
                                       const std::string& name, Logger& logger);
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "store/DXBaseObject.h"
@@ -16,6 +18,7 @@ public:
     // Saves the record through its mapping and remembers a successful write.
     template <typename T>
     void save(const std::shared_ptr<T>& record, const RecordMapping<T>& mapping, DXDatabase& db, Date now) {
+        if (beforeFirstWrite) std::exchange(beforeFirstWrite, nullptr)();
         std::optional<Date> updatedOn = record->updatedOn();
         SaveOutcome outcome = mapping.saveToDB(*record, db, now);
         if (outcome == SaveOutcome::Inserted || outcome == SaveOutcome::Updated)
@@ -32,6 +35,10 @@ public:
         entries_.clear();
     }
     size_t written() const { return entries_.size(); }
+
+    // Run once, before the first record is written: a save that writes nothing
+    // never runs it (the command-line tool's backup waits for a real write).
+    std::function<void()> beforeFirstWrite;
 
 private:
     struct Entry {

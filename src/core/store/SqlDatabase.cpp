@@ -41,12 +41,14 @@ bool SqlDatabase::open() {
     db_.reset(handle);
     if (rc != SQLITE_OK) {
         lastResult_ = {rc, sqlite3_errstr(rc)};
+        firstFailure_ = lastResult_;
         logger_.log("error opening!: " + std::to_string(rc));
         db_.reset();
         return false;
     }
     if (busyWaitMilliseconds > 0) sqlite3_busy_timeout(db_.get(), busyWaitMilliseconds);
     lastResult_ = {};
+    firstFailure_ = {};
     return true;
 }
 
@@ -57,6 +59,7 @@ void SqlDatabase::noteResult(int rc) {
     }
     // Read now: the connection's message belongs to this call only until the next one.
     lastResult_ = {rc, db_ ? sqlite3_errmsg(db_.get()) : sqlite3_errstr(rc)};
+    if (!firstFailure_.code) firstFailure_ = lastResult_;
 }
 
 bool SqlDatabase::shouldRetryAfterBusy(int& retries, const char* operation, int line) {

@@ -57,6 +57,12 @@ public:
     // Notes a SQLite result code of a call made on this connection.
     void noteResult(int resultCode);
     bool hadError() const { return lastErrorCode() != 0; }
+    // The first failure since the connection opened or the last clearFirstFailure():
+    // a load runs many statements, and a damaged page shows as one failing step
+    // among them that a later success would hide from lastErrorCode.
+    int firstFailureCode() const { return firstFailure_.code; }
+    const std::string& firstFailureMessage() const { return firstFailure_.message; }
+    void clearFirstFailure() { firstFailure_ = {}; }
     int64_t lastInsertRowId() const;
     bool goodConnection();
     static std::string sqliteLibVersion();
@@ -113,6 +119,7 @@ private:
     };
     std::unique_ptr<sqlite3, CloseConnection> db_;
     CallResult lastResult_;
+    CallResult firstFailure_;
     std::string databasePath_;
     Logger& logger_;
     bool inUse_ = false;

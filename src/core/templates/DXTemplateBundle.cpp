@@ -125,6 +125,17 @@ Value numberOf(const ValueDictionary& dict, const char* key) {
     return it->second;
 }
 
+// Whether every text and key of a property list is UTF-8.
+bool textIsUTF8(const Value& value) {
+    if (auto text = value.textValue()) return isValidUTF8(*text);
+    if (auto list = value.listValue())
+        return std::all_of(list->begin(), list->end(), [](const Value& v) { return textIsUTF8(v); });
+    if (auto dict = value.dictionaryValue())
+        return std::all_of(dict->begin(), dict->end(),
+                           [](const auto& entry) { return isValidUTF8(entry.first) && textIsUTF8(entry.second); });
+    return true;
+}
+
 bool endsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
@@ -166,7 +177,9 @@ std::optional<Value> readPropertyListFile(const std::string& path, std::string* 
         plist_from_xml(data.data(), static_cast<uint32_t>(data.size()), &raw);
     PlistPtr root(raw);
     if (!root) return fail("it is not a property list");
-    return valueOf(root.get());
+    Value value = valueOf(root.get());
+    if (!textIsUTF8(value)) return fail("it holds text that is not valid UTF-8");
+    return value;
 }
 
 DXTemplateBundle DXTemplateBundle::initWithFile(const std::string& path, Logger* logger) {

@@ -23,6 +23,8 @@
 #include "exchange/DataGenerator.h"
 #include "editors/WelcomeWindow.h"
 #include "platform/Clock.h"
+#include "store/Backups.h"
+#include "store/LocalStore.h"
 #include "window/MainWindow.h"
 #include "SystemClock.h"
 
@@ -56,8 +58,27 @@ DesktopApp::~DesktopApp() {
     if (app_) app_->invoiceController().htmlPrinter = nullptr;
 }
 
+bool DesktopApp::offerRestore(const LaunchResult& failed) {
+    Alert offer{desktoptext::launchFailed, failed.message, {desktoptext::restoreBackup, "Quit Vantalo"}, false,
+                Alert::Style::Critical};
+    AlertResponse answer = askToRestore ? askToRestore(offer) : ui_->runAlert(offer);
+    if (answer.buttonIndex != 0) return false;
+    // The failed launch still holds the writer lock, so nothing else can open the store meanwhile.
+    RestoreResult restored = restoreBackup(app_->storePath(), backupFolder(*paths_), *failed.newestGoodBackup,
+                                           clock_->now());
+    if (!restored.ok) {
+        ui_->runAlert({desktoptext::restoreFailed, restored.message, {"Quit Vantalo"}, false, Alert::Style::Critical});
+        return false;
+    }
+    logger_->log(restored.message);
+    app_ = std::make_unique<AppController>(app_->services());
+    return true;
+}
+
 bool DesktopApp::launch() {
     LaunchResult result = app_->launch();
+    if (!result.ok() && result.storeDamaged && result.newestGoodBackup && offerRestore(result))
+        result = app_->launch();
     if (!result.ok()) {
         if (result.status != LaunchResult::Status::QuitRequested)
             ui_->runAlert({desktoptext::launchFailed, result.message, {"Quit Vantalo"}, false, Alert::Style::Critical});

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "SystemRandom.h"
+#include "platform/UserInterface.h"
 
 class QTimer;
 
@@ -25,11 +26,14 @@ class FileOps;
 class MailHandoff;
 class SingleInstance;
 class WebEngineHtmlPrinter;
+struct LaunchResult;
 
 namespace desktoptext {
 inline constexpr const char* cannotOpenFile = "Vantalo can not open the file \"%1\".";
 inline constexpr const char* cannotOpenFileInformative = "Only invoice themes and report templates can be opened.";
 inline constexpr const char* launchFailed = "Vantalo could not open its data.";
+inline constexpr const char* restoreBackup = "Restore Backup";
+inline constexpr const char* restoreFailed = "The backup could not be restored.";
 inline constexpr int autosaveIntervalMs = 60 * 1000;
 }  // namespace desktoptext
 
@@ -54,6 +58,9 @@ public:
     // Launches the data set and shows the main window. A launch that cannot go on
     // shows why and says false; the program then ends without touching the data.
     bool launch();
+    // For a launch stopped by a damaged store with a good backup: offers to put the
+    // backup in place (the damaged store is kept beside it) and launch again.
+    std::function<AlertResponse(const Alert&)> askToRestore;
     // Files given on the command line or opened from the desktop.
     void openPaths(const std::vector<std::string>& paths);
     // Opens an invoice theme or report template bundle; none: not offered yet.
@@ -85,6 +92,7 @@ private:
     std::unique_ptr<AddressBook> addressBook_;
     std::unique_ptr<MailHandoff> mailHandoff_;
     std::unique_ptr<QtUserInterface> ui_;
+    bool offerRestore(const LaunchResult& failed);
     std::unique_ptr<DesktopChooser> ownChooser_;
     std::unique_ptr<AppController> app_;
     std::unique_ptr<WebEngineHtmlPrinter> printer_;  // none where the browser engine cannot start

@@ -143,5 +143,36 @@ TEST_F(InvoiceViewControllerTest, ANewSentDateRenumbersOnlyWithADateInTheScheme)
     EXPECT_EQ(business->nextInvoiceNumber(), 2);
 }
 
+// Regression: renumbering took a negative start, and renumbered invoices whose
+// numbers clients already had without a word.
+TEST_F(InvoiceViewControllerTest, RenumberingRefusesANegativeStartAndAsksBeforeChangingPublishedNumbers) {
+    business->setInvoiceNumberSchemeMutableArray({*schemeToken(tokentype::businessNumber, 0)});
+    auto open = invoice({"1"}, "Open");
+    open->setInvoiceNumber(std::string("A"));
+    EXPECT_FALSE(invoices.regenerateInvoiceNumbers(*business, -5));
+    ASSERT_EQ(ui.alerts.size(), 1u);
+    EXPECT_EQ(ui.alerts[0].messageText, "Can not renumber invoices.");
+    EXPECT_EQ(open->invoiceNumber(), "A");
+
+    auto published = invoice({"2"}, "Published");
+    published->setInvoiceNumber(std::string("B"));
+    const struct {
+        const char* name;
+        int answer;
+        bool renumbered;
+    } cases[] = {{"Cancel keeps every number", 1, false}, {"Renumber goes ahead", 0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.alerts.clear();
+        ui.answer(c.answer);
+        EXPECT_EQ(invoices.regenerateInvoiceNumbers(*business, 1), c.renumbered);
+        ASSERT_EQ(ui.alerts.size(), 1u);
+        EXPECT_EQ(ui.alerts[0].messageText, "Renumber published invoices?");
+        EXPECT_EQ(ui.alerts[0].buttons, (std::vector<std::string>{"Renumber", "Cancel"}));
+        EXPECT_EQ(published->invoiceNumber(), c.renumbered ? "2" : "B");
+        EXPECT_EQ(open->invoiceNumber(), c.renumbered ? "1" : "A");
+    }
+}
+
 }  // namespace
 }  // namespace vantalo

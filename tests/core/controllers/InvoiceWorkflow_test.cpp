@@ -346,33 +346,44 @@ TEST_F(InvoiceWorkflowTest, DeletingAnInvoiceWithAndWithoutDecrement) {
     EXPECT_TRUE(app.alerts().alertSuppressionStateOfAlert("DXDeleteWarningForInvoices"));
     app.alerts().reset();
 
+    // Regression: deleting 1002 of 1001-1003 with "Decrement" made the next new
+    // invoice 1003 again, a second invoice with that number.
     const struct {
         const char* name;
+        std::shared_ptr<DXInvoice> target, selectedAfter;
         int decrementAnswer;
         int64_t counterChange;
-    } cases[] = {{"Cancel keeps the counters", 1, 0}, {"Decrement lowers both", 0, -1}};
+        bool refusedWithReason;
+    } cases[] = {
+        {"Cancel keeps the counters", second, third, 1, 0, false},
+        {"Decrement below a newer number is refused and says why", second, third, 0, 0, true},
+        {"Decrement after the newest invoice lowers both", third, second, 0, -1, false},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        invoices().setSelectedInvoices({second});
+        invoices().setSelectedInvoices({c.target});
         const int64_t businessCounter = business->nextInvoiceNumber(), clientCounter = client->nextInvoiceNumber();
         ui.alerts.clear();
         ui.answer(0);  // "Delete"
         ui.answer(c.decrementAnswer);
-        EXPECT_EQ(command([&] { return invoices().deletedCurrentlySelectedInvoices(); }), second);
-        ASSERT_EQ(ui.alerts.size(), 2u);
+        EXPECT_EQ(command([&] { return invoices().deletedCurrentlySelectedInvoices(); }), c.target);
+        ASSERT_EQ(ui.alerts.size(), c.refusedWithReason ? 3u : 2u);
         EXPECT_EQ(ui.alerts[1].messageText, "Decrement the next client and business invoice numbers?");
         EXPECT_EQ(ui.alerts[1].buttons, (std::vector<std::string>{"Decrement", "Cancel"}));
-        EXPECT_TRUE(second->isDeleted());
+        if (c.refusedWithReason) {
+            EXPECT_EQ(ui.alerts[2].messageText, "The next invoice numbers were not lowered.");
+            EXPECT_NE(ui.alerts[2].informativeText.find("1003"), std::string::npos) << ui.alerts[2].informativeText;
+        }
+        EXPECT_TRUE(c.target->isDeleted());
         EXPECT_EQ(business->nextInvoiceNumber(), businessCounter + c.counterChange);
         EXPECT_EQ(client->nextInvoiceNumber(), clientCounter + c.counterChange);
-        EXPECT_EQ(invoices().selectedInvoice(), third);  // the one above
-        EXPECT_EQ(invoices().shownInvoices(), (std::vector{third, first}));
-        EXPECT_EQ(released, std::vector{second->uuid()});
+        EXPECT_EQ(invoices().selectedInvoice(), c.selectedAfter);
+        EXPECT_EQ(released, std::vector{c.target->uuid()});
         released.clear();
 
         EXPECT_EQ(app.undoManager().undoActionName(), "Delete");
         app.undoManager().undo();
-        EXPECT_FALSE(second->isDeleted());
+        EXPECT_FALSE(c.target->isDeleted());
         EXPECT_EQ(business->nextInvoiceNumber(), businessCounter);
         EXPECT_EQ(client->nextInvoiceNumber(), clientCounter);
     }

@@ -116,6 +116,9 @@ TEST(LocalStoreTest, DamagedOrForeignFilesAreRefusedUntouched) {
     }
     auto result = openLocalStore(dir.file(kStoreFileName), log);
     EXPECT_EQ(result.status, StoreOpenResult::Status::CouldNotOpen);
+    EXPECT_TRUE(result.damaged);
+    ASSERT_EQ(result.errors.size(), 1u);
+    EXPECT_EQ(result.errors[0].code, SQLITE_NOTADB);
     std::ifstream in(dir.file(kStoreFileName));
     std::string content((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(content, "this is not a database, but somebody's file");

@@ -117,6 +117,10 @@ TEST(DXTemplateBundleTest, DamagedOrMissingInfoGivesOnlyNameAndPath) {
              binary[binary.find("aXb") + 1] = '\0';
              return binary;
          }()},
+        // Text that is not UTF-8 would enter the store with the bundle's labels.
+        {"text that is not UTF-8", "<plist><dict><key>CreatorName</key><string>J\xC3</string></dict></plist>"},
+        {"a key that is not UTF-8", "<plist><dict><key>Creator\xFF</key><string>x</string><key>CreatorName</key>"
+                                    "<string>x</string></dict></plist>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "core/controllers/InvoiceSamples.h"
-#include "platform/PageSetup.h"
+#include "controllers/PageSetup.h"
 #include "support/LoopbackServer.h"
 #include "support/PdfTools.h"
 #include "support/TempDir.h"

@@ -1,4 +1,4 @@
-#include "platform/PageSetup.h"
+#include "controllers/PageSetup.h"
 
 #include <gtest/gtest.h>
 

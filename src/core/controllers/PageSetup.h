@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/HtmlPrinter.h"
-#include "platform/SettingKeys.h"
+#include "controllers/SettingKeys.h"
 
 namespace vantalo {
 

@@ -1,4 +1,4 @@
-#include "platform/PageSetup.h"
+#include "controllers/PageSetup.h"
 
 #include <unicode/locid.h>
 #include <unicode/ulocdata.h>

@@ -1,0 +1,193 @@
+#include "store/Backups.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/Logger.h"
+#include "store/LocalStore.h"
+#include "store/SqlResultSet.h"
+#include "support/StoreFile.h"
+#include "support/TempDir.h"
+#include "fakes/MemoryLogger.h"
+
+namespace vantalo {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr double kHour = 3600, kDay = 86400;
+
+class BackupsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("TZ", "UTC", 1);
+        tzset();
+        fs::create_directories(folder);
+        ASSERT_EQ(test::storeExec(store, "create table schema_info (version integer); insert into schema_info "
+                                         "values (7); create table t (x); insert into t values (42);"),
+                  "");
+    }
+    // A launch backup `ago` seconds before `now`, with the store's content.
+    std::string backupFrom(double ago, Date at = Date{1'800'000'000}) {
+        std::string name = generatedBackupName(Date{at.secondsSince1970 - ago});
+        EXPECT_TRUE(createBackupOfLocalStoreWithName(store, folder, name, log));
+        return name;
+    }
+
+    test::TempDir dir;
+    MemoryLogger log;
+    const std::string store = dir.file("Vantalo.sqlite"), folder = dir.file("Backup");
+    const Date now{1'800'000'000};
+};
+
+// Regression: every writing command left a full copy of the store and none was
+// ever removed (100 scripted writes: 3.5 GB). What a retention rule keeps.
+TEST_F(BackupsTest, RetentionKeepsTheNewestAndOnePerDayAndNeverOtherFiles) {
+    auto launch = [](Date at, double ago) {
+        BackupFile f;
+        f.date = Date{at.secondsSince1970 - ago};
+        f.name = generatedBackupName(f.date);
+        f.isLaunchBackup = true;
+        return f;
+    };
+    auto other = [](const char* name) {
+        BackupFile f;
+        f.name = name;
+        return f;
+    };
+    const Date newYear{1'798'761'600 + 4 * kDay + 12 * kHour};  // 5 January 2027, noon
+    const struct {
+        const char* name;
+        Date at;
+        std::vector<BackupFile> backups;
+        RetentionRule rule;
+        std::vector<size_t> removed;  // positions in `backups`
+    } cases[] = {
+        {"fewer than the last N: all stay", now, {launch(now, 0), launch(now, kHour), launch(now, 2 * kHour)}, {10, 30}, {}},
+        {"beyond the last N on one day: the older ones go",
+         now, {launch(now, 0), launch(now, 60), launch(now, 120), launch(now, 180)}, {2, 30}, {2, 3}},
+        {"the newest of each day stays for the last days",
+         now, {launch(now, 0), launch(now, 60), launch(now, kDay), launch(now, kDay + 60), launch(now, 2 * kDay)},
+         {1, 30}, {1, 3}},
+        {"older than the daily window: gone", now, {launch(now, 0), launch(now, 40 * kDay), launch(now, 41 * kDay)},
+         {1, 30}, {1, 2}},
+        {"the daily window runs on across a new year",
+         newYear, {launch(newYear, 0), launch(newYear, 10 * kDay), launch(newYear, 31 * kDay)}, {1, 30}, {2}},
+        {"migration backups and other files are never removed",
+         now, {launch(now, 0), launch(now, 60), other("Vantalo_MigrationBackupSchema5To6.sqlite"), other("mine.sqlite")},
+         {1, 0}, {1}},
+        {"the newest backup stays even when N is 0", now, {launch(now, 0), launch(now, 60)}, {0, 0}, {1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto removed = backupsToRemove(c.backups, c.rule, c.at);
+        std::vector<std::string> expected;
+        for (size_t i : c.removed) expected.push_back(c.backups[i].name);
+        std::sort(removed.begin(), removed.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(removed, expected);
+    }
+}
+
+// A launch backup is a checked copy of the store as committed; leftovers of killed
+// runs are removed; old backups go only once a new one is in place.
+TEST_F(BackupsTest, LaunchBackupsAreCheckedCopiesAndRetentionFollowsANewOne) {
+    std::ofstream(folder + "/.backup-999999999.tmp") << "left by a killed run";
+    const std::string old1 = backupFrom(2 * kDay), old2 = backupFrom(kDay);
+    std::ofstream(folder + "/Vantalo_MigrationBackupSchema6To7.sqlite") << "kept whatever it holds";
+    LaunchBackup made = createLaunchBackup(store, folder, now, RetentionRule{1, 0}, log);
+    ASSERT_TRUE(made.made);
+    EXPECT_FALSE(made.storeDamage);
+    auto list = listBackups(folder);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].name, generatedBackupName(now));
+    EXPECT_EQ(list[1].name, "Vantalo_MigrationBackupSchema6To7.sqlite");
+    EXPECT_EQ(test::storeInt(folder + "/" + list[0].name, "select x from t"), 42);
+    EXPECT_EQ(checkStoreFile(folder + "/" + list[0].name, false), "ok");
+    EXPECT_FALSE(fs::exists(folder + "/.backup-999999999.tmp"));
+
+    // A damaged store gives no backup, removes none, and says the store is damaged.
+    test::damageRootPageOf(store, "t");
+    const std::string before = test::fileBytes(store);
+    LaunchBackup refused = createLaunchBackup(store, folder, Date{now.secondsSince1970 + 100}, RetentionRule{1, 0}, log);
+    EXPECT_FALSE(refused.made);
+    ASSERT_TRUE(refused.storeDamage);
+    EXPECT_EQ(listBackups(folder).size(), 2u);
+    EXPECT_EQ(test::fileBytes(store), before);
+    EXPECT_EQ(newestGoodBackup(folder), list[0].name);
+    DamagedStore damaged = describeDamagedStore(store, folder, *refused.storeDamage);
+    EXPECT_EQ(damaged.newestGoodBackup, list[0].name);
+    EXPECT_NE(damaged.message.find(store), std::string::npos) << damaged.message;
+    EXPECT_NE(damaged.message.find("\"" + list[0].name + "\""), std::string::npos) << damaged.message;
+}
+
+// The command-line tool backs up only when the newest launch backup is old enough.
+TEST_F(BackupsTest, ABackupIsMadeOnlyWhenTheNewestIsOlderThanTheInterval) {
+    const struct {
+        const char* name;
+        std::optional<double> newestAgo;  // none: no backup yet
+        bool made;
+    } cases[] = {
+        {"no backup yet", std::nullopt, true},
+        {"ten minutes old", 600, false},
+        {"two hours old", 2 * kHour, true},
+        {"dated in the future (the clock was set back)", -kDay, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder);
+        if (c.newestAgo) backupFrom(*c.newestAgo);
+        LaunchBackup result = createLaunchBackupIfOlderThan(store, folder, now, kHour, RetentionRule{}, log);
+        EXPECT_EQ(result.made, c.made);
+        EXPECT_EQ(fs::exists(folder + "/" + generatedBackupName(now)), c.made);
+    }
+}
+
+// A store in write-ahead-log mode holds committed rows outside its main file while
+// a connection is open: the backup has them all the same.
+TEST_F(BackupsTest, AStoreWithAWriteAheadLogIsCopiedWithWhatTheLogHolds) {
+    sqlite3* open = nullptr;
+    ASSERT_EQ(sqlite3_open(store.c_str(), &open), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(open, "pragma journal_mode=wal; insert into t values (43);", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const std::string name = backupFrom(0);
+    sqlite3_close(open);
+    EXPECT_EQ(test::storeInt(folder + "/" + name, "select count(*) from t"), 2);
+}
+
+TEST_F(BackupsTest, RestoreKeepsTheCurrentStoreBesideAndRefusesWhatIsNotAGoodBackup) {
+    const std::string good = backupFrom(kHour);
+    std::ofstream(folder + "/broken.sqlite") << "not a store";
+    test::damageRootPageOf(store, "t");
+    const std::string damaged = test::fileBytes(store);
+
+    for (const std::string& name : {std::string("../Vantalo.sqlite"), std::string("missing.sqlite"),
+                                    std::string(".hidden.sqlite"), std::string("broken.sqlite"), std::string()}) {
+        SCOPED_TRACE(name);
+        RestoreResult refused = restoreBackup(store, folder, name, now);
+        EXPECT_FALSE(refused.ok);
+        EXPECT_FALSE(refused.message.empty());
+        EXPECT_EQ(test::fileBytes(store), damaged);
+    }
+
+    RestoreResult restored = restoreBackup(store, folder, good, now);
+    ASSERT_TRUE(restored.ok) << restored.message;
+    EXPECT_EQ(test::storeInt(store, "select x from t"), 42);
+    EXPECT_EQ(fs::path(restored.keptStore).parent_path(), fs::path(store).parent_path());
+    EXPECT_EQ(fs::path(restored.keptStore).filename().string().rfind("Vantalo_BeforeRestore_", 0), 0u);
+    EXPECT_EQ(test::fileBytes(restored.keptStore), damaged);
+    EXPECT_TRUE(fs::exists(folder + "/" + good));  // the backup itself stays
+
+    // Within the same second the name for the kept store is taken: nothing changes.
+    const std::string current = test::fileBytes(store);
+    RestoreResult again = restoreBackup(store, folder, good, now);
+    EXPECT_FALSE(again.ok);
+    EXPECT_EQ(test::fileBytes(store), current);
+    EXPECT_EQ(test::fileBytes(restored.keptStore), damaged);
+}
+
+}  // namespace
+}  // namespace vantalo

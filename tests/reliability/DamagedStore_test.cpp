@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "cli/ToolRun.h"
+#include "store/Backups.h"
+
+namespace vantalo {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DamagedStoreTest : public test::ToolTest {
+protected:
+    // A client with an invoice of one row, and one launch backup (made before the
+    // second write) holding the client alone.
+    void SetUp() override {
+        ASSERT_EQ(run("client add Ann").exitCode, 0);
+        ASSERT_EQ(run("invoice new Ann").exitCode, 0);
+        ASSERT_EQ(run("invoice item 1001 fixedCost=5").exitCode, 0);
+        auto backups = listBackups(backupFolder());
+        ASSERT_EQ(backups.size(), 1u);
+        backup = backups[0].name;
+        pristine = test::fileBytes(storePath());
+    }
+    std::string backupFolder() const { return dataDir() + "/Backup"; }
+    void writeStore(const std::string& bytes) { std::ofstream(storePath(), std::ios::binary) << bytes; }
+
+    std::string backup, pristine;
+};
+
+// Regression: zeroing the page of the invoice rows made `invoice show` report a paid
+// invoice with no rows, and a following `invoice set` wrote a wrong status into the
+// good rows. Any read error stops the command before anything is written.
+TEST_F(DamagedStoreTest, EveryCommandStopsNamingTheFileAndTheNewestGoodBackupAndWritesNothing) {
+    const struct {
+        const char* name;
+        std::function<void(const std::string& store)> damage;
+    } damages[] = {
+        {"a zeroed page of the invoice rows", [](const std::string& store) {
+             test::damageRootPageOf(store, "invoice_line_items");
+         }},
+        {"a file cut in half", [](const std::string& store) { fs::resize_file(store, fs::file_size(store) / 2); }},
+        {"a header that is not a store's", [](const std::string& store) {
+             std::fstream f(store, std::ios::in | std::ios::out | std::ios::binary);
+             f.write("not a store at all", 18);
+         }},
+    };
+    for (const auto& d : damages) {
+        SCOPED_TRACE(d.name);
+        writeStore(pristine);
+        d.damage(storePath());
+        const std::string damaged = test::fileBytes(storePath());
+        for (const char* command : {"invoice show 1001", "--json invoice list", "client list",
+                                    "invoice set 1001 status=Paid", "client add Bob"}) {
+            SCOPED_TRACE(command);
+            Result r = run(command);
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_NE(r.err.find(storePath()), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("is damaged"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("\"" + backup + "\""), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("vantalo-cli backup restore"), std::string::npos) << r.err;
+            EXPECT_EQ(test::fileBytes(storePath()), damaged);
+        }
+        EXPECT_EQ(listBackups(backupFolder()).size(), 1u);
+    }
+}
+
+TEST_F(DamagedStoreTest, BackupsAreListedWithTheirCheckAndARestoreKeepsTheDamagedStore) {
+    test::damageRootPageOf(storePath(), "invoice_line_items");
+    const std::string damaged = test::fileBytes(storePath());
+    std::ofstream(backupFolder() + "/Vantalo_MigrationBackupSchema6To7.sqlite") << "damaged too";
+
+    Result listed = run("--json backup list");
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    auto list = listed.json();
+    ASSERT_EQ(list.size(), 2u);
+    std::map<std::string, std::string> checks;
+    for (const auto& b : list) checks[b["name"]] = b["check"];
+    EXPECT_EQ(checks[backup], "ok");
+    EXPECT_NE(checks["Vantalo_MigrationBackupSchema6To7.sqlite"], "ok");
+    EXPECT_NE(run("backup list").out.find(backup), std::string::npos);
+
+    // Replacing the store needs consent; a backup that fails its check is refused.
+    Result unconfirmed = run("backup restore '" + backup + "'");
+    EXPECT_EQ(unconfirmed.exitCode, 1);
+    EXPECT_NE(unconfirmed.err.find("--yes"), std::string::npos) << unconfirmed.err;
+    Result broken = run("--yes backup restore Vantalo_MigrationBackupSchema6To7.sqlite");
+    EXPECT_EQ(broken.exitCode, 1);
+    EXPECT_NE(broken.err.find("does not pass a full check"), std::string::npos) << broken.err;
+    EXPECT_EQ(test::fileBytes(storePath()), damaged);
+
+    Result restored = run("--yes --json backup restore '" + backup + "'");
+    ASSERT_EQ(restored.exitCode, 0) << restored.err;
+    const std::string kept = restored.json()["keptStore"];
+    EXPECT_EQ(fs::path(kept).parent_path(), fs::path(dataDir()));
+    EXPECT_EQ(test::fileBytes(kept), damaged);
+    EXPECT_EQ(checkStoreFile(storePath(), false), "ok");
+    Result clients = run("--json client list");
+    ASSERT_EQ(clients.exitCode, 0) << clients.err;
+    EXPECT_EQ(clients.json()[0]["companyName"], "Ann");
+    EXPECT_EQ(run("client add Bob").exitCode, 0);
+}
+
+}  // namespace
+}  // namespace vantalo
