@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyle>
@@ -117,7 +118,15 @@ MainWindow::MainWindow(AppController& app, QtUserInterface& ui, DesktopChooser& 
     resize(em * 175, fontMetrics().height() * 42);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // The views, sheets and editors hold references to formatters_ and router_, and a
+    // closing cell editor still reports to its sheet: they go while those still exist,
+    // not later in the base class's destructor.
+    // (The window's own layout stays until the base class goes.)
+    QList<QPointer<QWidget>> children;
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) children.append(child);
+    for (const auto& child : children) delete child.data();
+}
 
 ShellActions MainWindow::shellActions() {
     ShellActions a;
