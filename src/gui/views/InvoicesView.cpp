@@ -1,9 +1,8 @@
 #include "views/InvoicesView.h"
 
 #include <QAction>
-#include <QBuffer>
-#include <algorithm>
 #include <QApplication>
+#include <QBuffer>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -14,12 +13,14 @@
 #include <QPdfDocument>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "DesktopChooser.h"
 #include "app/AppController.h"
@@ -61,12 +62,10 @@ InvoicesView::InvoicesView(AppController& app, const Formatters& formatters, Des
     layout->addWidget(toolbar_);
 
     model_ = new InvoiceTableModel(controller_, formatters, this);
-    table_ = makeRecordTable(this, "invoiceTable", tr("Invoices"), model_, formatters, InvoiceTableModel::Number);
+    table_ = makeRecordTable(this, "invoiceTable", tr("Invoices"), model_, formatters, InvoiceTableModel::AmountDue);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table_->setContextMenuPolicy(Qt::CustomContextMenu);
-    table_->horizontalHeader()->setSectionResizeMode(InvoiceTableModel::Number, QHeaderView::ResizeToContents);
-    table_->horizontalHeader()->setStretchLastSection(true);
 
     pdf_ = new InvoicePdfPane(this);
     splitter_ = new QSplitter(Qt::Horizontal, this);
@@ -445,6 +444,20 @@ BlueprintPanel* InvoicesView::blueprintPanel() {
         };
     }
     return blueprintPanel_;
+}
+
+
+void InvoicesView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (listFitted_) return;
+    listFitted_ = true;
+    // The list starts as wide as its columns need (numbers and amounts uncut); the PDF
+    // takes the rest. After that the splitter is the person's.
+    const int wanted = recordTableFullWidth(table_);
+    const int total = splitter_->width();
+    const int pdfMinimum = total / 3;
+    const int list = std::min(wanted, total - pdfMinimum);
+    if (list > 0) splitter_->setSizes({list, total - list});
 }
 
 }  // namespace vantalo

@@ -68,6 +68,9 @@ public:
     // Told when records outside the list changed (balances in the source list).
     std::function<void()> didChangeRecords;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void buildActions();
     void takeSelectionFromTable();
@@ -100,6 +103,7 @@ private:
     PaymentSheet* paymentSheet_ = nullptr;
     BlueprintPanel* blueprintPanel_ = nullptr;
     bool syncing_ = false;
+    bool listFitted_ = false;
     bool rendering_ = false;
     bool renderAgain_ = false;
 };
