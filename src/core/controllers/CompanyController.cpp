@@ -33,7 +33,7 @@ void sortByName(std::vector<std::shared_ptr<DXCompany>>& list) {
 
 CompanyController::CompanyController(CompanyServices services)
     : services_(services),
-      wordPairTracker_(services_.undoManager, services_.finishedLoading),
+      wordPairTracker_(services_.undoManager, services_.finishedLoading, DXWordPair::mapping()),
       companies_(services_.undoManager, services_.finishedLoading, services_.context.removedRecords,
                  DXCompany::mapping(),
                  {.insertAction = companytext::insertCompany,
@@ -41,13 +41,10 @@ CompanyController::CompanyController(CompanyServices services)
                   .adopt =
                       [this](DXCompany& c) {
                           c.setContext(&services_.context);
-                          for (auto& p : c.wordPairArray()) p->setObserver(&wordPairTracker_);
+                          c.wordPairList().attach(&wordPairTracker_, services_.context.removedRecords);
                       },
                   // Its word pairs leave the save with it; re-inserting brings them back.
-                  .release =
-                      [](DXCompany& c) {
-                          for (auto& p : c.wordPairArray()) p->setObserver(nullptr);
-                      },
+                  .release = [](DXCompany& c) { c.wordPairList().attach(nullptr, nullptr); },
                   .didInsert =
                       [this](const std::shared_ptr<DXCompany>& company) {
                           if (company->isBusiness()) {
@@ -74,11 +71,8 @@ CompanyController::CompanyController(CompanyServices services)
 
 CompanyController::~CompanyController() {
     for (auto& c : companies_) {
+        c->wordPairList().attach(nullptr, nullptr);
         c->setContext(nullptr);
-        for (auto& p : c->wordPairArray()) {
-            p->setObserver(nullptr);
-            p->setContext(nullptr);
-        }
     }
 }
 

@@ -62,7 +62,7 @@ const char* publishFollowUpName(PublishFollowUp followUp) {
 
 InvoiceViewController::InvoiceViewController(Services services)
     : services_(services),
-      lineItemTracker_(services.undoManager, services.finishedLoading),
+      lineItemTracker_(services.undoManager, services.finishedLoading, DXInvoiceLineItem::mapping()),
       invoices_(services.undoManager, services.finishedLoading, services.context.removedRecords, DXInvoice::mapping(),
                 {.insertAction = text::createInvoice,
                  .removeAction = text::deleteInvoice,
@@ -119,11 +119,6 @@ InvoiceViewController::~InvoiceViewController() {
 void InvoiceViewController::setInvoices(std::vector<std::shared_ptr<DXInvoice>> invoices) {
     invoices_.replace(std::move(invoices));
     notify("invoices");
-}
-
-void InvoiceViewController::saveChanges(DXDatabase& db, Date now, SaveJournal& journal) {
-    invoices_.saveChanges(db, now, journal);
-    lineItemTracker_.saveChanges(DXInvoiceLineItem::mapping(), db, now, journal);
 }
 
 // ---- lookups ------------------------------------------------------------------

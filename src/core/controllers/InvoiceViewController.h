@@ -340,14 +340,14 @@ public:
     // new invoice of the selected client; the invoice they went to, or none.
     std::shared_ptr<DXInvoice> addSelectedBlueprintsToInvoice();
 
-    // The rows of invoices report here (RecordContext::lineItemObserver).
+    // The rows of invoices report here (RecordContext::lineItemObserver); the save
+    // writes them from here.
     RecordObserver* lineItemObserver() { return &lineItemTracker_; }
+    SharedChangeTracker<DXInvoiceLineItem>& lineItemTracker() { return lineItemTracker_; }
     // Records the next save must write, by kind.
     size_t invoicesNeedingSave() const { return invoices_.recordsNeedingSave(); }
     size_t lineItemsNeedingSave() const { return lineItemTracker_.recordsNeedingSave(); }
     size_t blueprintsNeedingSave() const { return blueprints_.recordsNeedingSave(); }
-    // Writes the invoices and invoice rows that changed.
-    void saveChanges(DXDatabase& db, Date now, SaveJournal& journal);
 
     // Tells the shell what to redraw or show: "invoices", "lineItems",
     // "lineItemOrder", "preview", "taxColumns", "blueprints", "editSheet",
@@ -368,7 +368,7 @@ private:
 
     Services services_;
     // The rows of every invoice report to one tracker; their lists belong to the invoices.
-    ChangeTracker lineItemTracker_;
+    SharedChangeTracker<DXInvoiceLineItem> lineItemTracker_;
     RecordList<DXInvoice> invoices_;
     RecordList<DXInvoiceLineItem> blueprints_;
     std::vector<std::shared_ptr<DXInvoice>> selectedInvoices_;

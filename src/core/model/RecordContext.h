@@ -83,7 +83,6 @@ struct RecordContext {
     const CompanyLookup* companies = nullptr;
     const InvoiceLookup* invoices = nullptr;
     const TransactionLookup* transactions = nullptr;
-    RecordObserver* wordPairObserver = nullptr;  // a business observes its word pairs
     const AddressBook* addressBook = nullptr;    // none: no address book on this desktop
     RemovedRecords* removedRecords = nullptr;    // lists report records taken out and put back
     RecordObserver* lineItemObserver = nullptr;  // an invoice's rows report to the invoice registry
