@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPdfDocument>
+#include <QPdfView>
 #include <QTableView>
 #include <QTest>
 #include <filesystem>
