@@ -210,11 +210,41 @@ static bool taxableFor(const DXInvoiceLineItem& row, int slot) {
     return slot == 1 ? row.taxableForTax1() : slot == 2 ? row.taxableForTax2() : false;
 }
 
-Decimal DXInvoice::subtotalCost() const {
-    Decimal sum;
-    for (const auto& row : lineItems()) sum += row->cost();
-    return sum;
+DXInvoice::Totals DXInvoice::totalsWithDraft(const DXInvoiceLineItem* row, const DXInvoiceLineItem* draft) const {
+    Totals t;
+    Decimal taxable[2];
+    bool someRowTaxable[2] = {false, false};
+    for (const auto& r : lineItemArray_) {
+        if (r->deletedOn()) continue;
+        const DXInvoiceLineItem& shown = draft && r.get() == row ? *draft : *r;
+        const Decimal cost = shown.cost();
+        t.subtotal += cost;
+        for (int slot = 1; slot <= 2; ++slot)
+            if (taxableFor(shown, slot)) {
+                someRowTaxable[slot - 1] = true;
+                taxable[slot - 1] += cost;
+            }
+    }
+    // A slot is used when it has a label and some row is taxable for it; the rate
+    // plays no part.
+    auto used = [&](int slot) {
+        const auto& label = taxLabel(slot);
+        return label && !label->empty() && someRowTaxable[slot - 1];
+    };
+    if (used(1)) {
+        t.taxable1 = taxable[0];
+        t.tax1 = (t.taxable1 * (tax1Rate_ / Decimal(100))).rounded(2);
+    }
+    if (used(2)) {
+        // The compound tax: tax 2 is charged on the amount including tax 1.
+        t.taxable2 = tax2Cumulative_ ? taxable[1] + t.tax1 : taxable[1];
+        t.tax2 = (t.taxable2 * (tax2Rate_ / Decimal(100))).rounded(2);
+    }
+    t.total = t.subtotal + t.tax1 + t.tax2;
+    return t;
 }
+
+Decimal DXInvoice::subtotalCost() const { return totals().subtotal; }
 
 bool DXInvoice::usingTaxForSlot(int slot) const {
     const auto& label = taxLabel(slot);
@@ -225,22 +255,18 @@ bool DXInvoice::usingTaxForSlot(int slot) const {
 }
 
 Decimal DXInvoice::taxableForSlot(int slot) const {
-    if (!usingTaxForSlot(slot)) return Decimal::zero();
-    Decimal sum;
-    for (const auto& row : lineItems())
-        if (taxableFor(*row, slot)) sum += row->cost();
-    // The compound tax: tax 2 is charged on the amount including tax 1.
-    if (slot == 2 && tax2Cumulative_) sum += tax1Cost();
-    return sum;
+    if (slot != 1 && slot != 2) return Decimal::zero();
+    Totals t = totals();
+    return slot == 1 ? t.taxable1 : t.taxable2;
 }
 
 Decimal DXInvoice::taxCostForSlot(int slot) const {
-    if (!usingTaxForSlot(slot)) return Decimal::zero();
-    const Decimal& rate = slot == 1 ? tax1Rate_ : tax2Rate_;
-    return (taxableForSlot(slot) * (rate / Decimal(100))).rounded(2);
+    if (slot != 1 && slot != 2) return Decimal::zero();
+    Totals t = totals();
+    return slot == 1 ? t.tax1 : t.tax2;
 }
 
-Decimal DXInvoice::totalCost() const { return subtotalCost() + tax1Cost() + tax2Cost(); }
+Decimal DXInvoice::totalCost() const { return totals().total; }
 
 Decimal DXInvoice::totalPaid() const {
     if (!context_ || !context_->transactions) return Decimal::zero();

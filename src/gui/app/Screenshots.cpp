@@ -1,5 +1,6 @@
 #include "app/Screenshots.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
@@ -12,7 +13,16 @@
 
 #include "app/AppController.h"
 #include "app/DesktopApp.h"
+#include "controllers/InvoiceViewController.h"
 #include "controllers/ToDoViewController.h"
+#include "model/DXInvoice.h"
+#include "model/DXInvoiceLineItem.h"
+#include "models/InvoiceTableModel.h"
+#include "sheets/BlueprintPanel.h"
+#include "sheets/InvoiceEditSheet.h"
+#include "sheets/PaymentSheet.h"
+#include "sheets/PublishSheet.h"
+#include "views/InvoicesView.h"
 #include "editors/BusinessEditor.h"
 #include "editors/ClientInspector.h"
 #include "editors/PreferencesWindow.h"
@@ -44,6 +54,51 @@ QString fileName(std::string identifier) {
     return s;
 }
 
+// The Invoices view with a PDF, its sheets and the blueprint panel.
+void takeInvoiceScreenshots(DesktopApp& app, const QString& folder) {
+    MainWindow& window = app.window();
+    InvoiceViewController& invoices = app.controller().invoiceController();
+    InvoicesView* view = window.invoicesView();
+    window.router().switchMainWindowView(std::string(mainview::invoices));
+    auto shown = invoices.shownInvoices();
+    if (shown.empty()) return;
+    auto published = shown.front();
+    invoices.setSelectedInvoices({published});
+    view->refresh();
+    view->renderNow();
+    save(&window, folder, "view-invoices");
+
+    // Two blueprints, the second copied from the invoice's row.
+    if (invoices.shownLineItemBlueprints().empty()) {
+        if (auto hosting = invoices.createLineItemBlueprint()) {
+            hosting->setLineItemDescription(std::string("Website hosting, one year"));
+            hosting->setFixedCost(*Decimal::parse("240"));
+        }
+        if (!published->lineItems().empty()) invoices.createLineItemBlueprintFromLineItem(*published->lineItems().front());
+    }
+    invoices.editSelectedInvoice();
+    InvoiceEditSheet* sheet = view->editSheet();
+    save(sheet, folder, "sheet-invoice-edit");
+    view->findChild<QAction*>("showBlueprintsAction")->trigger();
+    BlueprintPanel* panel = view->blueprintPanel();
+    panel->table()->selectRow(0);
+    save(panel, folder, "blueprint-panel");
+    panel->close();
+    invoices.endEditInvoiceSheet();
+
+    invoices.addPayment();
+    save(view->paymentSheet(), folder, "sheet-payment");
+    invoices.addPaymentCancelButtonClicked();
+
+    // An invoice not yet sent, to publish.
+    if (auto draft = invoices.duplicateSelectedInvoice()) {
+        view->refresh();
+        invoices.publishSelectedInvoice();
+        save(view->publishSheet(), folder, "sheet-publish");
+        invoices.publishSelectedInvoiceCancelButtonClicked();
+    }
+}
+
 }  // namespace
 
 void takeScreenshots(DesktopApp& app, const QString& folder) {
@@ -61,6 +116,7 @@ void takeScreenshots(DesktopApp& app, const QString& folder) {
         if (v.sourceListTab == 0 && controller.companyController().selectedClient()) window.dataDidChange();
         save(&window, folder, "view-" + fileName(v.identifier));
     }
+    takeInvoiceScreenshots(app, folder);
     window.router().switchMainWindowView(std::string(mainview::toDos));
 
     BusinessEditor* editor = window.businessEditor();

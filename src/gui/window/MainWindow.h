@@ -24,6 +24,7 @@ class BalanceSheetView;
 class BusinessEditor;
 class ClientInspector;
 class DesktopChooser;
+class InvoicesView;
 class ExpensesView;
 class ObjectGeneratorWindow;
 class PreferencesWindow;
@@ -61,6 +62,7 @@ public:
     SourceList* sourceList() const { return sourceList_; }
     ToDosView* toDosView() const { return toDosView_; }
     BalanceSheetView* balanceSheetView() const { return balanceSheetView_; }
+    InvoicesView* invoicesView() const { return invoicesView_; }
     ExpensesView* expensesView() const { return expensesView_; }
     ReportsView* reportsView() const { return reportsView_; }
     QToolButton* businessMenuButton() const { return businessButton_; }
@@ -84,6 +86,7 @@ protected:
 private:
     void buildToolbar();
     void buildMenus();
+    void connectInvoicesView();
     void connectControllers();
     void rebuildBusinessMenu();
     void activeBusinessChanged();
@@ -118,6 +121,7 @@ private:
     std::map<std::string, QWidget*> viewByIdentifier_;
     ToDosView* toDosView_ = nullptr;
     BalanceSheetView* balanceSheetView_ = nullptr;
+    InvoicesView* invoicesView_ = nullptr;
     ExpensesView* expensesView_ = nullptr;
     ReportsView* reportsView_ = nullptr;
     QToolButton* businessButton_ = nullptr;

@@ -86,7 +86,7 @@ protected:
     // Publishes the selected invoice with the sheet's proposals.
     void publish(InvoiceViewController::PublishFollowUp followUp = InvoiceViewController::PublishFollowUp::None) {
         ASSERT_EQ(invoices().publishSelectedInvoice(), InvoiceViewController::PublishStep::SheetOpened);
-        invoices().publishFollowUp = followUp;
+        invoices().publishSheet.followUp = followUp;
         ASSERT_TRUE(command([&] { return invoices().publishSelectedInvoiceOKButtonClicked(); }));
     }
     // Records the proposed payment for the selected invoice.

@@ -175,7 +175,7 @@ TEST_F(InvoicePdfTest, AThemeReachesNeitherTheNetworkNorFilesOutsideItsFolder) {
 TEST_F(InvoicePdfTest, AStalePdfIsPrintedIntoTheCacheOnceAndThePendingActionRuns) {
     auto invoice = sample({{"Work", costtype::fixed, "10"}});
     std::vector<std::string> actions;
-    invoices().performPublishAction = [&](std::string_view a) { actions.emplace_back(a); };
+    invoices().performPublishAction = [&](PublishFollowUp a) { actions.emplace_back(publishFollowUpName(a)); };
     publish(InvoiceViewController::PublishFollowUp::Save);
     ASSERT_TRUE(invoice->pdfRepresentationIsOld());
     EXPECT_TRUE(invoices().generatePDFfileForInvoice());
