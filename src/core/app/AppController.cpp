@@ -56,6 +56,7 @@ AppController::AppController(AppServices services)
     context_.undoManager = &undoManager_;
     context_.finishedLoading = &finishedLoading_;
     context_.clock = &services_.clock;
+    context_.locale = services_.locale;
     context_.logger = &services_.logger;
     context_.fileOps = &services_.files;
     if (!services_.random) ownRandom_ = std::make_unique<ClockSeededRandom>(services_.clock.now());

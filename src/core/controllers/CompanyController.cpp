@@ -22,8 +22,8 @@ namespace vantalo {
 
 namespace {
 
-void sortByName(std::vector<std::shared_ptr<DXCompany>>& list) {
-    NameOrder order;
+void sortByName(std::vector<std::shared_ptr<DXCompany>>& list, const UserLocale& locale) {
+    NameOrder order(locale.collate.localeName);
     std::stable_sort(list.begin(), list.end(), [&](const auto& a, const auto& b) {
         return order.less(a->sourceListDescription(), b->sourceListDescription());
     });
@@ -158,7 +158,7 @@ void CompanyController::restoreSelections(std::string_view activeBusinessUUID, s
 
 std::vector<CompanyController::MenuItem> CompanyController::activeBusinessMenu() const {
     auto list = businessEditorList();
-    sortByName(list);
+    sortByName(list, services_.context.userLocale());
     std::vector<MenuItem> items;
     int tag = 0;
     for (auto& b : list) items.push_back({b, b->sourceListDescription().value_or(""), tag++});
@@ -194,8 +194,8 @@ CompanyController::ClientList CompanyController::clientList() const {
         if (c->isBusiness() || c->clientOfBusinessUUID() != activeBusiness_->uuid() || c->deletedOn()) continue;
         (c->isActiveClient() ? list.active : list.inactive).push_back(c);
     }
-    sortByName(list.active);
-    sortByName(list.inactive);
+    sortByName(list.active, services_.context.userLocale());
+    sortByName(list.inactive, services_.context.userLocale());
     return list;
 }
 

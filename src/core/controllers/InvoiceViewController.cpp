@@ -729,7 +729,7 @@ PrintResult InvoiceViewController::pdfOfInvoice(DXInvoice& invoice, TemplateEngi
         return result;
     }
     return htmlPrinter->printToPDF({*html, readableFilesForInvoice(invoice)},
-                                   pageLayoutFromSettings(services_.settings));
+                                   pageLayoutFromSettings(services_.settings, services_.context.userLocale().paper.localeName));
 }
 
 bool InvoiceViewController::generatePDFfileForInvoice() {

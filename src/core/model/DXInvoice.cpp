@@ -21,8 +21,12 @@
 namespace vantalo {
 
 namespace {
-std::string currency(const Decimal& value) { return userCurrencyFormatter().stringFromDecimal(value); }
-std::string date(const std::optional<Date>& value) { return userDateFormatter().stringFromDate(value); }
+std::string currency(const RecordContext* context, const Decimal& value) {
+    return userCurrencyFormatter(userLocaleOf(context)).stringFromDecimal(value);
+}
+std::string date(const RecordContext* context, const std::optional<Date>& value) {
+    return userDateFormatter(userLocaleOf(context)).stringFromDate(value);
+}
 }  // namespace
 
 DXInvoice::DXInvoice(std::optional<std::string> uuid, Date now) : DXBaseObject(std::move(uuid), now) {}
@@ -100,7 +104,7 @@ int64_t DXInvoice::invoiceNumberAsNumber() const {
 }
 
 std::optional<std::string> DXInvoice::dueDateDescription() const {
-    if (dueDate_) return date(dueDate_);
+    if (dueDate_) return date(context_, dueDate_);
     if (dueOnReceipt_) return std::string(invoicetext::dueOnReceipt);
     return std::nullopt;
 }
@@ -301,7 +305,7 @@ bool DXInvoice::allLineItemsAreTaxableForTaxesWeAreUsing() const {
 
 std::string DXInvoice::taxLabelWithRateForNumber(int slot) const {
     const Decimal& rate = slot == 1 ? tax1Rate_ : tax2Rate_;
-    return userPercentFormatter().taxLabelWithRate(taxLabel(slot).value_or(""), rate);
+    return userPercentFormatter(userLocaleOf(context_)).taxLabelWithRate(taxLabel(slot).value_or(""), rate);
 }
 
 bool DXInvoice::shouldShowDateColumn() const {
@@ -334,21 +338,21 @@ bool DXInvoice::containsExpenses() const {
     return false;
 }
 
-std::string DXInvoice::sentDateUsingFormatter() const { return date(sentDate_); }
-std::string DXInvoice::dueDateUsingFormatter() const { return date(dueDate_); }
-std::string DXInvoice::firstPaymentDateUsingFormatter() const { return date(firstPayment()); }
-std::string DXInvoice::subtotalCostUsingFormatter() const { return currency(subtotalCost()); }
-std::string DXInvoice::taxable1UsingFormatter() const { return currency(taxable1()); }
-std::string DXInvoice::taxable2UsingFormatter() const { return currency(taxable2()); }
-std::string DXInvoice::tax1CostUsingFormatter() const { return currency(tax1Cost()); }
-std::string DXInvoice::tax2CostUsingFormatter() const { return currency(tax2Cost()); }
-std::string DXInvoice::totalCostUsingFormatter() const { return currency(totalCost()); }
-std::string DXInvoice::totalPaidUsingFormatter() const { return currency(totalPaid()); }
-std::string DXInvoice::depositPaidUsingFormatter() const { return currency(depositPaid()); }
-std::string DXInvoice::totalPaidWithoutDepositUsingFormatter() const { return currency(totalPaid() - depositPaid()); }
-std::string DXInvoice::totalDueUsingFormatter() const { return currency(totalDue()); }
+std::string DXInvoice::sentDateUsingFormatter() const { return date(context_, sentDate_); }
+std::string DXInvoice::dueDateUsingFormatter() const { return date(context_, dueDate_); }
+std::string DXInvoice::firstPaymentDateUsingFormatter() const { return date(context_, firstPayment()); }
+std::string DXInvoice::subtotalCostUsingFormatter() const { return currency(context_, subtotalCost()); }
+std::string DXInvoice::taxable1UsingFormatter() const { return currency(context_, taxable1()); }
+std::string DXInvoice::taxable2UsingFormatter() const { return currency(context_, taxable2()); }
+std::string DXInvoice::tax1CostUsingFormatter() const { return currency(context_, tax1Cost()); }
+std::string DXInvoice::tax2CostUsingFormatter() const { return currency(context_, tax2Cost()); }
+std::string DXInvoice::totalCostUsingFormatter() const { return currency(context_, totalCost()); }
+std::string DXInvoice::totalPaidUsingFormatter() const { return currency(context_, totalPaid()); }
+std::string DXInvoice::depositPaidUsingFormatter() const { return currency(context_, depositPaid()); }
+std::string DXInvoice::totalPaidWithoutDepositUsingFormatter() const { return currency(context_, totalPaid() - depositPaid()); }
+std::string DXInvoice::totalDueUsingFormatter() const { return currency(context_, totalDue()); }
 std::string DXInvoice::totalTimeAsHoursUsingFormatter() const {
-    return DXDecimalNumberFormatter::hours().stringFromDecimal(totalTimeAsHours());
+    return DXDecimalNumberFormatter::hours(userLocaleOf(context_).numeric).stringFromDecimal(totalTimeAsHours());
 }
 
 // ---- duplicate, store -----------------------------------------------------------
