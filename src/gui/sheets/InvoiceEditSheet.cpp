@@ -194,6 +194,12 @@ InvoiceEditSheet::InvoiceEditSheet(AppController& app, const Formatters& formatt
     resize(em * 130, fontMetrics().height() * 36);
 }
 
+InvoiceEditSheet::~InvoiceEditSheet() {
+    // A cell editor closing while the sheet's widgets go still reports its draft;
+    // the sheet is no longer there to show it.
+    table_->itemDelegate()->disconnect(this);
+}
+
 void InvoiceEditSheet::openFor(const std::shared_ptr<DXInvoice>& invoice) {
     const bool another = invoice != invoice_;
     invoice_ = invoice;
