@@ -639,10 +639,10 @@ int invoicePublish(CommandContext& c) {
     }
     if (values.count("dueDateForPublish")) {
         auto d = values["dueDateForPublish"].dateValue();
-        invoices.dueDateForPublish = d ? std::optional<Date>(*d) : std::nullopt;
+        invoices.publishSheet.dueDateForPublish = d ? std::optional<Date>(*d) : std::nullopt;
     }
     if (values.count("dueOnReceiptForPublish"))
-        invoices.dueOnReceiptForPublish = values["dueOnReceiptForPublish"].toBool().value_or(false);
+        invoices.publishSheet.dueOnReceiptForPublish = values["dueOnReceiptForPublish"].toBool().value_or(false);
     if (!invoices.publishSelectedInvoiceOKButtonClicked()) return fail(c, "the invoice was not published");
     printInvoice(c, invoice);
     return CommandLineTool::ok;
@@ -663,16 +663,16 @@ int invoicePay(CommandContext& c) {
     if (values.count("paymentAmount")) {
         auto amount = values["paymentAmount"].decimalValue();
         if (!amount) return fail(c, "paymentAmount cannot be none");
-        invoices.paymentAmount = *amount;
+        invoices.paymentSheet.paymentAmount = *amount;
     }
     if (values.count("paymentDate")) {
         auto d = values["paymentDate"].dateValue();
         if (!d) return fail(c, "paymentDate cannot be none");
-        invoices.paymentDate = *d;
+        invoices.paymentSheet.paymentDate = *d;
     }
     if (values.count("paymentNote")) {
         auto note = values["paymentNote"].textValue();
-        invoices.paymentNote = note ? std::optional<std::string>(*note) : std::nullopt;
+        invoices.paymentSheet.paymentNote = note ? std::optional<std::string>(*note) : std::nullopt;
     }
     if (!invoices.addPaymentOKButtonClicked()) return fail(c, "the payment was not recorded");
     printInvoice(c, invoice);
@@ -702,7 +702,8 @@ int invoiceDelete(CommandContext& c) {
     if (which.empty()) return fail(c, "an invoice is needed");
     auto invoice = findInvoice(c, which);
     if (!invoice) return CommandLineTool::failed;
-    c.ui.presetAnswers[invoicecontrollertext::decrementQuestion] = decrement ? 0 : 1;
+    c.ui.presetAnswers[invoicequestion::decrementInvoiceNumbers] =
+        decrement ? invoicecontrollertext::decrement : invoicecontrollertext::cancel;
     auto deleted = selectInvoice(c, invoice).deletedCurrentlySelectedInvoices();
     if (!deleted) return c.ui.refusedQuestion ? CommandLineTool::failed : fail(c, "the invoice was not deleted");
     printInvoice(c, deleted);

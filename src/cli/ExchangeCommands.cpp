@@ -137,7 +137,7 @@ int importTabuletCommand(CommandContext& c) {
             return fail(c, "unknown option " + args[i]);
     }
     // "Continue" would only ask again: a terminal cannot wait for Tabulet to quit.
-    c.ui.presetAnswers[tabulettext::pleaseQuit] = 1;
+    c.ui.presetAnswers[tabulettext::pleaseQuitQuestion] = tabulettext::cancel;
     switch (importer.startImport()) {
         case ImportFromTabuletController::Outcome::Imported: break;
         case ImportFromTabuletController::Outcome::Cancelled:

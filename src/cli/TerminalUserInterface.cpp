@@ -20,8 +20,9 @@ AlertResponse TerminalUserInterface::runAlert(const Alert& alert) {
         err_ << "\n";
         return {};
     }
-    if (auto preset = presetAnswers.find(alert.messageText); preset != presetAnswers.end())
-        return {preset->second, false};
+    if (auto preset = presetAnswers.find(alert.identifier); !alert.identifier.empty() && preset != presetAnswers.end())
+        for (size_t i = 0; i < alert.buttons.size(); ++i)
+            if (alert.buttons[i] == preset->second) return {int(i), false};
     if (assumeYes_) return {0, false};
     if (!interactive_) {
         refusedQuestion = true;

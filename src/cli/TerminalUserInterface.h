@@ -23,8 +23,9 @@ public:
     bool endEditing() override { return true; }
 
     // Questions that are choices rather than consent, answered by the command's own
-    // options (the button index, by message text); they never count as refused.
-    std::map<std::string, int> presetAnswers;
+    // options: the title of the button to choose, by the question's identifier.
+    // They never count as refused.
+    std::map<std::string, std::string> presetAnswers;
     bool refusedQuestion = false;
     std::string lastMessage;  // the last alert shown, for the error line of a refused command
 

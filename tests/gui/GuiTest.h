@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DesktopChooser.h"
+#include "WebEngineHtmlPrinter.h"
 #include "platform/Clock.h"
 
 namespace vantalo::test {
@@ -21,6 +22,7 @@ inline QApplication& guiApplication() {
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        WebEngineHtmlPrinter::prepareProcess();
         auto* a = new QApplication(argc, argv);
         QApplication::setApplicationName("Vantalo");
         return a;

@@ -56,12 +56,12 @@ AppController::AppController(AppServices services)
     context_.undoManager = &undoManager_;
     context_.finishedLoading = &finishedLoading_;
     context_.clock = &services_.clock;
+    context_.locale = services_.locale;
     context_.logger = &services_.logger;
     context_.fileOps = &services_.files;
     if (!services_.random) ownRandom_ = std::make_unique<ClockSeededRandom>(services_.clock.now());
     context_.random = services_.random ? services_.random : ownRandom_.get();
     context_.companies = &companyController_;
-    context_.wordPairObserver = &companyController_.wordPairTracker();
     context_.addressBook = services_.addressBook;
     context_.removedRecords = &removedRecords_;
     context_.applicationSupportFolder = services_.paths.applicationSupportFolder();
@@ -113,28 +113,16 @@ AppController::AppController(AppServices services)
     };
 
     // The order the save writes in.
-    auto& wordPairs = companyController_.wordPairTracker();
-    lifecycle_.savedLists = {
-        [this](DXDatabase& db, Date now, SaveJournal& j) { companyController_.companyList().saveChanges(db, now, j); },
-        [&wordPairs](DXDatabase& db, Date now, SaveJournal& j) {
-            wordPairs.saveChanges(DXWordPair::mapping(), db, now, j);
-        },
-        [this](DXDatabase& db, Date now, SaveJournal& j) { toDoViewController_->toDoList().saveChanges(db, now, j); },
-        [this](DXDatabase& db, Date now, SaveJournal& j) { invoiceController_.saveChanges(db, now, j); },
-        [this](DXDatabase& db, Date now, SaveJournal& j) {
-            transactionController_.transactionList().saveChanges(db, now, j);
-        },
-        [this](DXDatabase& db, Date now, SaveJournal& j) {
-            expenseController_.expenseCategoryList().saveChanges(db, now, j);
-        },
-        [this](DXDatabase& db, Date now, SaveJournal& j) { expenseController_.expenseList().saveChanges(db, now, j); },
-        [this](DXDatabase& db, Date now, SaveJournal& j) {
-            reportViewController_->reportList().saveChanges(db, now, j);
-        },
-        [this](DXDatabase& db, Date now, SaveJournal& j) {
-            invoiceController_.lineItemBlueprintList().saveChanges(db, now, j);
-        },
-    };
+    lifecycle_.savedLists = {&companyController_.companyList(),
+                             &companyController_.wordPairTracker(),
+                             &toDoViewController_->toDoList(),
+                             &invoiceController_.invoiceList(),
+                             &invoiceController_.lineItemTracker(),
+                             &transactionController_.transactionList(),
+                             &expenseController_.expenseCategoryList(),
+                             &expenseController_.expenseList(),
+                             &reportViewController_->reportList(),
+                             &invoiceController_.lineItemBlueprintList()};
 }
 
 AppController::~AppController() {

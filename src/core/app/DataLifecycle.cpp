@@ -28,6 +28,7 @@
 #include "store/Migrations.h"
 #include "store/RemovedRecords.h"
 #include "store/SaveJournal.h"
+#include "store/SaveableRecords.h"
 #include "store/Schema.h"
 #include "store/Transaction.h"
 
@@ -276,7 +277,7 @@ bool DataLifecycle::saveDataToLocalStore() {
         return false;
     }
     // Each list knows the records needing a save, so the save never visits the others.
-    for (const ListSaver& list : savedLists) list(db, now, journal);
+    for (SaveableRecords* list : savedLists) list->saveChanges(db, now, journal);
     // Records whose creation was undone after a save wrote them: written deleted.
     parts_.removedRecords.save(db, now, journal);
 

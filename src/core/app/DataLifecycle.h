@@ -20,6 +20,7 @@ class InvoiceViewController;
 class RemovedRecords;
 class ReportViewController;
 class SaveJournal;
+class SaveableRecords;
 class ToDoViewController;
 class TransactionViewController;
 class UndoManager;
@@ -56,9 +57,6 @@ enum class LaunchMode {
     Normal,    // backup, writer lock, save after loading
     ReadOnly,  // the store as last saved: no backup, no lock, never saves
 };
-
-// Writes the records of one list that changed since the last save.
-using ListSaver = std::function<void(DXDatabase& db, Date now, SaveJournal& journal)>;
 
 // The life of the data set: the launch (folders, writer lock, backup, open,
 // migrate, load), the save and autosave, and the quit.
@@ -97,7 +95,7 @@ public:
     bool isReadOnly() const { return mode_ == LaunchMode::ReadOnly; }
 
     // Every list the save writes, in the order the store receives them.
-    std::vector<ListSaver> savedLists;
+    std::vector<SaveableRecords*> savedLists;
     bool save() { return saveDataToLocalStore(); }
     bool autosaveTimerFire() { return save(); }
     bool saveDataToLocalStore();

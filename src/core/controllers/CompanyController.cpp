@@ -22,8 +22,8 @@ namespace vantalo {
 
 namespace {
 
-void sortByName(std::vector<std::shared_ptr<DXCompany>>& list) {
-    NameOrder order;
+void sortByName(std::vector<std::shared_ptr<DXCompany>>& list, const UserLocale& locale) {
+    NameOrder order(locale.collate.localeName);
     std::stable_sort(list.begin(), list.end(), [&](const auto& a, const auto& b) {
         return order.less(a->sourceListDescription(), b->sourceListDescription());
     });
@@ -33,7 +33,7 @@ void sortByName(std::vector<std::shared_ptr<DXCompany>>& list) {
 
 CompanyController::CompanyController(CompanyServices services)
     : services_(services),
-      wordPairTracker_(services_.undoManager, services_.finishedLoading),
+      wordPairTracker_(services_.undoManager, services_.finishedLoading, DXWordPair::mapping()),
       companies_(services_.undoManager, services_.finishedLoading, services_.context.removedRecords,
                  DXCompany::mapping(),
                  {.insertAction = companytext::insertCompany,
@@ -41,13 +41,10 @@ CompanyController::CompanyController(CompanyServices services)
                   .adopt =
                       [this](DXCompany& c) {
                           c.setContext(&services_.context);
-                          for (auto& p : c.wordPairArray()) p->setObserver(&wordPairTracker_);
+                          c.wordPairList().attach(&wordPairTracker_, services_.context.removedRecords);
                       },
                   // Its word pairs leave the save with it; re-inserting brings them back.
-                  .release =
-                      [](DXCompany& c) {
-                          for (auto& p : c.wordPairArray()) p->setObserver(nullptr);
-                      },
+                  .release = [](DXCompany& c) { c.wordPairList().attach(nullptr, nullptr); },
                   .didInsert =
                       [this](const std::shared_ptr<DXCompany>& company) {
                           if (company->isBusiness()) {
@@ -74,11 +71,8 @@ CompanyController::CompanyController(CompanyServices services)
 
 CompanyController::~CompanyController() {
     for (auto& c : companies_) {
+        c->wordPairList().attach(nullptr, nullptr);
         c->setContext(nullptr);
-        for (auto& p : c->wordPairArray()) {
-            p->setObserver(nullptr);
-            p->setContext(nullptr);
-        }
     }
 }
 
@@ -164,7 +158,7 @@ void CompanyController::restoreSelections(std::string_view activeBusinessUUID, s
 
 std::vector<CompanyController::MenuItem> CompanyController::activeBusinessMenu() const {
     auto list = businessEditorList();
-    sortByName(list);
+    sortByName(list, services_.context.userLocale());
     std::vector<MenuItem> items;
     int tag = 0;
     for (auto& b : list) items.push_back({b, b->sourceListDescription().value_or(""), tag++});
@@ -200,8 +194,8 @@ CompanyController::ClientList CompanyController::clientList() const {
         if (c->isBusiness() || c->clientOfBusinessUUID() != activeBusiness_->uuid() || c->deletedOn()) continue;
         (c->isActiveClient() ? list.active : list.inactive).push_back(c);
     }
-    sortByName(list.active);
-    sortByName(list.inactive);
+    sortByName(list.active, services_.context.userLocale());
+    sortByName(list.inactive, services_.context.userLocale());
     return list;
 }
 

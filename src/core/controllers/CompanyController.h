@@ -89,7 +89,7 @@ public:
     std::vector<std::shared_ptr<DXCompany>> clientsOfBusinessWithUUID(std::string_view uuid) const override;
     std::vector<std::shared_ptr<DXCompany>> businesses() const;
     // The tracker every word pair reports to; their lists belong to the businesses.
-    ChangeTracker& wordPairTracker() { return wordPairTracker_; }
+    SharedChangeTracker<DXWordPair>& wordPairTracker() { return wordPairTracker_; }
     // Gives each loaded word pair to its business; a pair whose business is gone is dropped.
     void installLoadedWordPairs(std::vector<std::shared_ptr<DXWordPair>> pairs);
 
@@ -167,7 +167,7 @@ private:
 
     CompanyServices services_;
     // The word pairs of every business report to one tracker.
-    ChangeTracker wordPairTracker_;
+    SharedChangeTracker<DXWordPair> wordPairTracker_;
     RecordList<DXCompany> companies_;
     std::shared_ptr<DXCompany> activeBusiness_;
 };

@@ -87,7 +87,7 @@ ExpenseViewController::expenseCategoriesOfBusinessWithUUID(std::string_view uuid
     std::vector<std::shared_ptr<DXExpenseCategory>> list;
     for (const auto& c : categories_)
         if (c->expenseCategoryOfBusinessUUID() == uuid && !c->isDeleted()) list.push_back(c);
-    NameOrder order;
+    NameOrder order(services_.context.userLocale().collate.localeName);
     std::stable_sort(list.begin(), list.end(),
                      [&](const auto& a, const auto& b) { return order.less(a->name(), b->name()); });
     return list;
@@ -152,7 +152,7 @@ std::vector<std::shared_ptr<DXExpenseCategory>> ExpenseViewController::shownExpe
     if (!business) return list;
     for (const auto& c : categories_)
         if (c->expenseCategoryOfBusinessUUID() == business->uuid() && !c->deletedOn()) list.push_back(c);
-    NameOrder order;
+    NameOrder order(services_.context.userLocale().collate.localeName);
     std::stable_sort(list.begin(), list.end(),
                      [&](const auto& a, const auto& b) { return order.less(a->name(), b->name()); });
     return list;

@@ -47,9 +47,9 @@ bool userMailScriptIsInstalled(const Paths& paths) {
 }
 
 std::string installCustomEmailScript(const Paths& paths, UserInterface& ui, const Clock& clock, Logger& logger) {
-    AlertResponse answer =
-        ui.runAlert({mailtext::installQuestion, mailtext::installInformative, {mailtext::install, mailtext::cancel}});
-    if (answer.buttonIndex != 0) return "";
+    Alert question{mailtext::installQuestion, mailtext::installInformative, {mailtext::install, mailtext::cancel}};
+    question.identifier = mailtext::installQuestionIdentifier;
+    if (chosenButton(question, ui.runAlert(question)) != mailtext::install) return "";
 
     fs::path folder = paths.applicationSupportFolder();
     fs::path installed = folder / mailtext::userScript;

@@ -18,6 +18,7 @@ inline constexpr const char* scriptError = "AppleScript encountered an error: %@
 inline constexpr const char* userScript = "email_invoice_using_user_script";
 inline constexpr const char* defaultScript = "email_invoice_using_mail";
 inline constexpr const char* installQuestion = "Use a custom AppleScript for Email?";
+inline constexpr const char* installQuestionIdentifier = "installCustomEmailScript";
 inline constexpr const char* installInformative =
     "By installing this custom AppleScript file in your Application Support folder Vantalo will begin to use it "
     "instead of the built-in AppleScript. For more information see the help book.";

@@ -49,9 +49,20 @@ std::string numberOf(const DXInvoice& invoice) { return invoice.invoiceNumber().
 
 }  // namespace
 
+const char* publishFollowUpName(PublishFollowUp followUp) {
+    switch (followUp) {
+        case PublishFollowUp::None: return nullptr;
+        case PublishFollowUp::Print: return text::print;
+        case PublishFollowUp::Preview: return text::preview;
+        case PublishFollowUp::Email: return text::email;
+        case PublishFollowUp::Save: return text::save;
+    }
+    return nullptr;
+}
+
 InvoiceViewController::InvoiceViewController(Services services)
     : services_(services),
-      lineItemTracker_(services.undoManager, services.finishedLoading),
+      lineItemTracker_(services.undoManager, services.finishedLoading, DXInvoiceLineItem::mapping()),
       invoices_(services.undoManager, services.finishedLoading, services.context.removedRecords, DXInvoice::mapping(),
                 {.insertAction = text::createInvoice,
                  .removeAction = text::deleteInvoice,
@@ -71,8 +82,8 @@ InvoiceViewController::InvoiceViewController(Services services)
                          // Undoing a creation takes the invoice out of the view and its sheets too.
                          if (std::erase(selectedInvoices_, invoice) && selectedInvoices_.empty())
                              editSheetIsOpen_ = false;
-                         if (publishSheetInvoice_ == invoice) publishSheetInvoice_.reset();
-                         if (paymentRelatedToInvoice == invoice) paymentRelatedToInvoice.reset();
+                         if (publishSheet.invoice == invoice) publishSheet = {};
+                         if (paymentSheet.paymentRelatedToInvoice == invoice) paymentSheet = {};
                          notify("invoices");
                      },
                  .didChange = [this](DXInvoice& invoice, std::string_view key,
@@ -108,11 +119,6 @@ InvoiceViewController::~InvoiceViewController() {
 void InvoiceViewController::setInvoices(std::vector<std::shared_ptr<DXInvoice>> invoices) {
     invoices_.replace(std::move(invoices));
     notify("invoices");
-}
-
-void InvoiceViewController::saveChanges(DXDatabase& db, Date now, SaveJournal& journal) {
-    invoices_.saveChanges(db, now, journal);
-    lineItemTracker_.saveChanges(DXInvoiceLineItem::mapping(), db, now, journal);
 }
 
 // ---- lookups ------------------------------------------------------------------
@@ -289,14 +295,15 @@ std::shared_ptr<DXInvoice> InvoiceViewController::selectedInvoiceFor(std::string
     return invoice;
 }
 
-std::shared_ptr<DXInvoice> InvoiceViewController::createNewInvoiceInstanceForClient(DXCompany& client) {
+std::shared_ptr<DXInvoice> InvoiceViewController::createNewInvoiceInstanceForClient(DXCompany& client,
+                                                                                   std::optional<Date> numberDate) {
     auto invoice = std::make_shared<DXInvoice>(std::nullopt, services_.clock.now());
     invoice->setContext(&services_.context);
     invoice->setInvoiceOfClientUUID(client.uuid());
     invoice->takeDefaultsFromClient(client);
     if (services_.settings.boolForKey(settingkey::makeNewInvoicesBeEstimates))
         invoice->setStatus(invoicetext::estimate);
-    invoice->setInvoiceNumber(newInvoiceNumberBasedOnClient(client, std::nullopt, true));
+    invoice->setInvoiceNumber(newInvoiceNumberBasedOnClient(client, numberDate, true));
     return invoice;
 }
 
@@ -389,31 +396,31 @@ InvoiceViewController::PublishStep InvoiceViewController::publishSelectedInvoice
         refuse(formatWithObjects(text::clientMissing, {"publish invoice", numberOf(*invoice)}));
         return PublishStep::Refused;
     }
-    publishSheetInvoice_ = invoice;
+    publishSheet = {};
+    publishSheet.invoice = invoice;
     setSentDateForPublish(invoice->sentDate().value_or(services_.clock.now()));
-    dueOnReceiptForPublish = invoice->dueOnReceipt();
-    publishFollowUp = PublishFollowUp::None;
+    publishSheet.dueOnReceiptForPublish = invoice->dueOnReceipt();
     notify("publishSheet");
     return PublishStep::SheetOpened;
 }
 
 void InvoiceViewController::setSentDateForPublish(Date sent) {
-    sentDateForPublish = sent;
-    const auto& invoice = publishSheetInvoice_;
+    publishSheet.sentDateForPublish = sent;
+    const auto& invoice = publishSheet.invoice;
     auto client = invoice ? invoice->client() : nullptr;
     if (!invoice || !client) return;
     if (invoice->dueOnReceipt())
-        dueDateForPublish.reset();
+        publishSheet.dueDateForPublish.reset();
     else if (invoice->dueDate())
-        dueDateForPublish = invoice->dueDate();
+        publishSheet.dueDateForPublish = invoice->dueDate();
     else
-        dueDateForPublish = sent.addingSeconds(86400.0 * client->defaultDueDateIncrement());
+        publishSheet.dueDateForPublish = sent.addingSeconds(86400.0 * client->defaultDueDateIncrement());
 }
 
 bool InvoiceViewController::publishSelectedInvoiceOKButtonClicked() {
     // The sheet's invoice, not whatever is selected now, and only once: a second
     // confirmation would book a second charge.
-    auto invoice = publishSheetInvoice_;
+    auto invoice = publishSheet.invoice;
     if (!invoice) return refuse(formatWithObjects(text::sheetNotOpen, {"publish"}));
     if (!services_.ui.endEditing()) return refuse(text::unableToEndEditing);
     auto client = invoice->client();
@@ -423,7 +430,8 @@ bool InvoiceViewController::publishSelectedInvoiceOKButtonClicked() {
         return refuse(formatWithObjects(text::cannotBePublished, {numberOf(*invoice), invoice->status()}));
     }
     UndoGroup group(services_.undoManager);
-    const Date sent = sentDateForPublish;
+    const PublishSheetValues values = publishSheet;
+    const Date sent = values.sentDateForPublish;
     invoice->setStatus(invoicetext::published);
 
     auto charge = std::make_shared<DXTransaction>(std::nullopt, services_.clock.now());
@@ -444,27 +452,21 @@ bool InvoiceViewController::publishSelectedInvoiceOKButtonClicked() {
 
     // A dated scheme renumbers the invoice here, after the charge took its number.
     invoice->setSentDate(sent);
-    invoice->setDueDate(dueDateForPublish);
-    invoice->setDueOnReceipt(dueOnReceiptForPublish);
+    invoice->setDueDate(values.dueDateForPublish);
+    invoice->setDueOnReceipt(values.dueOnReceiptForPublish);
 
     invoice->setPdfRepresentationIsOld(true);
     shouldAllowPDFGeneration = true;
     suppressPDFWarning = true;
     notify("preview");
-    publishSheetInvoice_.reset();
+    publishSheet = {};
     notify("publishSheet");
-    switch (publishFollowUp) {
-        case PublishFollowUp::None: break;
-        case PublishFollowUp::Print: publishActionToPerformAfterPDFGeneration = text::print; break;
-        case PublishFollowUp::Preview: publishActionToPerformAfterPDFGeneration = text::preview; break;
-        case PublishFollowUp::Email: publishActionToPerformAfterPDFGeneration = text::email; break;
-        case PublishFollowUp::Save: publishActionToPerformAfterPDFGeneration = text::save; break;
-    }
+    if (values.followUp != PublishFollowUp::None) publishActionToPerformAfterPDFGeneration = values.followUp;
     return true;
 }
 
 void InvoiceViewController::publishSelectedInvoiceCancelButtonClicked() {
-    publishSheetInvoice_.reset();
+    publishSheet = {};
     notify("publishSheet");
 }
 
@@ -473,16 +475,14 @@ bool InvoiceViewController::addPayment() {
     if (!invoice) return false;
     if (!invoice->canAddPayment())
         return refuse(formatWithObjects(text::cannotAddPayment, {numberOf(*invoice), invoice->status()}));
-    paymentDate = services_.clock.now();
-    paymentAmount = invoice->totalDue();
-    paymentNote = formatWithObjects(text::transactionNote, {numberOf(*invoice)});
-    paymentRelatedToInvoice = invoice;
+    paymentSheet = {invoice, services_.clock.now(), invoice->totalDue(),
+                    formatWithObjects(text::transactionNote, {numberOf(*invoice)})};
     notify("paymentSheet");
     return true;
 }
 
 std::shared_ptr<DXTransaction> InvoiceViewController::addPaymentOKButtonClicked() {
-    auto invoice = paymentRelatedToInvoice;
+    auto invoice = paymentSheet.paymentRelatedToInvoice;
     if (!invoice) {
         refuse(formatWithObjects(text::sheetNotOpen, {"payment"}));
         return nullptr;
@@ -492,7 +492,8 @@ std::shared_ptr<DXTransaction> InvoiceViewController::addPaymentOKButtonClicked(
         return nullptr;
     }
     // The sheet stays open so the amount can be corrected.
-    if (paymentAmount.isNaN()) {
+    const PaymentSheetValues values = paymentSheet;
+    if (values.paymentAmount.isNaN()) {
         refuse(text::paymentAmountNotANumber);
         return nullptr;
     }
@@ -500,9 +501,9 @@ std::shared_ptr<DXTransaction> InvoiceViewController::addPaymentOKButtonClicked(
     auto payment = std::make_shared<DXTransaction>(std::nullopt, services_.clock.now());
     payment->setTransactionOfClientUUID(invoice->invoiceOfClientUUID());
     payment->setTransactionType(transactiontext::payment);
-    payment->setTransactionValue(paymentAmount);
-    payment->setTransactionDate(paymentDate);
-    payment->setTransactionNote(paymentNote);
+    payment->setTransactionValue(values.paymentAmount);
+    payment->setTransactionDate(values.paymentDate);
+    payment->setTransactionNote(values.paymentNote);
     payment->setTransactionRelatedToInvoiceUUID(invoice->uuid());
     services_.transactions.addTransaction(payment);
     invoice->setPdfRepresentationIsOld(true);
@@ -514,9 +515,7 @@ std::shared_ptr<DXTransaction> InvoiceViewController::addPaymentOKButtonClicked(
 }
 
 void InvoiceViewController::addPaymentCancelButtonClicked() {
-    paymentRelatedToInvoice.reset();
-    paymentNote.reset();
-    paymentAmount = Decimal();
+    paymentSheet = {};
     notify("paymentSheet");
 }
 
@@ -538,6 +537,7 @@ std::shared_ptr<DXInvoice> InvoiceViewController::deletedCurrentlySelectedInvoic
     Alert question{formatWithObjects(text::deleteInvoiceQuestion, {number}),
                    formatWithObjects(text::deleteInvoiceInformative, {number}),
                    {text::deleteButton, text::cancel}};
+    question.identifier = invoicequestion::deleteInvoice;
     if (!confirmSuppressible(services_.ui, services_.alerts, question, alertkey::deleteWarningForInvoices))
         return nullptr;
 
@@ -551,10 +551,11 @@ std::shared_ptr<DXInvoice> InvoiceViewController::deletedCurrentlySelectedInvoic
             selectAfter = *(it - 1);
     }
 
-    AlertResponse decrement = services_.ui.runAlert(
-        {text::decrementQuestion, text::decrementInformative, {text::decrement, text::cancel}});
+    Alert decrementQuestion{text::decrementQuestion, text::decrementInformative, {text::decrement, text::cancel}};
+    decrementQuestion.identifier = invoicequestion::decrementInvoiceNumbers;
+    const bool decrement = chosenButton(decrementQuestion, services_.ui.runAlert(decrementQuestion)) == text::decrement;
     UndoGroup group(services_.undoManager);
-    if (decrement.buttonIndex == 0) {
+    if (decrement) {
         auto client = invoice->client();
         auto business = client ? client->business() : nullptr;
         // Lowered counters must not give the next invoice a number already in use.
@@ -596,6 +597,7 @@ std::vector<std::shared_ptr<DXInvoiceLineItem>> InvoiceViewController::deletedCu
         Alert question{formatWithObjects(text::deleteLineItemQuestion, {description}),
                        formatWithObjects(text::deleteLineItemInformative, {description}),
                        {text::deleteButton, text::cancel}};
+        question.identifier = invoicequestion::deleteLineItem;
         if (confirmSuppressible(services_.ui, services_.alerts, question, alertkey::deleteWarningForInvoiceLineItems))
             confirmed.push_back(row);
     }
@@ -609,15 +611,31 @@ std::vector<std::shared_ptr<DXInvoiceLineItem>> InvoiceViewController::deletedCu
     return confirmed;
 }
 
-bool InvoiceViewController::emailClient() {
-    auto invoice = selectedInvoiceFor("mail invoice");
-    if (!invoice) return false;
-    const std::string path = services_.paths.temporaryFolder() + "/" + recommendedFilenameForPDF(*invoice);
+std::optional<std::string> InvoiceViewController::writePDFToTemporaryPath(const DXInvoice& invoice) {
+    const std::string path = services_.paths.temporaryFolder() + "/" + recommendedFilenameForPDF(invoice);
     // The temporary folder is shared: the PDF goes there only as a new file of our own.
     std::string error;
     FileOps* files = services_.context.fileOps;
-    if (!invoice->pdfRepresentation() || !files || !files->writePrivateFile(path, *invoice->pdfRepresentation(), error))
-        return refuse(formatWithObjects(text::noPDFToMail, {numberOf(*invoice), path}));
+    if (!invoice.pdfRepresentation() || !files || !files->writePrivateFile(path, *invoice.pdfRepresentation(), error)) {
+        refuse(formatWithObjects(text::noPDFToMail, {numberOf(invoice), path}));
+        return std::nullopt;
+    }
+    return path;
+}
+
+std::optional<std::string> InvoiceViewController::openInPreview() {
+    auto invoice = selectedInvoice();
+    if (!invoice) return std::nullopt;
+    return writePDFToTemporaryPath(*invoice);
+}
+
+bool InvoiceViewController::emailClient() {
+    auto invoice = selectedInvoiceFor("mail invoice");
+    if (!invoice) return false;
+    auto written = writePDFToTemporaryPath(*invoice);
+    if (!written) return false;
+    const std::string& path = *written;
+    std::string error;
     MailHandoff* handoff = services_.mailHandoff;
     if (!handoff) {
         services_.logger.log(formatWithObjects(mailtext::scriptError, {text::noMailHandoff}));
@@ -711,13 +729,15 @@ PrintResult InvoiceViewController::pdfOfInvoice(DXInvoice& invoice, TemplateEngi
         return result;
     }
     return htmlPrinter->printToPDF({*html, readableFilesForInvoice(invoice)},
-                                   pageLayoutFromSettings(services_.settings));
+                                   pageLayoutFromSettings(services_.settings, services_.context.userLocale().paper.localeName));
 }
 
 bool InvoiceViewController::generatePDFfileForInvoice() {
     auto invoice = selectedInvoice();
     bool made = false;
     if (invoice && shouldAllowPDFGeneration && invoice->pdfRepresentationIsOld()) {
+        // The printer may run the event loop: an edit made meanwhile is not in this PDF.
+        const uint64_t changesBefore = invoiceChanges_;
         PrintResult printed = pdfOfInvoice(*invoice);
         std::string error;
         FileOps* files = services_.context.fileOps;
@@ -726,18 +746,27 @@ bool InvoiceViewController::generatePDFfileForInvoice() {
             services_.logger.log(formatWithObjects(text::noPDF, {numberOf(*invoice), printed.error}));
         } else if (!files || !files->writeFileAtomically(path, *printed.pdf, error)) {
             services_.logger.log(formatWithObjects(text::noPDF, {numberOf(*invoice), error}));
+        } else if (invoiceChanges_ != changesBefore) {
+            // Newer than the one shown, but already out of date: shown, and made again.
+            invoice->setPdfRepresentation(std::move(printed.pdf));
+            made = true;
         } else {
             invoice->setPdfRepresentation(std::move(printed.pdf));
             invoice->setPdfRepresentationIsOld(false);
             shouldAllowPDFGeneration = false;
             suppressPDFWarning = false;
             made = true;
-            if (auto action = std::exchange(publishActionToPerformAfterPDFGeneration, std::nullopt)) {
-                if (*action == text::email)
-                    emailClient();
-                else if (performPublishAction)
-                    performPublishAction(*action);
-            }
+            const PublishFollowUp action = std::exchange(publishActionToPerformAfterPDFGeneration, PublishFollowUp::None);
+            if (action == PublishFollowUp::Email)
+                emailClient();
+            else if (action != PublishFollowUp::None && performPublishAction)
+                performPublishAction(action);
+        }
+        // A failed rendering keeps the last PDF, shown as out of date, until the
+        // person asks again (no retry loop on a theme that cannot print).
+        if (!made) {
+            shouldAllowPDFGeneration = false;
+            suppressPDFWarning = false;
         }
     }
     notify("pdf");
@@ -778,6 +807,28 @@ std::shared_ptr<DXInvoiceLineItem> InvoiceViewController::createLineItemBlueprin
     row->setBlueprintOfBusinessUUID(business->uuid());
     row->setHourlyRate(business->defaultHourlyRate());
     row->setMileageCost(business->defaultMileageCost());
+    addLineItemBlueprint(row);
+    selectedBlueprints = {row};
+    notify("editBlueprintDescription");
+    return row;
+}
+
+std::shared_ptr<DXInvoiceLineItem> InvoiceViewController::createLineItemBlueprintFromLineItem(
+    const DXInvoiceLineItem& source) {
+    if (!services_.ui.endEditing()) {
+        refuse(text::unableToEndEditing);
+        return nullptr;
+    }
+    auto business = activeBusiness ? activeBusiness() : nullptr;
+    if (!business) {
+        refuse(text::noActiveBusiness);
+        return nullptr;
+    }
+    UndoGroup group(services_.undoManager);
+    auto row = source.duplicate(services_.clock.now());
+    row->setLineItemOfInvoiceUUID(std::nullopt);
+    row->setDatePerformed(std::nullopt);
+    row->setBlueprintOfBusinessUUID(business->uuid());
     addLineItemBlueprint(row);
     selectedBlueprints = {row};
     notify("editBlueprintDescription");
@@ -841,6 +892,7 @@ std::shared_ptr<DXInvoice> InvoiceViewController::addSelectedBlueprintsToInvoice
 // ---- follow-ups -----------------------------------------------------------------
 
 void InvoiceViewController::invoiceDidChange(DXInvoice& invoice, std::string_view key) {
+    ++invoiceChanges_;
     // Whether or not loading has finished: the number follows the sent date.
     if (key == "sentDate") {
         auto client = invoice.client();
@@ -857,6 +909,7 @@ void InvoiceViewController::invoiceDidChange(DXInvoice& invoice, std::string_vie
 }
 
 void InvoiceViewController::lineItemDidChange(DXInvoiceLineItem& row, std::string_view key) {
+    ++invoiceChanges_;
     if (!services_.finishedLoading) return;
     auto invoice = row.invoice();
     if (!invoice) return;

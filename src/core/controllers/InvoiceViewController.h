@@ -68,7 +68,7 @@ inline constexpr const char* cannotCreateNewInvoice = "Can not create new invoic
 inline constexpr const char* cannotCreateNewInvoiceInformative =
     "Please make sure you are in the Invoice view with a client selected in the source list. Alternatively, use "
     "this tool while editing an existing invoice.";
-// The follow-up actions of publishing, by the tag of the sheet's choice (1 to 4).
+// The names of the follow-up actions of publishing.
 inline constexpr const char* print = "Print";
 inline constexpr const char* preview = "Preview";
 inline constexpr const char* email = "Email";
@@ -93,11 +93,42 @@ inline constexpr const char* noPDF = "Could not make the PDF of invoice %@: %@";
 }  // namespace invoicecontrollertext
 
 // The settings the invoice view reads.
+// What runs once a published invoice's fresh PDF exists.
+enum class PublishFollowUp { None, Print, Preview, Email, Save };
+// The follow-up's own name ("Print", "Preview", "Email", "Save"); none for None.
+const char* publishFollowUpName(PublishFollowUp followUp);
+
+// The publish sheet's values, the person's from opening until confirmed or cancelled.
+struct PublishSheetValues {
+    std::shared_ptr<DXInvoice> invoice;      // the invoice the sheet was filled for; none: closed
+    Date sentDateForPublish{};
+    std::optional<Date> dueDateForPublish;   // none: no due date
+    bool dueOnReceiptForPublish = true;
+    PublishFollowUp followUp = PublishFollowUp::None;
+};
+
+// The payment sheet's values, likewise.
+struct PaymentSheetValues {
+    std::shared_ptr<DXInvoice> paymentRelatedToInvoice;  // none: closed
+    Date paymentDate{};
+    Decimal paymentAmount;                                // not a number: refused at confirmation
+    std::optional<std::string> paymentNote;
+};
+
+// The questions of the invoice commands, by a name that never changes with their
+// wording (the command-line tool answers them by it).
+namespace invoicequestion {
+inline constexpr const char* deleteInvoice = "deleteInvoice";
+inline constexpr const char* decrementInvoiceNumbers = "decrementInvoiceNumbers";
+inline constexpr const char* deleteLineItem = "deleteLineItem";
+}  // namespace invoicequestion
+
 // The invoice registry: owns every invoice (deleted ones too) and the line item
 // blueprints, answers lookups by uuid, client and business, and runs the
 // follow-ups of every change of an invoice or of one of its rows.
 class InvoiceViewController : public InvoiceLookup {
 public:
+    using PublishFollowUp = vantalo::PublishFollowUp;
     struct Services {
         UndoManager& undoManager;
         const bool& finishedLoading;  // the application's flag
@@ -210,15 +241,18 @@ public:
     // out-of-date notice is hidden, and the follow-up to run once it exists.
     bool shouldAllowPDFGeneration = true;
     bool suppressPDFWarning = true;
-    std::optional<std::string> publishActionToPerformAfterPDFGeneration;
+    PublishFollowUp publishActionToPerformAfterPDFGeneration = PublishFollowUp::None;
 
     // ---- commands ------------------------------------------------------------------
     // Each user command is one undo group. A failed precondition logs and beeps and
     // changes nothing.
 
     // A new invoice, not yet in the registry: the client's defaults, an estimate
-    // when the setting asks for one, a number drawn with the counters advanced.
-    std::shared_ptr<DXInvoice> createNewInvoiceInstanceForClient(DXCompany& client);
+    // when the setting asks for one, a number drawn with the counters advanced (for
+    // `numberDate` when the scheme has a date element). The one recipe of every
+    // new invoice: the command, blueprints and to-dos.
+    std::shared_ptr<DXInvoice> createNewInvoiceInstanceForClient(DXCompany& client,
+                                                                 std::optional<Date> numberDate = std::nullopt);
     std::shared_ptr<DXInvoice> createNewInvoice();
     std::shared_ptr<DXInvoiceLineItem> createNewInvoiceLineItem();
     bool editSelectedInvoice();
@@ -231,13 +265,8 @@ public:
     enum class PublishStep { SheetOpened, FollowUpActionsOffered, Refused };
     PublishStep publishSelectedInvoice();
     // The publish sheet; its values are the user's until confirmed or cancelled.
-    bool publishSheetIsOpen() const { return publishSheetInvoice_ != nullptr; }
-    Date sentDateForPublish{};
-    std::optional<Date> dueDateForPublish;
-    bool dueOnReceiptForPublish = true;
-    // What runs once the published invoice's PDF is made.
-    enum class PublishFollowUp { None, Print, Preview, Email, Save };
-    PublishFollowUp publishFollowUp = PublishFollowUp::None;
+    bool publishSheetIsOpen() const { return publishSheet.invoice != nullptr; }
+    PublishSheetValues publishSheet;
     // A new sent date on the open sheet; the proposed due date follows it by the
     // same rule as when the sheet opened (kept when the invoice has its own).
     void setSentDateForPublish(Date sent);
@@ -248,11 +277,8 @@ public:
 
     // Recording a payment, first step: proposes the amount due.
     bool addPayment();
-    bool paymentSheetIsOpen() const { return paymentRelatedToInvoice != nullptr; }
-    Date paymentDate{};
-    Decimal paymentAmount;
-    std::optional<std::string> paymentNote;
-    std::shared_ptr<DXInvoice> paymentRelatedToInvoice;
+    bool paymentSheetIsOpen() const { return paymentSheet.paymentRelatedToInvoice != nullptr; }
+    PaymentSheetValues paymentSheet;
     std::shared_ptr<DXTransaction> addPaymentOKButtonClicked();
     void addPaymentCancelButtonClicked();
 
@@ -262,6 +288,9 @@ public:
     std::vector<std::shared_ptr<DXInvoiceLineItem>> deletedCurrentlySelectedInvoiceLineItems();
     // Hands the selected invoice's PDF to the user's mail program.
     bool emailClient();
+    // Writes the selected invoice's PDF to the temporary folder for the desktop's
+    // viewer; the path written, none when there is nothing to show or it failed.
+    std::optional<std::string> openInPreview();
 
     // ---- invoice themes and rendering ------------------------------------------------
 
@@ -291,9 +320,9 @@ public:
     // generation allowed, prints it into pathToPDFCache, makes that its PDF, clears
     // the flag, runs the pending publish action. True when a PDF was made.
     bool generatePDFfileForInvoice();
-    // Runs the follow-ups of publishing other than e-mail ("Print", "Preview",
-    // "Save"), which belong to the window; set by the shell.
-    std::function<void(std::string_view action)> performPublishAction;
+    // Runs the follow-ups of publishing other than e-mail (print, preview, save),
+    // which belong to the window; set by the shell.
+    std::function<void(PublishFollowUp action)> performPublishAction;
     // Writes the selected invoice's PDF to the chosen file (the save dialog's answer).
     bool saveToDisk(const std::string& path);
 
@@ -303,20 +332,22 @@ public:
     std::vector<std::shared_ptr<DXInvoiceLineItem>> shownLineItemBlueprints() const;
     std::vector<std::shared_ptr<DXInvoiceLineItem>> selectedBlueprints;
     std::shared_ptr<DXInvoiceLineItem> createLineItemBlueprint();
+    // A blueprint copied from an invoice's row (its date stays with the invoice).
+    std::shared_ptr<DXInvoiceLineItem> createLineItemBlueprintFromLineItem(const DXInvoiceLineItem& row);
     void deletedCurrentlySelectedLineItemBlueprints();
     void markLineItemBlueprintAsDeleted(const std::shared_ptr<DXInvoiceLineItem>& row);
     // Copies of the selected blueprints into the invoice being edited, else into a
     // new invoice of the selected client; the invoice they went to, or none.
     std::shared_ptr<DXInvoice> addSelectedBlueprintsToInvoice();
 
-    // The rows of invoices report here (RecordContext::lineItemObserver).
+    // The rows of invoices report here (RecordContext::lineItemObserver); the save
+    // writes them from here.
     RecordObserver* lineItemObserver() { return &lineItemTracker_; }
+    SharedChangeTracker<DXInvoiceLineItem>& lineItemTracker() { return lineItemTracker_; }
     // Records the next save must write, by kind.
     size_t invoicesNeedingSave() const { return invoices_.recordsNeedingSave(); }
     size_t lineItemsNeedingSave() const { return lineItemTracker_.recordsNeedingSave(); }
     size_t blueprintsNeedingSave() const { return blueprints_.recordsNeedingSave(); }
-    // Writes the invoices and invoice rows that changed.
-    void saveChanges(DXDatabase& db, Date now, SaveJournal& journal);
 
     // Tells the shell what to redraw or show: "invoices", "lineItems",
     // "lineItemOrder", "preview", "taxColumns", "blueprints", "editSheet",
@@ -328,6 +359,7 @@ private:
     bool refuse(std::string_view line);
     std::shared_ptr<DXInvoice> selectedInvoiceFor(std::string_view command);
     void appendCopiesOfSelectedBlueprints(DXInvoice& invoice);
+    std::optional<std::string> writePDFToTemporaryPath(const DXInvoice& invoice);
     void invoiceDidChange(DXInvoice& invoice, std::string_view key);
     void lineItemDidChange(DXInvoiceLineItem& row, std::string_view key);
     void notify(std::string_view what) {
@@ -336,12 +368,12 @@ private:
 
     Services services_;
     // The rows of every invoice report to one tracker; their lists belong to the invoices.
-    ChangeTracker lineItemTracker_;
+    SharedChangeTracker<DXInvoiceLineItem> lineItemTracker_;
     RecordList<DXInvoice> invoices_;
     RecordList<DXInvoiceLineItem> blueprints_;
     std::vector<std::shared_ptr<DXInvoice>> selectedInvoices_;
     bool editSheetIsOpen_ = false;
-    std::shared_ptr<DXInvoice> publishSheetInvoice_;  // the invoice the publish sheet was filled for
+    uint64_t invoiceChanges_ = 0;  // edits of invoices and their rows, to tell a PDF made during one
     const std::set<std::string, std::less<>>* overdueClients_ = nullptr;  // during a bulk refresh
 };
 

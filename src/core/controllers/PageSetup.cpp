@@ -4,7 +4,6 @@
 #include <unicode/ulocdata.h>
 
 #include <cmath>
-#include <cstdlib>
 
 #include "formats/FormatterLocale.h"
 
@@ -12,17 +11,8 @@
 
 namespace vantalo {
 
-namespace {
-// The user's paper locale by the POSIX precedence: LC_ALL, LC_PAPER, LANG.
-std::string userPaperLocale() {
-    for (const char* name : {"LC_ALL", "LC_PAPER", "LANG"})
-        if (const char* v = std::getenv(name); v && *v) return localeNameFromPosix(v);
-    return localeNameFromPosix("");
-}
-}  // namespace
-
 PageLayout::Paper paperForLocale(const std::string& localeIdentifier) {
-    const std::string id = localeIdentifier.empty() ? userPaperLocale() : localeIdentifier;
+    const std::string id = localeIdentifier.empty() ? FormatterLocale::user(LocaleCategory::Paper).localeName : localeIdentifier;
     icu::Locale locale(id.c_str());
     UErrorCode status = U_ZERO_ERROR;
     int32_t height = 0, width = 0;

@@ -11,7 +11,8 @@ class Settings;
 
 // The paper a locale prints on, by ICU's locale data: Letter where it is the
 // custom (the United States, Canada, Mexico, ...), A4 elsewhere. An empty
-// identifier means the user's paper locale (LC_ALL, LC_PAPER, LANG; none: en_US).
+// identifier means the user's paper locale as read once (LC_ALL, LC_PAPER, LANG;
+// none: en_US).
 PageLayout::Paper paperForLocale(const std::string& localeIdentifier);
 
 // The layout invoices print with: the paper setting, else the locale's paper;

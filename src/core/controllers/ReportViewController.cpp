@@ -103,7 +103,7 @@ ReportViewController::ReportViewController(Services services)
                      notify("reports");
                  },
              .didChange = [this](DXReport&, std::string_view key, const Value&) { reportDidChange(key); }}),
-      dataSets_(services.sources, systemTimeZoneId(), FormatterLocale::user(LocaleCategory::Monetary),
+      dataSets_(services.sources, systemTimeZoneId(), services.records.context.userLocale().monetary,
                 &services.records.logger) {}
 
 ReportViewController::~ReportViewController() {
@@ -142,7 +142,7 @@ std::vector<std::shared_ptr<DXReport>> ReportViewController::shownReports() cons
     if (!business) return list;
     for (const auto& r : list_)
         if (r->reportOfBusinessUUID() == business->uuid() && !r->deletedOn()) list.push_back(r);
-    NameOrder order;
+    NameOrder order(services_.records.context.userLocale().collate.localeName);
     std::stable_sort(list.begin(), list.end(), [&](const auto& a, const auto& b) {
         return order.less(a->sourceListDescription(), b->sourceListDescription());
     });
@@ -427,7 +427,7 @@ std::vector<std::string> ReportViewController::readableFilesForReport(const DXRe
 }
 
 PageLayout ReportViewController::reportPageLayout() const {
-    PageLayout layout = pageLayoutFromSettings(services_.settings);
+    PageLayout layout = pageLayoutFromSettings(services_.settings, services_.records.context.userLocale().paper.localeName);
     layout.topMargin = layout.bottomMargin = layout.leftMargin = layout.rightMargin = 0;
     return layout;
 }

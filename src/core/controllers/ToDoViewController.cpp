@@ -348,9 +348,8 @@ std::shared_ptr<DXInvoice> ToDoViewController::createNewInvoiceWithSelectedToDos
     }
     DXCompany& client = *selectedClient_;
     const Date now = services_.clock.now();
-    auto invoice = std::make_shared<DXInvoice>(std::nullopt, now);
-    invoice->setContext(services_.context);
-    invoice->setInvoiceOfClientUUID(client.uuid());
+    // The new-invoice recipe, numbered with today's date.
+    auto invoice = services_.invoices->createNewInvoiceInstanceForClient(client, now);
 
     for (const auto& toDo : std::vector(selectedToDos_)) {
         auto row = std::make_shared<DXInvoiceLineItem>(std::nullopt, now);
@@ -366,10 +365,6 @@ std::shared_ptr<DXInvoice> ToDoViewController::createNewInvoiceWithSelectedToDos
         invoice->addLineItem(row);
         toDo->setInvoiceUUID(invoice->uuid());
     }
-
-    invoice->takeDefaultsFromClient(client);
-    if (services_.settings.boolForKey(settingkey::makeNewInvoicesBeEstimates)) invoice->setStatus(invoicetext::estimate);
-    invoice->setInvoiceNumber(newInvoiceNumberBasedOnClient(client, now, true));
 
     services_.invoices->addInvoice(invoice);
     if (showMainView) showMainView(todoviewtext::invoicesView);

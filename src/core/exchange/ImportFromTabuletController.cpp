@@ -264,9 +264,9 @@ ImportFromTabuletController::Outcome ImportFromTabuletController::startImport() 
     if (ui.runAlert({text::importQuestion, text::importInformative, {text::import, text::cancel}}).buttonIndex != 0)
         return Outcome::Cancelled;
     while (applicationIsRunning && applicationIsRunning()) {
-        AlertResponse answer =
-            ui.runAlert({text::pleaseQuit, text::pleaseQuitInformative, {text::continueButton, text::cancel}});
-        if (answer.buttonIndex != 0) return Outcome::Cancelled;
+        Alert question{text::pleaseQuit, text::pleaseQuitInformative, {text::continueButton, text::cancel}};
+        question.identifier = text::pleaseQuitQuestion;
+        if (chosenButton(question, ui.runAlert(question)) != text::continueButton) return Outcome::Cancelled;
     }
     const std::string path = storePath();
     std::error_code ec;

@@ -19,6 +19,7 @@ inline constexpr const char* importInformative = "This utility will import data 
 inline constexpr const char* import = "Import";
 inline constexpr const char* cancel = "Cancel";
 inline constexpr const char* pleaseQuit = "Please quit Tabulet.";
+inline constexpr const char* pleaseQuitQuestion = "pleaseQuitTabulet";  // the question's identifier
 inline constexpr const char* pleaseQuitInformative = "Please quit Tabulet to continue importing data.";
 inline constexpr const char* continueButton = "Continue";
 inline constexpr const char* noDatabase = "Could not locate the Tabulet.sqlite database.";

@@ -15,6 +15,8 @@ const char* categoryVariable(LocaleCategory category) {
         case LocaleCategory::Monetary: return "LC_MONETARY";
         case LocaleCategory::Numeric: return "LC_NUMERIC";
         case LocaleCategory::Time: return "LC_TIME";
+        case LocaleCategory::Collate: return "LC_COLLATE";
+        case LocaleCategory::Paper: return "LC_PAPER";
     }
     return "LANG";
 }
@@ -49,9 +51,7 @@ std::string systemTimeZoneId() {
     return text.empty() ? "UTC" : text;
 }
 
-FormatterLocale FormatterLocale::user(LocaleCategory category) {
-    return user(category, processEnvironment);
-}
+FormatterLocale FormatterLocale::user(LocaleCategory category) { return UserLocale::process().of(category); }
 
 FormatterLocale FormatterLocale::user(LocaleCategory category, const EnvironmentLookup& environment) {
     std::string chosen;
@@ -62,14 +62,31 @@ FormatterLocale FormatterLocale::user(LocaleCategory category, const Environment
             break;
         }
     }
-    // Asked once per formatted value where formatters are shared: the ICU
-    // canonicalization is done again only when the environment changed.
-    thread_local std::string lastChosen, lastName = localeNameFromPosix("");
-    if (chosen != lastChosen) {
-        lastName = localeNameFromPosix(chosen);
-        lastChosen = chosen;
+    return FormatterLocale{localeNameFromPosix(chosen), systemTimeZoneId()};
+}
+
+const FormatterLocale& UserLocale::of(LocaleCategory category) const {
+    switch (category) {
+        case LocaleCategory::Monetary: return monetary;
+        case LocaleCategory::Numeric: return numeric;
+        case LocaleCategory::Time: return time;
+        case LocaleCategory::Collate: return collate;
+        case LocaleCategory::Paper: return paper;
     }
-    return FormatterLocale{lastName, systemTimeZoneId()};
+    return numeric;
+}
+
+UserLocale UserLocale::fromEnvironment(const EnvironmentLookup& environment) {
+    auto user = [&](LocaleCategory c) { return FormatterLocale::user(c, environment); };
+    return UserLocale{user(LocaleCategory::Monetary), user(LocaleCategory::Numeric), user(LocaleCategory::Time),
+                      user(LocaleCategory::Collate), user(LocaleCategory::Paper)};
+}
+
+UserLocale UserLocale::uniform(FormatterLocale locale) { return UserLocale{locale, locale, locale, locale, locale}; }
+
+const UserLocale& UserLocale::process() {
+    static const UserLocale read = fromEnvironment(processEnvironment);
+    return read;
 }
 
 }  // namespace vantalo

@@ -7,8 +7,8 @@
 
 namespace vantalo {
 
-// Which of the POSIX locale categories a formatter follows.
-enum class LocaleCategory { Monetary, Numeric, Time };
+// Which of the POSIX locale categories a formatter, a sort or the page setup follows.
+enum class LocaleCategory { Monetary, Numeric, Time, Collate, Paper };
 
 // Reads one environment variable; nullopt when unset. Tests pass their own.
 using EnvironmentLookup = std::function<std::optional<std::string>(std::string_view name)>;
@@ -25,10 +25,26 @@ struct FormatterLocale {
     }
 
     // The user's locale for the category, by the POSIX precedence LC_ALL, then
-    // LC_MONETARY / LC_NUMERIC / LC_TIME, then LANG; the C and POSIX locales and
-    // an unset environment mean en_US. The time zone is the system's (TZ honoured).
+    // LC_MONETARY / LC_NUMERIC / LC_TIME / LC_COLLATE / LC_PAPER, then LANG; the C
+    // and POSIX locales and an unset environment mean en_US. The time zone is the
+    // system's (TZ honoured). Without an environment: the process's, as read once
+    // (UserLocale::process).
     static FormatterLocale user(LocaleCategory category);
     static FormatterLocale user(LocaleCategory category, const EnvironmentLookup& environment);
+};
+
+// The user's locale for every category, read once. Records and controllers reach
+// it through their context (RecordContext::userLocale), so a test gives its own
+// instead of changing the process's environment.
+struct UserLocale {
+    FormatterLocale monetary, numeric, time, collate, paper;
+
+    const FormatterLocale& of(LocaleCategory category) const;
+    static UserLocale fromEnvironment(const EnvironmentLookup& environment);
+    // One locale and zone for every category.
+    static UserLocale uniform(FormatterLocale locale);
+    // The process's environment as it was at the first call; never read again.
+    static const UserLocale& process();
 };
 
 // "de_DE.UTF-8@euro" -> "de_DE"; "C", "POSIX" and "" -> "en_US".

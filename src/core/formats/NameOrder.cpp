@@ -3,15 +3,21 @@
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 
+#include "formats/FormatterLocale.h"
+
 namespace vantalo {
 
 struct NameOrder::Collator {
     std::unique_ptr<icu::Collator> icu;
 };
 
-NameOrder::NameOrder() : collator_(std::make_unique<Collator>()) {
+NameOrder::NameOrder() : NameOrder(FormatterLocale::user(LocaleCategory::Collate).localeName) {}
+
+// Never ICU's default locale: that is whatever the environment held when ICU
+// first looked, so one program's sort order could change with what ran before.
+NameOrder::NameOrder(const std::string& localeName) : collator_(std::make_unique<Collator>()) {
     UErrorCode status = U_ZERO_ERROR;
-    collator_->icu.reset(icu::Collator::createInstance(icu::Locale::getDefault(), status));
+    collator_->icu.reset(icu::Collator::createInstance(icu::Locale(localeName.c_str()), status));
     if (U_FAILURE(status)) collator_->icu.reset();
     // Secondary strength: "apple" and "Apple" are equal, "é" and "e" are not.
     if (collator_->icu) collator_->icu->setStrength(icu::Collator::SECONDARY);

@@ -10,6 +10,8 @@ namespace vantalo {
 // back to byte order when the locale has no collator.
 class NameOrder {
 public:
+    // The collation of the ICU locale id; none: the user's (as read once).
+    explicit NameOrder(const std::string& localeName);
     NameOrder();
     ~NameOrder();
     NameOrder(const NameOrder&) = delete;

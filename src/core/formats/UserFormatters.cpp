@@ -12,23 +12,26 @@ namespace vantalo {
 namespace {
 
 template <typename Formatter>
-const Formatter& userFormatter(LocaleCategory category) {
+const Formatter& userFormatter(const FormatterLocale& wanted) {
     thread_local std::unique_ptr<Formatter> formatter;
     thread_local FormatterLocale builtFor;
-    FormatterLocale now = FormatterLocale::user(category);
-    if (!formatter || now.localeName != builtFor.localeName || now.timeZoneId != builtFor.timeZoneId) {
-        formatter = std::make_unique<Formatter>(now);
-        builtFor = std::move(now);
+    if (!formatter || wanted.localeName != builtFor.localeName || wanted.timeZoneId != builtFor.timeZoneId) {
+        formatter = std::make_unique<Formatter>(wanted);
+        builtFor = wanted;
     }
     return *formatter;
 }
 
 }  // namespace
 
-const DXDateFormatter& userDateFormatter() { return userFormatter<DXDateFormatter>(LocaleCategory::Time); }
-const DXCurrencyNumberFormatter& userCurrencyFormatter() {
-    return userFormatter<DXCurrencyNumberFormatter>(LocaleCategory::Monetary);
+const DXDateFormatter& userDateFormatter(const UserLocale& locale) {
+    return userFormatter<DXDateFormatter>(locale.time);
 }
-const DXPercentFormatter& userPercentFormatter() { return userFormatter<DXPercentFormatter>(LocaleCategory::Numeric); }
+const DXCurrencyNumberFormatter& userCurrencyFormatter(const UserLocale& locale) {
+    return userFormatter<DXCurrencyNumberFormatter>(locale.monetary);
+}
+const DXPercentFormatter& userPercentFormatter(const UserLocale& locale) {
+    return userFormatter<DXPercentFormatter>(locale.numeric);
+}
 
 }  // namespace vantalo

@@ -21,7 +21,27 @@
 
 namespace vantalo {
 
-DXCompany::DXCompany(std::optional<std::string> uuid, Date now) : DXBaseObject(std::move(uuid), now) {}
+namespace {
+
+std::shared_ptr<const RecordList<DXWordPair>::Hooks> wordPairHooks() {
+    static const auto hooks = [] {
+        RecordList<DXWordPair>::Hooks h;
+        h.insertAction = companytext::createWordPair;
+        h.removeAction = companytext::deleteWordPair;
+        return std::make_shared<const RecordList<DXWordPair>::Hooks>(std::move(h));
+    }();
+    return hooks;
+}
+
+}  // namespace
+
+DXCompany::DXCompany(std::optional<std::string> uuid, Date now)
+    : DXBaseObject(std::move(uuid), now), wordPairs_(*this, DXWordPair::mapping(), wordPairHooks()) {}
+
+void DXCompany::setContext(const RecordContext* context) {
+    context_ = context;
+    for (const auto& p : wordPairs_) p->setContext(context);
+}
 
 void DXCompany::setShouldSyncWithAddressBook(bool v) {
     setObserved(shouldSyncWithAddressBook_, v, "shouldSyncWithAddressBook");
@@ -57,26 +77,30 @@ void DXCompany::copyContactInfoFromCard(const AddressBookCard& card) {
 }
 
 void DXCompany::setInvoiceNumberSchemeMutableArray(ValueList scheme) {
-    invoiceNumberScheme_ = std::move(scheme);
+    if (scheme == invoiceNumberScheme_) return;
+    setObserved(invoiceNumberScheme_, std::move(scheme), "invoiceNumberSchemeMutableArray");
+    // Also while loading or outside any list: a scheme put right then must be written.
     setHasChangedSinceSave(true);
 }
 
 void DXCompany::insertObjectInInvoiceNumberSchemeAtIndex(Value element, size_t index) {
-    index = std::min(index, invoiceNumberScheme_.size());
-    invoiceNumberScheme_.insert(invoiceNumberScheme_.begin() + long(index), std::move(element));
-    setHasChangedSinceSave(true);
+    ValueList scheme = invoiceNumberScheme_;
+    scheme.insert(scheme.begin() + long(std::min(index, scheme.size())), std::move(element));
+    setInvoiceNumberSchemeMutableArray(std::move(scheme));
 }
 
 void DXCompany::removeObjectFromInvoiceNumberSchemeAtIndex(size_t index) {
     if (index >= invoiceNumberScheme_.size()) return;
-    invoiceNumberScheme_.erase(invoiceNumberScheme_.begin() + long(index));
-    setHasChangedSinceSave(true);
+    ValueList scheme = invoiceNumberScheme_;
+    scheme.erase(scheme.begin() + long(index));
+    setInvoiceNumberSchemeMutableArray(std::move(scheme));
 }
 
 void DXCompany::replaceObjectInInvoiceNumberSchemeAtIndex(size_t index, Value element) {
     if (index >= invoiceNumberScheme_.size()) return;
-    invoiceNumberScheme_[index] = std::move(element);
-    setHasChangedSinceSave(true);
+    ValueList scheme = invoiceNumberScheme_;
+    scheme[index] = std::move(element);
+    setInvoiceNumberSchemeMutableArray(std::move(scheme));
 }
 
 std::string DXCompany::invoiceNumberSchemeString() const {
@@ -247,43 +271,19 @@ std::string DXCompany::otherContactInfoAsHTML() const {
 }
 
 void DXCompany::setWordPairArray(std::vector<std::shared_ptr<DXWordPair>> pairs) {
-    for (auto& p : wordPairArray_) p->setObserver(nullptr);
-    wordPairArray_ = std::move(pairs);
-    for (auto& p : wordPairArray_) {
-        p->setContext(context_);
-        p->setObserver(context_ ? context_->wordPairObserver : nullptr);
-    }
+    for (auto& p : pairs) p->setContext(context_);
+    wordPairs_.replace(std::move(pairs));
 }
 
 void DXCompany::insertObjectInWordPairArrayAtIndex(std::shared_ptr<DXWordPair> pair, size_t index) {
-    index = std::min(index, wordPairArray_.size());
-    if (context_ && context_->undoManager) {
-        auto self = std::static_pointer_cast<DXCompany>(shared_from_this());
-        UndoManager& undo = *context_->undoManager;
-        undo.registerUndo([self, index] { self->removeObjectFromWordPairArrayAtIndex(index); });
-        if (!undo.isUndoing()) undo.setActionName(companytext::createWordPair);
-    }
-    if (context_ && context_->removedRecords) context_->removedRecords->recordReturned(*pair);
+    if (!pair) return;
     pair->setContext(context_);
-    pair->setObserver(context_ ? context_->wordPairObserver : nullptr);
-    wordPairArray_.insert(wordPairArray_.begin() + long(index), std::move(pair));
+    wordPairs_.insert(std::move(pair), index);
 }
 
-void DXCompany::removeObjectFromWordPairArrayAtIndex(size_t index) {
-    if (index >= wordPairArray_.size()) return;
-    auto pair = wordPairArray_[index];
-    if (context_ && context_->undoManager) {
-        auto self = std::static_pointer_cast<DXCompany>(shared_from_this());
-        UndoManager& undo = *context_->undoManager;
-        undo.registerUndo([self, pair, index] { self->insertObjectInWordPairArrayAtIndex(pair, index); });
-        if (!undo.isUndoing()) undo.setActionName(companytext::deleteWordPair);
-    }
-    if (context_ && context_->removedRecords) context_->removedRecords->recordRemoved(pair, DXWordPair::mapping());
-    pair->setObserver(nullptr);
-    wordPairArray_.erase(wordPairArray_.begin() + long(index));
-}
+void DXCompany::removeObjectFromWordPairArrayAtIndex(size_t index) { wordPairs_.remove(index); }
 
-std::map<std::string, std::string> DXCompany::labels() const { return labelsOfWordPairs(wordPairArray_); }
+std::map<std::string, std::string> DXCompany::labels() const { return labelsOfWordPairs(wordPairs_.records()); }
 
 void DXCompany::updateOverdueInvoicesFlag() {
     clientHasOverdueInvoices_ = false;

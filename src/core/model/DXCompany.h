@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "formats/Decimal.h"
+#include "model/DXWordPair.h"
 #include "store/DXBaseObject.h"
+#include "store/RecordList.h"
 #include "store/RecordMapping.h"
 
 namespace vantalo {
 
 class DXTransaction;
-class DXWordPair;
 struct AddressBookCard;
 struct RecordContext;
 
@@ -112,8 +113,9 @@ public:
         setObserved(defaultTemplate_, std::move(v), "defaultTemplate");
     }
 
-    // The invoice-number scheme: texts and token dictionaries. The list is not an
-    // observed field, so its mutators mark the business changed themselves.
+    // The invoice-number scheme: texts and token dictionaries. One observed field:
+    // each edit below is a change of the whole list (undone as one, the owner told
+    // the old list), as a token field sets its whole content.
     const ValueList& invoiceNumberSchemeMutableArray() const { return invoiceNumberScheme_; }
     void setInvoiceNumberSchemeMutableArray(ValueList scheme);
     void insertObjectInInvoiceNumberSchemeAtIndex(Value element, size_t index);
@@ -161,8 +163,10 @@ public:
     std::string mailingAddressAsHTML() const;
     std::string otherContactInfoAsHTML() const;
 
-    // Word pairs of a business; list changes are undoable.
-    const std::vector<std::shared_ptr<DXWordPair>>& wordPairArray() const { return wordPairArray_; }
+    // Word pairs of a business; list changes are undoable once the business is in
+    // its controller's list, which attaches this list to the word pairs' tracker.
+    const std::vector<std::shared_ptr<DXWordPair>>& wordPairArray() const { return wordPairs_.records(); }
+    RecordList<DXWordPair>& wordPairList() { return wordPairs_; }
     void setWordPairArray(std::vector<std::shared_ptr<DXWordPair>> pairs);
     void insertObjectInWordPairArrayAtIndex(std::shared_ptr<DXWordPair> pair, size_t index);
     void removeObjectFromWordPairArrayAtIndex(size_t index);
@@ -180,7 +184,8 @@ public:
     void invalidateInvoiceCaches() const;
     void invalidateInvoiceCachesForAllClients() const;
 
-    void setContext(const RecordContext* context) { context_ = context; }
+    // Given to the word pairs too.
+    void setContext(const RecordContext* context);
     const RecordContext* context() const { return context_; }
 
     const PropertyTable& propertyTable() const override;
@@ -219,7 +224,7 @@ private:
     ValueList invoiceNumberScheme_;
     std::optional<std::string> defaultTemplate_ = std::string(companytext::defaultTemplateName);
 
-    std::vector<std::shared_ptr<DXWordPair>> wordPairArray_;
+    RecordList<DXWordPair> wordPairs_;
     bool clientHasOverdueInvoices_ = false;
     const RecordContext* context_ = nullptr;
 };

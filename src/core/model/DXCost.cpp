@@ -5,14 +5,16 @@
 #include "formats/DXCurrencyNumberFormatter.h"
 #include "formats/DXDecimalNumberFormatter.h"
 #include "formats/UserFormatters.h"
+#include "model/RecordContext.h"
 
 namespace vantalo {
+
+const UserLocale& DXCost::formattingLocale() const { return userLocaleOf(context()); }
 
 namespace {
 
 Decimal hoursOf(int32_t seconds) { return Decimal(int64_t(seconds)) / Decimal(3600); }
 
-std::string currency(const Decimal& value) { return userCurrencyFormatter().stringFromDecimal(value); }
 
 // h:mm or h:mm:ss, hours at their natural width; parts truncate toward zero.
 std::string clockText(int32_t s, bool withSeconds) {
@@ -50,20 +52,20 @@ std::optional<std::string> DXCost::costTypeAsString() const {
 Decimal DXCost::timeAsHours() const { return hoursOf(timeInSeconds_).rounded(2); }
 
 std::string DXCost::timeAsHoursInDecimalFormat() const {
-    return DXDecimalNumberFormatter::hours().stringFromDecimal(timeAsHours());
+    return DXDecimalNumberFormatter::hours(formattingLocale().numeric).stringFromDecimal(timeAsHours());
 }
 
 std::string DXCost::timeAsSecondsUsingFormatter() const { return clockText(timeInSeconds_, true); }
 std::string DXCost::timeAsMinutesUsingFormatter() const { return clockText(timeInSeconds_, false); }
-std::string DXCost::costUsingFormatter() const { return currency(cost()); }
-std::string DXCost::hourlyRateUsingFormatter() const { return currency(hourlyRate_); }
-std::string DXCost::productCostUsingFormatter() const { return currency(productCost_); }
-std::string DXCost::mileageCostUsingFormatter() const { return currency(mileageCost_); }
+std::string DXCost::costUsingFormatter() const { return userCurrencyFormatter(formattingLocale()).stringFromDecimal(cost()); }
+std::string DXCost::hourlyRateUsingFormatter() const { return userCurrencyFormatter(formattingLocale()).stringFromDecimal(hourlyRate_); }
+std::string DXCost::productCostUsingFormatter() const { return userCurrencyFormatter(formattingLocale()).stringFromDecimal(productCost_); }
+std::string DXCost::mileageCostUsingFormatter() const { return userCurrencyFormatter(formattingLocale()).stringFromDecimal(mileageCost_); }
 std::string DXCost::quantityOfProductUsingFormatter() const {
-    return DXDecimalNumberFormatter::quantity().stringFromDecimal(quantityOfProduct_);
+    return DXDecimalNumberFormatter::quantity(formattingLocale().numeric).stringFromDecimal(quantityOfProduct_);
 }
 std::string DXCost::milesTraveledUsingFormatter() const {
-    return DXDecimalNumberFormatter::quantity().stringFromDecimal(milesTraveled_);
+    return DXDecimalNumberFormatter::quantity(formattingLocale().numeric).stringFromDecimal(milesTraveled_);
 }
 
 bool DXCost::isCostKey(std::string_view key) {

@@ -8,6 +8,11 @@
 #include "store/DXBaseObject.h"
 
 namespace vantalo {
+struct RecordContext;
+struct UserLocale;
+}  // namespace vantalo
+
+namespace vantalo {
 
 namespace costtype {
 inline constexpr int32_t fixed = 1;
@@ -75,7 +80,13 @@ public:
     // Whether a key is one of the eight fields the cost is computed from.
     static bool isCostKey(std::string_view key);
 
+    // The context of the kind of cost (an invoice row's, an expense's); none here.
+    virtual const RecordContext* context() const { return nullptr; }
+
 protected:
+    // The locale the `…UsingFormatter` accessors format with.
+    const UserLocale& formattingLocale() const;
+
     // Copies the eight cost fields, for duplicates.
     void copyCostFieldsFrom(const DXCost& other);
 

@@ -43,7 +43,7 @@ bool DXExpense::isDeleted() const {
     return b && b->isDeleted();
 }
 
-std::string DXExpense::dateUsingFormatter() const { return userDateFormatter().stringFromDate(date_); }
+std::string DXExpense::dateUsingFormatter() const { return userDateFormatter(formattingLocale()).stringFromDate(date_); }
 
 std::string DXExpense::description() const {
     std::string text = expensetext::descriptionPrefix;

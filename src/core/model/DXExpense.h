@@ -57,7 +57,7 @@ public:
     std::string description() const;
 
     void setContext(const RecordContext* context) { context_ = context; }
-    const RecordContext* context() const { return context_; }
+    const RecordContext* context() const override { return context_; }
 
     const PropertyTable& propertyTable() const override;
     const char* className() const override { return "DXExpense"; }

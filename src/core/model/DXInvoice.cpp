@@ -21,8 +21,12 @@
 namespace vantalo {
 
 namespace {
-std::string currency(const Decimal& value) { return userCurrencyFormatter().stringFromDecimal(value); }
-std::string date(const std::optional<Date>& value) { return userDateFormatter().stringFromDate(value); }
+std::string currency(const RecordContext* context, const Decimal& value) {
+    return userCurrencyFormatter(userLocaleOf(context)).stringFromDecimal(value);
+}
+std::string date(const RecordContext* context, const std::optional<Date>& value) {
+    return userDateFormatter(userLocaleOf(context)).stringFromDate(value);
+}
 }  // namespace
 
 DXInvoice::DXInvoice(std::optional<std::string> uuid, Date now) : DXBaseObject(std::move(uuid), now) {}
@@ -100,7 +104,7 @@ int64_t DXInvoice::invoiceNumberAsNumber() const {
 }
 
 std::optional<std::string> DXInvoice::dueDateDescription() const {
-    if (dueDate_) return date(dueDate_);
+    if (dueDate_) return date(context_, dueDate_);
     if (dueOnReceipt_) return std::string(invoicetext::dueOnReceipt);
     return std::nullopt;
 }
@@ -206,11 +210,41 @@ static bool taxableFor(const DXInvoiceLineItem& row, int slot) {
     return slot == 1 ? row.taxableForTax1() : slot == 2 ? row.taxableForTax2() : false;
 }
 
-Decimal DXInvoice::subtotalCost() const {
-    Decimal sum;
-    for (const auto& row : lineItems()) sum += row->cost();
-    return sum;
+DXInvoice::Totals DXInvoice::totalsWithDraft(const DXInvoiceLineItem* row, const DXInvoiceLineItem* draft) const {
+    Totals t;
+    Decimal taxable[2];
+    bool someRowTaxable[2] = {false, false};
+    for (const auto& r : lineItemArray_) {
+        if (r->deletedOn()) continue;
+        const DXInvoiceLineItem& shown = draft && r.get() == row ? *draft : *r;
+        const Decimal cost = shown.cost();
+        t.subtotal += cost;
+        for (int slot = 1; slot <= 2; ++slot)
+            if (taxableFor(shown, slot)) {
+                someRowTaxable[slot - 1] = true;
+                taxable[slot - 1] += cost;
+            }
+    }
+    // A slot is used when it has a label and some row is taxable for it; the rate
+    // plays no part.
+    auto used = [&](int slot) {
+        const auto& label = taxLabel(slot);
+        return label && !label->empty() && someRowTaxable[slot - 1];
+    };
+    if (used(1)) {
+        t.taxable1 = taxable[0];
+        t.tax1 = (t.taxable1 * (tax1Rate_ / Decimal(100))).rounded(2);
+    }
+    if (used(2)) {
+        // The compound tax: tax 2 is charged on the amount including tax 1.
+        t.taxable2 = tax2Cumulative_ ? taxable[1] + t.tax1 : taxable[1];
+        t.tax2 = (t.taxable2 * (tax2Rate_ / Decimal(100))).rounded(2);
+    }
+    t.total = t.subtotal + t.tax1 + t.tax2;
+    return t;
 }
+
+Decimal DXInvoice::subtotalCost() const { return totals().subtotal; }
 
 bool DXInvoice::usingTaxForSlot(int slot) const {
     const auto& label = taxLabel(slot);
@@ -221,22 +255,18 @@ bool DXInvoice::usingTaxForSlot(int slot) const {
 }
 
 Decimal DXInvoice::taxableForSlot(int slot) const {
-    if (!usingTaxForSlot(slot)) return Decimal::zero();
-    Decimal sum;
-    for (const auto& row : lineItems())
-        if (taxableFor(*row, slot)) sum += row->cost();
-    // The compound tax: tax 2 is charged on the amount including tax 1.
-    if (slot == 2 && tax2Cumulative_) sum += tax1Cost();
-    return sum;
+    if (slot != 1 && slot != 2) return Decimal::zero();
+    Totals t = totals();
+    return slot == 1 ? t.taxable1 : t.taxable2;
 }
 
 Decimal DXInvoice::taxCostForSlot(int slot) const {
-    if (!usingTaxForSlot(slot)) return Decimal::zero();
-    const Decimal& rate = slot == 1 ? tax1Rate_ : tax2Rate_;
-    return (taxableForSlot(slot) * (rate / Decimal(100))).rounded(2);
+    if (slot != 1 && slot != 2) return Decimal::zero();
+    Totals t = totals();
+    return slot == 1 ? t.tax1 : t.tax2;
 }
 
-Decimal DXInvoice::totalCost() const { return subtotalCost() + tax1Cost() + tax2Cost(); }
+Decimal DXInvoice::totalCost() const { return totals().total; }
 
 Decimal DXInvoice::totalPaid() const {
     if (!context_ || !context_->transactions) return Decimal::zero();
@@ -275,7 +305,7 @@ bool DXInvoice::allLineItemsAreTaxableForTaxesWeAreUsing() const {
 
 std::string DXInvoice::taxLabelWithRateForNumber(int slot) const {
     const Decimal& rate = slot == 1 ? tax1Rate_ : tax2Rate_;
-    return userPercentFormatter().taxLabelWithRate(taxLabel(slot).value_or(""), rate);
+    return userPercentFormatter(userLocaleOf(context_)).taxLabelWithRate(taxLabel(slot).value_or(""), rate);
 }
 
 bool DXInvoice::shouldShowDateColumn() const {
@@ -308,21 +338,21 @@ bool DXInvoice::containsExpenses() const {
     return false;
 }
 
-std::string DXInvoice::sentDateUsingFormatter() const { return date(sentDate_); }
-std::string DXInvoice::dueDateUsingFormatter() const { return date(dueDate_); }
-std::string DXInvoice::firstPaymentDateUsingFormatter() const { return date(firstPayment()); }
-std::string DXInvoice::subtotalCostUsingFormatter() const { return currency(subtotalCost()); }
-std::string DXInvoice::taxable1UsingFormatter() const { return currency(taxable1()); }
-std::string DXInvoice::taxable2UsingFormatter() const { return currency(taxable2()); }
-std::string DXInvoice::tax1CostUsingFormatter() const { return currency(tax1Cost()); }
-std::string DXInvoice::tax2CostUsingFormatter() const { return currency(tax2Cost()); }
-std::string DXInvoice::totalCostUsingFormatter() const { return currency(totalCost()); }
-std::string DXInvoice::totalPaidUsingFormatter() const { return currency(totalPaid()); }
-std::string DXInvoice::depositPaidUsingFormatter() const { return currency(depositPaid()); }
-std::string DXInvoice::totalPaidWithoutDepositUsingFormatter() const { return currency(totalPaid() - depositPaid()); }
-std::string DXInvoice::totalDueUsingFormatter() const { return currency(totalDue()); }
+std::string DXInvoice::sentDateUsingFormatter() const { return date(context_, sentDate_); }
+std::string DXInvoice::dueDateUsingFormatter() const { return date(context_, dueDate_); }
+std::string DXInvoice::firstPaymentDateUsingFormatter() const { return date(context_, firstPayment()); }
+std::string DXInvoice::subtotalCostUsingFormatter() const { return currency(context_, subtotalCost()); }
+std::string DXInvoice::taxable1UsingFormatter() const { return currency(context_, taxable1()); }
+std::string DXInvoice::taxable2UsingFormatter() const { return currency(context_, taxable2()); }
+std::string DXInvoice::tax1CostUsingFormatter() const { return currency(context_, tax1Cost()); }
+std::string DXInvoice::tax2CostUsingFormatter() const { return currency(context_, tax2Cost()); }
+std::string DXInvoice::totalCostUsingFormatter() const { return currency(context_, totalCost()); }
+std::string DXInvoice::totalPaidUsingFormatter() const { return currency(context_, totalPaid()); }
+std::string DXInvoice::depositPaidUsingFormatter() const { return currency(context_, depositPaid()); }
+std::string DXInvoice::totalPaidWithoutDepositUsingFormatter() const { return currency(context_, totalPaid() - depositPaid()); }
+std::string DXInvoice::totalDueUsingFormatter() const { return currency(context_, totalDue()); }
 std::string DXInvoice::totalTimeAsHoursUsingFormatter() const {
-    return DXDecimalNumberFormatter::hours().stringFromDecimal(totalTimeAsHours());
+    return DXDecimalNumberFormatter::hours(userLocaleOf(context_).numeric).stringFromDecimal(totalTimeAsHours());
 }
 
 // ---- duplicate, store -----------------------------------------------------------

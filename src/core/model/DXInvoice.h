@@ -117,6 +117,13 @@ public:
     void setLineItemArray(std::vector<std::shared_ptr<DXInvoiceLineItem>> rows);
 
     // Figures.
+    struct Totals {
+        Decimal subtotal, taxable1, tax1, taxable2, tax2, total;
+    };
+    Totals totals() const { return totalsWithDraft(nullptr, nullptr); }
+    // The figures as they would be with `row` read from `draft` instead (a value
+    // being typed and not yet committed); no row is touched.
+    Totals totalsWithDraft(const DXInvoiceLineItem* row, const DXInvoiceLineItem* draft) const;
     Decimal subtotalCost() const;
     bool usingTaxForSlot(int slot) const;
     bool usingTax1() const { return usingTaxForSlot(1); }

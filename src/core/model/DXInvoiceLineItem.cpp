@@ -74,7 +74,7 @@ std::string DXInvoiceLineItem::lineItemDescriptionExtras() const {
 }
 
 std::string DXInvoiceLineItem::datePerformedUsingFormatter() const {
-    return userDateFormatter().stringFromDate(datePerformed_);
+    return userDateFormatter(formattingLocale()).stringFromDate(datePerformed_);
 }
 
 std::string DXInvoiceLineItem::noteAsHTML() const {

@@ -21,8 +21,8 @@ bool DXReport::isDeleted() const {
     return owner && owner->isDeleted();
 }
 
-std::string DXReport::startDateUsingFormatter() const { return userDateFormatter().stringFromDate(startDate_); }
-std::string DXReport::endDateUsingFormatter() const { return userDateFormatter().stringFromDate(endDate_); }
+std::string DXReport::startDateUsingFormatter() const { return userDateFormatter(userLocaleOf(context_)).stringFromDate(startDate_); }
+std::string DXReport::endDateUsingFormatter() const { return userDateFormatter(userLocaleOf(context_)).stringFromDate(endDate_); }
 
 std::string DXReport::derivedName() const {
     std::string name = reportTemplate_.value_or(reporttext::noTemplate);

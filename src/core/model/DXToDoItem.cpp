@@ -63,20 +63,20 @@ bool DXToDoItem::isDeleted() const {
 
 std::string DXToDoItem::timeAsHoursInDecimalFormat() const {
     Decimal hours = Decimal(int64_t(timeInSeconds_.value_or(0))) / Decimal(3600);
-    return DXDecimalNumberFormatter::hours().stringFromDecimal(hours);
+    return DXDecimalNumberFormatter::hours(userLocaleOf(context_).numeric).stringFromDecimal(hours);
 }
 
 Decimal DXToDoItem::timeAsHours() const {
-    auto formatter = DXDecimalNumberFormatter::hours();
+    auto formatter = DXDecimalNumberFormatter::hours(userLocaleOf(context_).numeric);
     Decimal hours = Decimal(int64_t(timeInSeconds_.value_or(0))) / Decimal(3600);
     auto parsed = formatter.parse(formatter.stringFromDecimal(hours));
     return parsed.ok ? parsed.value : hours.rounded(2);
 }
 
-std::string DXToDoItem::dueDateUsingFormatter() const { return userDateFormatter().stringFromDate(dueDate_); }
+std::string DXToDoItem::dueDateUsingFormatter() const { return userDateFormatter(userLocaleOf(context_)).stringFromDate(dueDate_); }
 
 std::string DXToDoItem::datePerformedUsingFormatter() const {
-    return userDateFormatter().stringFromDate(datePerformed_);
+    return userDateFormatter(userLocaleOf(context_)).stringFromDate(datePerformed_);
 }
 
 std::string DXToDoItem::hasNoteIcon() const {

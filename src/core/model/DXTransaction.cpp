@@ -81,11 +81,11 @@ bool DXTransaction::isDeleted() const {
 }
 
 std::string DXTransaction::transactionDateUsingFormatter() const {
-    return userDateFormatter().stringFromDate(transactionDate_);
+    return userDateFormatter(userLocaleOf(context_)).stringFromDate(transactionDate_);
 }
 
 std::string DXTransaction::transactionValueUsingFormatter() const {
-    return userCurrencyFormatter().stringFromDecimal(transactionValue_);
+    return userCurrencyFormatter(userLocaleOf(context_)).stringFromDecimal(transactionValue_);
 }
 
 std::string DXTransaction::description() const {

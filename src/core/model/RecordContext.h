@@ -9,6 +9,7 @@
 
 #include "formats/Date.h"
 #include "formats/Decimal.h"
+#include "formats/FormatterLocale.h"
 
 namespace vantalo {
 
@@ -77,13 +78,13 @@ struct RecordContext {
     UndoManager* undoManager = nullptr;
     const bool* finishedLoading = nullptr;  // the application's flag
     const Clock* clock = nullptr;
+    const UserLocale* locale = nullptr;          // none: the process's, read once
     Logger* logger = nullptr;
     FileOps* fileOps = nullptr;                  // none: no logo cache, no files handed out
     RandomSource* random = nullptr;              // none: cache-busting numbers are 0
     const CompanyLookup* companies = nullptr;
     const InvoiceLookup* invoices = nullptr;
     const TransactionLookup* transactions = nullptr;
-    RecordObserver* wordPairObserver = nullptr;  // a business observes its word pairs
     const AddressBook* addressBook = nullptr;    // none: no address book on this desktop
     RemovedRecords* removedRecords = nullptr;    // lists report records taken out and put back
     RecordObserver* lineItemObserver = nullptr;  // an invoice's rows report to the invoice registry
@@ -98,6 +99,13 @@ struct RecordContext {
     // A derived value of a record changed (an invoice's totalCost, a client's
     // clientBalance): what a screen listens to in order to redraw.
     std::function<void(const DXBaseObject& record, std::string_view key)> didChangeValueForKey;
+
+    const UserLocale& userLocale() const { return locale ? *locale : UserLocale::process(); }
 };
+
+// The locale a record formats with: its context's, else the process's.
+inline const UserLocale& userLocaleOf(const RecordContext* context) {
+    return context ? context->userLocale() : UserLocale::process();
+}
 
 }  // namespace vantalo

@@ -12,9 +12,10 @@ void addTokenOfType(DXCompany& business, std::string_view tokenType) {
 }
 
 void removeTokenOfType(DXCompany& business, std::string_view tokenType) {
-    const ValueList& scheme = business.invoiceNumberSchemeMutableArray();
-    for (size_t i = scheme.size(); i-- > 0;)
-        if (tokenTypeOf(scheme[i]) == tokenType) business.removeObjectFromInvoiceNumberSchemeAtIndex(i);
+    // One change of the scheme, so one undo step brings every copy back.
+    ValueList scheme = business.invoiceNumberSchemeMutableArray();
+    std::erase_if(scheme, [&](const Value& element) { return tokenTypeOf(element) == tokenType; });
+    business.setInvoiceNumberSchemeMutableArray(std::move(scheme));
 }
 
 bool tokenFieldContainsTokenOfType(const ValueList& scheme, std::string_view tokenType) {

@@ -14,12 +14,20 @@ struct Alert {
     std::vector<std::string> buttons;   // first is the default; "OK" when empty
     bool showsSuppressionButton = false;  // the platform's "Do not show this message again" box
     Style style = Style::Warning;
+    // A name for the question that stays when its wording changes; empty for notices.
+    std::string identifier = {};
 };
 
 struct AlertResponse {
     int buttonIndex = 0;             // index into Alert::buttons
     bool suppressionChecked = false; // state of the suppression box when closed
 };
+
+// The title of the button the answer chose; empty when it names none.
+inline std::string chosenButton(const Alert& alert, const AlertResponse& response) {
+    if (response.buttonIndex < 0 || size_t(response.buttonIndex) >= alert.buttons.size()) return {};
+    return alert.buttons[size_t(response.buttonIndex)];
+}
 
 // A folder chooser: one folder, folders only.
 struct FolderRequest {

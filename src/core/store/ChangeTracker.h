@@ -12,6 +12,7 @@
 #include "store/DXBaseObject.h"
 #include "store/RecordMapping.h"
 #include "store/SaveJournal.h"
+#include "store/SaveableRecords.h"
 
 namespace vantalo {
 
@@ -64,6 +65,23 @@ private:
     std::map<uint64_t, DXBaseObject*> pending_;
     std::unordered_map<const DXBaseObject*, uint64_t> pendingOrder_;
     uint64_t nextOrder_ = 0;
+};
+
+// The one tracker every list of `T` inside a record reports to (the rows of all
+// invoices, the word pairs of all businesses), so the save writes what changed
+// in them without visiting the records that hold the lists.
+template <typename T>
+class SharedChangeTracker : public ChangeTracker, public SaveableRecords {
+public:
+    SharedChangeTracker(UndoManager& undoManager, const bool& finishedLoading, const RecordMapping<T>& mapping)
+        : ChangeTracker(undoManager, finishedLoading), mapping_(mapping) {}
+    size_t recordsNeedingSave() const override { return ChangeTracker::recordsNeedingSave(); }
+    void saveChanges(DXDatabase& db, Date now, SaveJournal& journal) override {
+        ChangeTracker::saveChanges(mapping_, db, now, journal);
+    }
+
+private:
+    const RecordMapping<T>& mapping_;
 };
 
 }  // namespace vantalo

@@ -15,6 +15,7 @@
 #include "store/RecordMapping.h"
 #include "store/RemovedRecords.h"
 #include "store/SaveJournal.h"
+#include "store/SaveableRecords.h"
 
 namespace vantalo {
 
@@ -35,9 +36,15 @@ public:
     virtual void listReplaced() {}
 };
 
-// One list of records a controller owns: the vector (deleted records included),
-// the uuid index, the change-tracking rule, undoable insert and remove, the
-// records the next save must write, and typed notices to listeners.
+// One list of records: the vector (deleted records included), undoable insert
+// and remove, the records the next save must write, and typed notices to
+// listeners. Two kinds:
+// - a controller's list owns its change tracker and keeps an index by uuid;
+// - a list inside a record (an invoice's rows, a business's word pairs) reports
+//   to the one tracker its record's owner attaches, shared by every list of its
+//   kind so the save never visits the records holding them; detached (its record
+//   is in no list), its changes are neither undone nor saved. It keeps no index:
+//   such lists are short and many.
 //
 // Usage, for an owner:
 //   RecordList<DXExpense> expenses_{undo, finishedLoading, context.removedRecords,
@@ -55,7 +62,7 @@ public:
 //   };
 //   expenses_.addListener(&model);   // removeListener before the model goes
 template <typename T>
-class RecordList : public RecordObserver {
+class RecordList : public RecordObserver, public SaveableRecords {
 public:
     using Pointer = std::shared_ptr<T>;
     using ChangeFollowUp = std::function<void(T& record, std::string_view key, const Value& oldValue)>;
@@ -71,24 +78,44 @@ public:
         ChangeFollowUp didChange;          // the kind's follow-ups of an edit
     };
 
-    // `removedRecords` is read at each change (an owner's context fills it in
-    // after the lists exist); it may stay null.
+    // A controller's list. `removedRecords` is read at each change (an owner's
+    // context fills it in after the lists exist); it may stay null.
     RecordList(UndoManager& undoManager, const bool& finishedLoading, RemovedRecords* const& removedRecords,
                const RecordMapping<T>& mapping, Hooks hooks)
-        : tracker_(undoManager, finishedLoading),
-          undo_(undoManager),
-          removed_(removedRecords),
+        : ownTracker_(std::make_unique<ChangeTracker>(undoManager, finishedLoading)),
+          tracker_(ownTracker_.get()),
+          removed_(&removedRecords),
           mapping_(mapping),
-          hooks_(std::move(hooks)) {
-        tracker_.setFollowUp([this](DXBaseObject& r, std::string_view key, const Value& old) {
-            if (hooks_.didChange) hooks_.didChange(static_cast<T&>(r), key, old);
+          hooks_(std::make_shared<const Hooks>(std::move(hooks))) {
+        ownTracker_->setFollowUp([this](DXBaseObject& r, std::string_view key, const Value& old) {
+            if (hooks_->didChange) hooks_->didChange(static_cast<T&>(r), key, old);
         });
     }
+    // A list inside `holder`, which the undo steps keep alive. Its hooks are
+    // shared by every list of the kind; their follow-ups of edits belong to the
+    // shared tracker, so `didChange` is not used.
+    RecordList(const DXBaseObject& holder, const RecordMapping<T>& mapping, std::shared_ptr<const Hooks> hooks)
+        : removed_(&attachedRemoved_), mapping_(mapping), hooks_(std::move(hooks)), holder_(&holder) {}
     ~RecordList() override {
         for (auto& r : records_) r->setObserver(nullptr);
     }
     RecordList(const RecordList&) = delete;
     RecordList& operator=(const RecordList&) = delete;
+
+    // A list inside a record: reports to `tracker` from now on (none: detached),
+    // taking along the records that need a save.
+    void attach(ChangeTracker* tracker, RemovedRecords* removedRecords) {
+        if (ownTracker_) return;  // a controller's list keeps its own
+        attachedRemoved_ = removedRecords;
+        if (tracker == tracker_) return;
+        for (auto& r : records_) {
+            if (!r->hasChangedSinceSave()) continue;
+            if (tracker_) tracker_->recordNeedsSaveChanged(*r, false);
+            if (tracker) tracker->recordNeedsSaveChanged(*r, true);
+        }
+        tracker_ = tracker;
+    }
+    bool isAttached() const { return tracker_ != nullptr; }
 
     // The records, deleted ones included, in list order.
     const std::vector<Pointer>& records() const { return records_; }
@@ -106,6 +133,11 @@ public:
     }
 
     Pointer recordWithUUID(std::string_view uuid) const {
+        if (!indexed()) {
+            for (const auto& r : records_)
+                if (r->uuid() == uuid) return r;
+            return nullptr;
+        }
         auto it = byUUID_.find(uuid);
         return it == byUUID_.end() ? nullptr : it->second;
     }
@@ -120,18 +152,19 @@ public:
     void insert(Pointer record, size_t index) {
         if (!record) return;
         index = std::min(index, records_.size());
-        bool naming = !undo_.isUndoing();
-        undo_.registerUndo([this, index] { remove(index); });
-        if (naming) undo_.setActionName(hooks_.insertAction);
-        if (removed_) removed_->recordReturned(*record);
+        UndoManager* undo = undoManager();
+        bool naming = undo && !undo->isUndoing();
+        if (undo) undo->registerUndo([this, index, keep = keepHolder()] { remove(index); });
+        if (naming) undo->setActionName(hooks_->insertAction);
+        if (RemovedRecords* removed = *removed_) removed->recordReturned(*record);
         for (auto* l : listeners_) l->recordsAboutToBeInserted(index, 1);
         join(*record);
         records_.insert(records_.begin() + long(index), record);
-        byUUID_.try_emplace(record->uuid(), record);
+        if (indexed()) byUUID_.try_emplace(record->uuid(), record);
         for (auto* l : listeners_) l->recordsInserted(index, 1);
-        if (hooks_.didInsert) hooks_.didInsert(record);
+        if (hooks_->didInsert) hooks_->didInsert(record);
         // The follow-ups' own edits must not rename the command.
-        if (naming) undo_.setActionName(hooks_.insertAction);
+        if (naming) undo->setActionName(hooks_->insertAction);
     }
     void append(Pointer record) { insert(std::move(record), records_.size()); }
 
@@ -140,27 +173,19 @@ public:
     void remove(size_t index) {
         if (index >= records_.size()) return;
         Pointer record = records_[index];
-        bool naming = !undo_.isUndoing();
-        undo_.registerUndo([this, record, index] { insert(record, index); });
-        if (naming) undo_.setActionName(hooks_.removeAction);
-        if (removed_) removed_->recordRemoved(record, mapping_);
+        UndoManager* undo = undoManager();
+        bool naming = undo && !undo->isUndoing();
+        if (undo) undo->registerUndo([this, record, index, keep = keepHolder()] { insert(record, index); });
+        if (naming) undo->setActionName(hooks_->removeAction);
+        if (RemovedRecords* removed = *removed_) removed->recordRemoved(record, mapping_);
         for (auto* l : listeners_) l->recordsAboutToBeRemoved(index, 1);
-        if (hooks_.release) hooks_.release(*record);
+        if (hooks_->release) hooks_->release(*record);
         record->setObserver(nullptr);
         records_.erase(records_.begin() + long(index));
-        auto it = byUUID_.find(record->uuid());
-        if (it != byUUID_.end() && it->second == record) {
-            byUUID_.erase(it);
-            // A damaged store may hold the uuid twice: the next one is found now.
-            for (const auto& other : records_)
-                if (other->uuid() == record->uuid()) {
-                    byUUID_.emplace(other->uuid(), other);
-                    break;
-                }
-        }
+        if (indexed()) unindex(record);
         for (auto* l : listeners_) l->recordsRemoved(index, 1);
-        if (hooks_.didRemove) hooks_.didRemove(record);
-        if (naming) undo_.setActionName(hooks_.removeAction);
+        if (hooks_->didRemove) hooks_->didRemove(record);
+        if (naming) undo->setActionName(hooks_->removeAction);
     }
     void remove(const T& record) {
         if (auto at = positionOf(record)) remove(*at);
@@ -170,7 +195,7 @@ public:
     void replace(std::vector<Pointer> records) {
         for (auto* l : listeners_) l->listAboutToBeReplaced();
         for (auto& r : records_) {
-            if (hooks_.release) hooks_.release(*r);
+            if (hooks_->release) hooks_->release(*r);
             r->setObserver(nullptr);
         }
         records_ = std::move(records);
@@ -178,7 +203,7 @@ public:
         byUUID_.reserve(records_.size());
         for (auto& r : records_) {
             join(*r);
-            byUUID_.try_emplace(r->uuid(), r);  // the first of equal uuids is found
+            if (indexed()) byUUID_.try_emplace(r->uuid(), r);  // the first of equal uuids is found
         }
         for (auto* l : listeners_) l->listReplaced();
     }
@@ -187,13 +212,23 @@ public:
     void removeListener(RecordListListener<T>* listener) { std::erase(listeners_, listener); }
 
     // How many records the next save writes, and writing them (in the order they
-    // began to need it, so new records reach the store in list order).
-    size_t recordsNeedingSave() const { return tracker_.recordsNeedingSave(); }
-    void saveChanges(DXDatabase& db, Date now, SaveJournal& journal) { tracker_.saveChanges(mapping_, db, now, journal); }
+    // began to need it, so new records reach the store in list order). A list
+    // inside a record counts and writes only its own; the application's save
+    // goes through the shared tracker instead.
+    size_t recordsNeedingSave() const override {
+        if (ownTracker_) return ownTracker_->recordsNeedingSave();
+        return size_t(std::count_if(records_.begin(), records_.end(),
+                                    [](const Pointer& r) { return r->hasChangedSinceSave(); }));
+    }
+    void saveChanges(DXDatabase& db, Date now, SaveJournal& journal) override {
+        if (ownTracker_) return ownTracker_->saveChanges(mapping_, db, now, journal);
+        for (const auto& r : std::vector(records_))
+            if (r->hasChangedSinceSave()) journal.save(r, mapping_, db, now);
+    }
 
     // RecordObserver
     void recordDidChange(DXBaseObject& record, std::string_view key, const Value& oldValue) override {
-        tracker_.recordDidChange(record, key, oldValue);
+        if (tracker_) tracker_->recordDidChange(record, key, oldValue);
         if (listeners_.empty()) return;
         auto& typed = static_cast<T&>(record);
         auto at = positionOf(typed);
@@ -201,20 +236,39 @@ public:
         for (auto* l : listeners_) l->recordChanged(typed, *at, key, oldValue);
     }
     void recordNeedsSaveChanged(DXBaseObject& record, bool needsSave) override {
-        tracker_.recordNeedsSaveChanged(record, needsSave);
+        if (tracker_) tracker_->recordNeedsSaveChanged(record, needsSave);
     }
 
 private:
+    bool indexed() const { return holder_ == nullptr; }
+    UndoManager* undoManager() const { return tracker_ ? &tracker_->undoManager() : nullptr; }
+    // What an undo step holds so the list it reaches into still exists.
+    std::shared_ptr<const void> keepHolder() const {
+        return holder_ ? std::shared_ptr<const void>(holder_->weak_from_this().lock()) : nullptr;
+    }
     void join(T& record) {
-        if (hooks_.adopt) hooks_.adopt(record);
+        if (hooks_->adopt) hooks_->adopt(record);
         record.setObserver(this);
     }
+    void unindex(const Pointer& record) {
+        auto it = byUUID_.find(record->uuid());
+        if (it == byUUID_.end() || it->second != record) return;
+        byUUID_.erase(it);
+        // A damaged store may hold the uuid twice: the next one is found now.
+        for (const auto& other : records_)
+            if (other->uuid() == record->uuid()) {
+                byUUID_.emplace(other->uuid(), other);
+                break;
+            }
+    }
 
-    ChangeTracker tracker_;
-    UndoManager& undo_;
-    RemovedRecords* const& removed_;
+    std::unique_ptr<ChangeTracker> ownTracker_;  // a controller's list only
+    ChangeTracker* tracker_ = nullptr;
+    RemovedRecords* attachedRemoved_ = nullptr;  // a list inside a record: its owner's
+    RemovedRecords* const* removed_;
     const RecordMapping<T>& mapping_;
-    Hooks hooks_;
+    std::shared_ptr<const Hooks> hooks_;
+    const DXBaseObject* holder_ = nullptr;  // a list inside a record: that record
     std::vector<Pointer> records_;
     // Reports and lookups between records ask by uuid for every row: hashed.
     struct UUIDHash {

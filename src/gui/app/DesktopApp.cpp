@@ -18,6 +18,7 @@
 #include "controllers/ReportViewController.h"
 #include "templates/TemplateBundleInstaller.h"
 #include "widgets/LockedDownWebView.h"
+#include "controllers/InvoiceViewController.h"
 #include "editors/PreferencesWindow.h"
 #include "exchange/DataGenerator.h"
 #include "editors/WelcomeWindow.h"
@@ -54,6 +55,7 @@ DesktopApp::~DesktopApp() {
     if (app_) app_->reportViewController().htmlPrinter = nullptr;
     delete window_;
     window_ = nullptr;
+    if (app_) app_->invoiceController().htmlPrinter = nullptr;
 }
 
 bool DesktopApp::offerRestore(const LaunchResult& failed) {
@@ -142,6 +144,7 @@ void DesktopApp::installDesktopServices() {
     if (LockedDownWebView::browserEngineReady()) {
         printer_ = std::make_unique<WebEngineHtmlPrinter>();
         app_->reportViewController().htmlPrinter = printer_.get();
+        app_->invoiceController().htmlPrinter = printer_.get();
     }
     instance_ = new SingleInstance(dataFolder(), this);
     instance_->pathsReceived = [this](const std::vector<std::string>& paths) { openPaths(paths); };

@@ -40,7 +40,7 @@ void useDarkPalette() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Reports show in the browser engine, which must be set up before the application object.
+    // Reports and invoices print through the browser engine, which must be set up before the application object.
     vantalo::WebEngineHtmlPrinter::prepareProcess();
     QApplication application(argc, argv);
     QApplication::setApplicationName("Vantalo");

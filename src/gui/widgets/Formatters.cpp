@@ -1,6 +1,9 @@
 #include "widgets/Formatters.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstring>
 
 namespace vantalo {
 
@@ -38,6 +41,18 @@ std::optional<Value> Formatters::parse(FieldKind kind, const QString& text) cons
     }
     case FieldKind::Hours: {
         if (t.empty()) return Value(int64_t(0));
+        // Clock text and unit letters read as a duration; a plain number is hours
+        // in the locale's decimal style.
+        const bool unitLetters = std::any_of(t.begin(), t.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+        if (unitLetters && !std::all_of(t.begin(), t.end(), [](char c) {
+                return !std::isalpha(static_cast<unsigned char>(c)) || std::strchr("hmsHMS", c);
+            }))
+            return std::nullopt;
+        if (unitLetters || text.contains(':')) {
+            auto d = timeLength.parse(t);
+            if (!d.ok || !d.value || *d.value < 0) return std::nullopt;
+            return Value(int64_t(*d.value));
+        }
         auto r = hours.parse(t);
         if (!r.ok) return std::nullopt;
         auto seconds = (r.value * Decimal(3600)).rounded(0).toInt64();

@@ -19,7 +19,7 @@ enum class FieldKind {
     Percent,   // Decimal, 8.25 for 8.25 %
     Decimal,   // Decimal (quantities, distances)
     Date,      // Date, none when empty
-    Hours,     // seconds (integer) typed and shown as decimal hours
+    Hours,     // seconds (integer) shown as decimal hours, typed so or as clock text (1:30, 1h 30m)
     Integer,
 };
 
@@ -31,6 +31,7 @@ struct Formatters {
     DXDecimalNumberFormatter quantity = DXDecimalNumberFormatter::quantity();
     DXDecimalNumberFormatter hours = DXDecimalNumberFormatter::hours();
     DXDateFormatter date;
+    DXTimeLengthFormatter timeLength;
 
     // The value the text stands for; none when the text is refused.
     std::optional<Value> parse(FieldKind kind, const QString& text) const;

@@ -1,7 +1,10 @@
 #include "widgets/RecordTable.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QTableView>
+#include <algorithm>
 
 #include "widgets/FormattedItemDelegate.h"
 #include "widgets/Formatters.h"
@@ -33,6 +36,21 @@ QTableView* makeRecordTable(QWidget* parent, const char* objectName, const QStri
     QObject::connect(model, &QAbstractItemModel::layoutChanged, header, refit);
     QObject::connect(model, &QAbstractItemModel::dataChanged, header, refit);
     return table;
+}
+
+int recordTableFullWidth(const QTableView* table) {
+    const QAbstractItemModel* model = table->model();
+    QStyleOptionViewItem option;
+    option.initFrom(table);
+    int width = 2 * table->frameWidth() + table->verticalScrollBar()->sizeHint().width();
+    for (int column = 0; column < model->columnCount(); ++column) {
+        int widest = table->horizontalHeader()->sectionSizeHint(column);
+        for (int row = 0; row < model->rowCount(); ++row)
+            widest = std::max(widest, table->itemDelegate()->sizeHint(option, model->index(row, column)).width());
+        // The grid line and the header's own margins beside the text.
+        width += widest + (table->showGrid() ? 1 : 0) + table->fontMetrics().averageCharWidth();
+    }
+    return width;
 }
 
 }  // namespace vantalo

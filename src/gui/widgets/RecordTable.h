@@ -15,4 +15,8 @@ struct Formatters;
 QTableView* makeRecordTable(QWidget* parent, const char* objectName, const QString& accessibleName,
                             QAbstractItemModel* model, const Formatters& formatters, int stretchColumn);
 
+// The width a table needs to show every column of its rows uncut, frame and
+// vertical scroll bar included.
+int recordTableFullWidth(const QTableView* table);
+
 }  // namespace vantalo

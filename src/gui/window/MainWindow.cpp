@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyle>
@@ -33,6 +34,9 @@
 #include "platform/Paths.h"
 #include "platform/Settings.h"
 #include "views/BalanceSheetView.h"
+#include "views/InvoicesView.h"
+#include "models/InvoiceTableModel.h"
+#include "controllers/InvoiceViewController.h"
 #include "views/ExpensesView.h"
 #include "views/PlaceholderView.h"
 #include "views/ToDosView.h"
@@ -73,10 +77,13 @@ MainWindow::MainWindow(AppController& app, QtUserInterface& ui, DesktopChooser& 
     views_ = new QStackedWidget(this);
     toDosView_ = new ToDosView(app_, formatters_, views_);
     balanceSheetView_ = new BalanceSheetView(app_, formatters_, views_);
+    invoicesView_ = new InvoicesView(app_, formatters_, chooser_, ui_, views_);
     for (const MainViewInfo& v : mainViews()) {
         QWidget* view = nullptr;
         if (v.identifier == std::string(mainview::toDos))
             view = toDosView_;
+        else if (v.identifier == std::string(mainview::invoices))
+            view = invoicesView_;
         else if (v.identifier == std::string(mainview::balanceSheet))
             view = balanceSheetView_;
         else
@@ -100,6 +107,7 @@ MainWindow::MainWindow(AppController& app, QtUserInterface& ui, DesktopChooser& 
     buildToolbar();
     buildMenus();
     connectControllers();
+    connectInvoicesView();
     installExpensesAndReports();
 
     toDoTimer_ = new QTimer(this);
@@ -110,7 +118,15 @@ MainWindow::MainWindow(AppController& app, QtUserInterface& ui, DesktopChooser& 
     resize(em * 175, fontMetrics().height() * 42);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // The views, sheets and editors hold references to formatters_ and router_, and a
+    // closing cell editor still reports to its sheet: they go while those still exist,
+    // not later in the base class's destructor.
+    // (The window's own layout stays until the base class goes.)
+    QList<QPointer<QWidget>> children;
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) children.append(child);
+    for (const auto& child : children) delete child.data();
+}
 
 ShellActions MainWindow::shellActions() {
     ShellActions a;
@@ -261,6 +277,8 @@ void MainWindow::buildMenus() {
                               "toggleActiveAction");
     add(client, tr("&Delete Client"), {}, [this] { app_.companyController().deletedCurrentlySelectedClientsInSourceList(); });
 
+    menuBar()->addMenu(invoicesView_->invoiceMenu());
+
     QMenu* business = menuBar()->addMenu(tr("&Business"));
     add(business, tr("&Edit Businesses\u2026"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B),
         [this] { showBusinessEditor(); }, "editBusinessesAction");
@@ -293,6 +311,7 @@ void MainWindow::connectControllers() {
     };
     app_.transactionController().onChange = [this](std::string_view what) {
         balanceSheetView_->controllerChanged(what);
+        invoicesView_->model()->redrawAll();
         sourceList_->clientModel()->clientChanged(app_.companyController().selectedClient().get());
     };
     app_.expenseController().onChange = [this](std::string_view what) { expenseControllerChanged(what); };
@@ -300,6 +319,16 @@ void MainWindow::connectControllers() {
             [this](int segment) { router_->sourceListSegmentButtonClicked(segment); });
     connect(sourceList_, &SourceList::clientSelectionChanged, this, &MainWindow::clientSelectionChanged);
     connect(sourceList_, &SourceList::clientContextMenuRequested, this, &MainWindow::showClientContextMenu);
+}
+
+void MainWindow::connectInvoicesView() {
+    app_.invoiceController().onChange = [this](std::string_view what) {
+        invoicesView_->controllerChanged(what);
+        if (what == "invoices" || what == "preview") sourceList_->clientModel()->clientChanged(app_.companyController().selectedClient().get());
+        validateMenus();
+    };
+    invoicesView_->showView = [this] { router_->selectMainViewWithToolbarItemIdentifier(mainview::invoices); };
+    router_->actions().printSelectedInvoice = [this] { invoicesView_->print(); };
 }
 
 void MainWindow::appChanged(std::string_view what) {
@@ -383,6 +412,7 @@ void MainWindow::clientSelectionChanged() {
     app_.toDoViewController().setSelectedClient(app_.companyController().selectedClient());
     toDosView_->refresh();
     balanceSheetView_->refresh();
+    invoicesView_->refresh();
     if (clientInspector_) clientInspector_->refresh();
     validateMenus();
 }
@@ -396,6 +426,7 @@ void MainWindow::dataDidChange() {
     app_.toDoViewController().setSelectedClient(app_.companyController().selectedClient());
     toDosView_->refresh();
     balanceSheetView_->refresh();
+    invoicesView_->refresh();
     refreshExpensesAndReports();
     if (businessEditor_) businessEditor_->refresh();
     if (clientInspector_) clientInspector_->refresh();
@@ -434,6 +465,8 @@ void MainWindow::deleteInFocus() {
         app_.toDoViewController().deletedCurrentlySelectedToDos();
     else if (inside(balanceSheetView_))
         app_.transactionController().deletedCurrentlySelectedTransactions();
+    else if (inside(invoicesView_))
+        app_.invoiceController().deletedCurrentlySelectedInvoices();
     else if (inside(expensesView_))
         app_.expenseController().deletedCurrentlySelectedExpenses();
     else if (inside(sourceList_->reportList()))

@@ -24,6 +24,7 @@ class BalanceSheetView;
 class BusinessEditor;
 class ClientInspector;
 class DesktopChooser;
+class InvoicesView;
 class ExpensesView;
 class ObjectGeneratorWindow;
 class PreferencesWindow;
@@ -61,6 +62,7 @@ public:
     SourceList* sourceList() const { return sourceList_; }
     ToDosView* toDosView() const { return toDosView_; }
     BalanceSheetView* balanceSheetView() const { return balanceSheetView_; }
+    InvoicesView* invoicesView() const { return invoicesView_; }
     ExpensesView* expensesView() const { return expensesView_; }
     ReportsView* reportsView() const { return reportsView_; }
     QToolButton* businessMenuButton() const { return businessButton_; }
@@ -69,6 +71,9 @@ public:
     ClientInspector* clientInspector();
     PreferencesWindow* preferencesWindow();
     WelcomeWindow* welcomeWindow();
+    // Opens the report gallery (the source list's add button on the reports tab).
+    void showReportGallery();
+    ReportGalleryWindow* reportGallery() const { return reportGallery_; }
     QTimer* toDoTimer() const { return toDoTimer_; }
     // Refreshes the enabling and titles of the validated menu items.
     void validateMenus();
@@ -84,6 +89,7 @@ protected:
 private:
     void buildToolbar();
     void buildMenus();
+    void connectInvoicesView();
     void connectControllers();
     void rebuildBusinessMenu();
     void activeBusinessChanged();
@@ -94,7 +100,6 @@ private:
     void showClientContextMenu(const QPoint& globalPos);
     void toggleActiveStatus();
     void showBusinessEditor();
-    void showReportGallery();
     ShellActions shellActions();
     // The Expenses and Reports views, their menus and the data commands (MainWindowViews.cpp).
     void installExpensesAndReports();
@@ -118,6 +123,7 @@ private:
     std::map<std::string, QWidget*> viewByIdentifier_;
     ToDosView* toDosView_ = nullptr;
     BalanceSheetView* balanceSheetView_ = nullptr;
+    InvoicesView* invoicesView_ = nullptr;
     ExpensesView* expensesView_ = nullptr;
     ReportsView* reportsView_ = nullptr;
     QToolButton* businessButton_ = nullptr;

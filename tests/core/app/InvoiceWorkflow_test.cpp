@@ -8,6 +8,7 @@
 #include "platform/Logger.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
+#include "support/ScopedEnvironment.h"
 #include "support/ScriptedUserInterface.h"
 #include "support/TempDir.h"
 #include "EnvironmentPaths.h"
@@ -22,8 +23,8 @@ namespace {
 // One launch of the application on a data folder that outlives it.
 struct Session {
     Session(const test::TempDir& dir, MemorySettings& settings, FixedClock& clock)
-        : paths(dir.path().string()), app(AppServices{settings, ui, paths, clock, log, files}) {
-        setenv("LC_ALL", "en_US.UTF-8", 1);
+        : paths(dir.path().string()),
+          app(AppServices{settings, ui, paths, clock, log, files, nullptr, nullptr, nullptr, &locale}) {
         LaunchResult launched = app.launch();
         EXPECT_TRUE(launched.ok()) << launched.message;
     }
@@ -34,6 +35,8 @@ struct Session {
         f();
         app.undoManager().endUndoGrouping();
     }
+    test::ScopedEnvironment environment{{"LC_ALL", "en_US.UTF-8"}};
+    UserLocale locale = test::usEnglish();
     test::ScriptedUserInterface ui;
     EnvironmentPaths paths;
     MemoryLogger log;

@@ -12,6 +12,9 @@
 #include "model/DXInvoiceLineItem.h"
 #include "model/DXReport.h"
 #include "model/DXToDoItem.h"
+#include "model/DXWordPair.h"
+#include "numbering/SchemeEditing.h"
+#include "numbering/SchemeTokens.h"
 #include "platform/Clock.h"
 #include "platform/Logger.h"
 #include "platform/Settings.h"
@@ -193,6 +196,14 @@ TEST_F(RecordListNoticesTest, EveryListCanBeFollowedByItsNoticesAlone) {
         });
     }
     {
+        SCOPED_TRACE("word pairs of a business");
+        replay<DXWordPair>(business->wordPairList(), [&] {
+            auto p = std::make_shared<DXWordPair>(std::nullopt, now);
+            p->setWordPairOfBusinessUUID(business->uuid());
+            return p;
+        });
+    }
+    {
         SCOPED_TRACE("reports");
         replay<DXReport>(app.reportViewController().reportList(), [&] {
             auto r = std::make_shared<DXReport>(std::nullopt, now);
@@ -200,6 +211,95 @@ TEST_F(RecordListNoticesTest, EveryListCanBeFollowedByItsNoticesAlone) {
             return r;
         });
     }
+}
+
+// A list inside a record reaches the save through its owner's tracker only while
+// the record is in its controller's list: a deleted business's word pairs leave
+// the save with it, and come back with its undo.
+TEST_F(RecordListNoticesTest, AListInsideARecordFollowsItsRecordIntoTheSave) {
+    CompanyController& companies = app.companyController();
+    ASSERT_TRUE(app.save());
+    auto business = companies.activeBusiness();
+    auto& tracker = companies.wordPairTracker();
+    EXPECT_EQ(tracker.recordsNeedingSave(), 0u);
+    const size_t pairsBefore = business->wordPairArray().size();
+    auto pair = std::make_shared<DXWordPair>(std::nullopt, clock.now());
+    pair->setWordPairOfBusinessUUID(business->uuid());
+    app.undoManager().beginUndoGrouping();
+    business->insertObjectInWordPairArrayAtIndex(pair, 0);
+    app.undoManager().endUndoGrouping();
+    EXPECT_EQ(tracker.recordsNeedingSave(), 1u);
+    EXPECT_EQ(app.undoManager().undoActionName(), companytext::createWordPair);
+
+    auto at = companies.companyList().positionOf(*business);
+    ASSERT_TRUE(at);
+    app.undoManager().beginUndoGrouping();
+    companies.companyList().remove(*at);
+    app.undoManager().endUndoGrouping();
+    EXPECT_EQ(tracker.recordsNeedingSave(), 0u) << "the pair of a business out of the list";
+    pair->setWordPairValue(std::string("detached"));
+    EXPECT_EQ(tracker.recordsNeedingSave(), 0u);
+
+    app.undoManager().undo();  // the business comes back with its pairs
+    EXPECT_EQ(tracker.recordsNeedingSave(), 1u);
+    ASSERT_TRUE(app.save());
+    EXPECT_EQ(tracker.recordsNeedingSave(), 0u);
+    app.undoManager().undo();  // the pair's creation, after a save: written deleted
+    EXPECT_EQ(business->wordPairArray().size(), pairsBefore);
+    ASSERT_TRUE(app.save());
+    EXPECT_TRUE(pair->deletedOn().has_value());
+    EXPECT_FALSE(pair->hasChangedSinceSave());
+}
+
+// The scheme is one observed field: each edit, even one removing several tokens,
+// is one undo step, marks the business for the save and tells the company list's
+// followers the old scheme.
+TEST_F(RecordListNoticesTest, SchemeEditsAreUndoneAsOneAndReachTheSave) {
+    auto business = app.companyController().activeBusiness();
+    ASSERT_TRUE(app.save());
+    RecordList<DXCompany>& list = app.companyController().companyList();
+    struct Follower : RecordListListener<DXCompany> {
+        std::vector<std::pair<std::string, Value>> changes;
+        void recordChanged(DXCompany&, size_t, std::string_view key, const Value& old) override {
+            changes.emplace_back(std::string(key), old);
+        }
+    } follower;
+    list.addListener(&follower);
+    const ValueList before = business->invoiceNumberSchemeMutableArray();
+    UndoManager& undo = app.undoManager();
+    auto step = [&](const std::function<void()>& f) {
+        undo.beginUndoGrouping();
+        f();
+        undo.endUndoGrouping();
+    };
+    step([&] {
+        business->insertObjectInInvoiceNumberSchemeAtIndex(Value("INV-"), 0);
+        addTokenOfType(*business, tokentype::year);
+        addTokenOfType(*business, tokentype::year);
+    });
+    EXPECT_EQ(list.recordsNeedingSave(), 1u);
+    ASSERT_EQ(follower.changes.size(), 3u);
+    EXPECT_EQ(follower.changes[0].first, "invoiceNumberSchemeMutableArray");
+    EXPECT_EQ(follower.changes[0].second, Value(before));
+    const ValueList edited = business->invoiceNumberSchemeMutableArray();
+    ASSERT_EQ(edited.size(), before.size() + 3);
+
+    step([&] { removeTokenOfType(*business, tokentype::year); });
+    EXPECT_EQ(business->invoiceNumberSchemeMutableArray().size(), before.size() + 1);
+    undo.undo();
+    EXPECT_EQ(business->invoiceNumberSchemeMutableArray(), edited) << "both year tokens back in one step";
+    undo.undo();
+    EXPECT_EQ(business->invoiceNumberSchemeMutableArray(), before);
+    undo.redo();
+    EXPECT_EQ(business->invoiceNumberSchemeMutableArray(), edited);
+    ASSERT_TRUE(app.save());
+    list.removeListener(&follower);
+
+    AppController reopened(AppServices{settings, ui, paths, clock, log, files});
+    ASSERT_TRUE(reopened.launch(AppController::LaunchMode::ReadOnly).ok());
+    auto stored = reopened.companyController().companyWithUUID(business->uuid());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->invoiceNumberSchemeMutableArray(), edited);
 }
 
 // The balance reads only the client's own transactions through an index kept

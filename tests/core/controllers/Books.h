@@ -18,6 +18,7 @@
 #include "support/ScriptedUserInterface.h"
 #include "support/TempDir.h"
 #include "EnvironmentPaths.h"
+#include "support/ScopedEnvironment.h"
 #include "fakes/FixedClock.h"
 #include "fakes/MemoryLogger.h"
 #include "fakes/MemorySettings.h"
@@ -28,7 +29,7 @@ namespace vantalo::test {
 // one client held in a plain map.
 struct Books : test::CompanyMap, AlertSuppression {
     Books() {
-        setenv("LC_ALL", "en_US.UTF-8", 1);
+        context.locale = &locale;
         context.undoManager = &undo;
         context.finishedLoading = &finishedLoading;
         context.clock = &clock;
@@ -93,6 +94,8 @@ struct Books : test::CompanyMap, AlertSuppression {
         suppressed[std::string(name)] = value;
     }
 
+    ScopedEnvironment environment{{"LC_ALL", "en_US.UTF-8"}};
+    UserLocale locale = usEnglish();
     UndoManager undo;
     bool finishedLoading = true;
     FixedClock clock{Date{1700000000}};

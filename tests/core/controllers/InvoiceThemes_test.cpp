@@ -92,8 +92,8 @@ TEST_F(InvoiceThemesTest, PaidInvoiceWithCompoundSecondTaxAndDistance) {
     publish();
     // A deposit first, then the rest: the invoice is paid.
     ASSERT_TRUE(invoices().addPayment());
-    invoices().paymentAmount = dec("100");
-    invoices().paymentNote = std::string("Deposit");
+    invoices().paymentSheet.paymentAmount = dec("100");
+    invoices().paymentSheet.paymentNote = std::string("Deposit");
     ASSERT_TRUE(command([&] { return invoices().addPaymentOKButtonClicked(); }));
     pay();
     ASSERT_EQ(invoice->status(), "Paid");

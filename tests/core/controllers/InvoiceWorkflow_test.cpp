@@ -139,9 +139,9 @@ TEST_F(InvoiceWorkflowTest, PublishSheetProposesDates) {
             invoice->setDueOnReceipt(c.dueOnReceipt);
         });
         ASSERT_EQ(invoices().publishSelectedInvoice(), Step::SheetOpened);
-        EXPECT_EQ(invoices().sentDateForPublish, c.expectedSent);
-        EXPECT_EQ(invoices().dueDateForPublish, c.expectedDue);
-        EXPECT_EQ(invoices().dueOnReceiptForPublish, c.dueOnReceipt);
+        EXPECT_EQ(invoices().publishSheet.sentDateForPublish, c.expectedSent);
+        EXPECT_EQ(invoices().publishSheet.dueDateForPublish, c.expectedDue);
+        EXPECT_EQ(invoices().publishSheet.dueOnReceiptForPublish, c.dueOnReceipt);
         invoices().publishSelectedInvoiceCancelButtonClicked();
         EXPECT_FALSE(invoices().publishSheetIsOpen());
         EXPECT_EQ(invoice->status(), "Open");
@@ -194,7 +194,7 @@ TEST_F(InvoiceWorkflowTest, PublishingBooksOneChargeAndOneExpensePerExpenseRow) 
     EXPECT_TRUE(invoice->pdfRepresentationIsOld());
     EXPECT_TRUE(invoices().shouldAllowPDFGeneration);
     EXPECT_FALSE(invoices().publishSheetIsOpen());
-    EXPECT_EQ(invoices().publishActionToPerformAfterPDFGeneration, "Email");
+    EXPECT_EQ(invoices().publishActionToPerformAfterPDFGeneration, PublishFollowUp::Email);
 
     // A second confirmation of the closed sheet books nothing more.
     EXPECT_FALSE(command([&] { return invoices().publishSelectedInvoiceOKButtonClicked(); }));
@@ -230,10 +230,10 @@ TEST_F(InvoiceWorkflowTest, PayingTheProposedAmountMakesTheInvoicePaid) {
 
     clock.advance(7 * kDay);
     ASSERT_TRUE(invoices().addPayment());
-    EXPECT_EQ(invoices().paymentAmount, dec("164.50"));
-    EXPECT_EQ(invoices().paymentDate, clock.now());
-    EXPECT_EQ(invoices().paymentNote, "Re: Invoice Number: 1001");
-    EXPECT_EQ(invoices().paymentRelatedToInvoice, invoice);
+    EXPECT_EQ(invoices().paymentSheet.paymentAmount, dec("164.50"));
+    EXPECT_EQ(invoices().paymentSheet.paymentDate, clock.now());
+    EXPECT_EQ(invoices().paymentSheet.paymentNote, "Re: Invoice Number: 1001");
+    EXPECT_EQ(invoices().paymentSheet.paymentRelatedToInvoice, invoice);
     auto payment = command([&] { return invoices().addPaymentOKButtonClicked(); });
     ASSERT_TRUE(payment);
     EXPECT_TRUE(payment->isPayment());
@@ -253,10 +253,10 @@ TEST_F(InvoiceWorkflowTest, PartPaymentsAndBadAmounts) {
     auto invoice = invoiceOf16450();
     publish();
     ASSERT_TRUE(invoices().addPayment());
-    invoices().paymentAmount = Decimal::notANumber();
+    invoices().paymentSheet.paymentAmount = Decimal::notANumber();
     EXPECT_FALSE(command([&] { return invoices().addPaymentOKButtonClicked(); }));
     EXPECT_TRUE(invoices().paymentSheetIsOpen());  // to correct the amount
-    invoices().paymentAmount = dec("100");
+    invoices().paymentSheet.paymentAmount = dec("100");
     ui.canEndEditing = false;
     EXPECT_FALSE(command([&] { return invoices().addPaymentOKButtonClicked(); }));
     ui.canEndEditing = true;
@@ -264,7 +264,7 @@ TEST_F(InvoiceWorkflowTest, PartPaymentsAndBadAmounts) {
     EXPECT_EQ(invoice->status(), "Published");
     EXPECT_EQ(invoice->totalDue(), dec("64.50"));
     ASSERT_TRUE(invoices().addPayment());
-    EXPECT_EQ(invoices().paymentAmount, dec("64.50"));
+    EXPECT_EQ(invoices().paymentSheet.paymentAmount, dec("64.50"));
     invoices().addPaymentCancelButtonClicked();
     EXPECT_EQ(transactionsOf(invoice).size(), 2u);  // the charge and one payment
 

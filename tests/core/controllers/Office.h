@@ -13,6 +13,7 @@
 #include "platform/MailHandoff.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
+#include "support/ScopedEnvironment.h"
 #include "support/ScriptedUserInterface.h"
 #include "support/TempDir.h"
 #include "EnvironmentPaths.h"
@@ -44,7 +45,6 @@ struct RecordingMailHandoff : MailHandoff {
 class Office : public ::testing::Test {
 protected:
     Office() {
-        setenv("LC_ALL", "en_US.UTF-8", 1);
         LaunchResult launched = app.launch();
         EXPECT_TRUE(launched.ok()) << launched.message;
         business = app.companyController().activeBusiness();
@@ -86,7 +86,7 @@ protected:
     // Publishes the selected invoice with the sheet's proposals.
     void publish(InvoiceViewController::PublishFollowUp followUp = InvoiceViewController::PublishFollowUp::None) {
         ASSERT_EQ(invoices().publishSelectedInvoice(), InvoiceViewController::PublishStep::SheetOpened);
-        invoices().publishFollowUp = followUp;
+        invoices().publishSheet.followUp = followUp;
         ASSERT_TRUE(command([&] { return invoices().publishSelectedInvoiceOKButtonClicked(); }));
     }
     // Records the proposed payment for the selected invoice.
@@ -99,6 +99,8 @@ protected:
     TransactionViewController& transactions() { return app.transactionController(); }
     Decimal balance() { return *transactions().balanceOfClient(*client); }
 
+    ScopedEnvironment environment{{"LC_ALL", "en_US.UTF-8"}};
+    UserLocale locale = usEnglish();
     TempDir dir;
     MemorySettings settings;
     FixedClock clock{Date{1700000000}};  // 2023-11-14
@@ -107,7 +109,7 @@ protected:
     PosixFileOps files;
     RecordingMailHandoff mail;
     EnvironmentPaths paths{dir.path().string()};
-    AppController app{AppServices{settings, ui, paths, clock, log, files, nullptr, &mail}};
+    AppController app{AppServices{settings, ui, paths, clock, log, files, nullptr, &mail, nullptr, &locale}};
     std::shared_ptr<DXCompany> business, client;
 };
 

@@ -20,6 +20,7 @@
 #include "platform/Logger.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
+#include "support/ScopedEnvironment.h"
 #include "support/ScriptedUserInterface.h"
 #include "support/TempDir.h"
 #include "EnvironmentPaths.h"
@@ -45,7 +46,6 @@ inline Date utc(int year, int month, int day, int seconds = 0) {
 class ReportWorld : public ::testing::Test {
 public:
     ReportWorld() {
-        setenv("LC_ALL", "en_US.UTF-8", 1);
         LaunchResult launched = app.launch();
         EXPECT_TRUE(launched.ok()) << launched.message;
         business = app.companyController().activeBusiness();
@@ -145,6 +145,8 @@ public:
         return t;
     }
 
+    ScopedEnvironment environment{{"LC_ALL", "en_US.UTF-8"}};
+    UserLocale locale = usEnglish();
     TempDir dir;
     MemorySettings settings;
     FixedClock clock{utc(2024, 6, 15, 12 * 3600)};
@@ -152,7 +154,7 @@ public:
     MemoryLogger log;
     PosixFileOps files;
     EnvironmentPaths paths{dir.path().string()};
-    AppController app{AppServices{settings, ui, paths, clock, log, files}};
+    AppController app{AppServices{settings, ui, paths, clock, log, files, nullptr, nullptr, nullptr, &locale}};
     std::shared_ptr<DXCompany> business;
 
 private:

@@ -40,10 +40,16 @@ TEST(FormatterLocaleTest, FollowsPosixPrecedence) {
         {{{"LC_MONETARY", "de_DE.UTF-8"}, {"LANG", "ja_JP.UTF-8"}}, LocaleCategory::Numeric, "ja_JP"},
         {{{"LC_NUMERIC", "de_CH.UTF-8"}, {"LANG", "en_GB.UTF-8"}}, LocaleCategory::Numeric, "de_CH"},
         {{{"LC_TIME", "en_GB.UTF-8"}, {"LANG", "en_US.UTF-8"}}, LocaleCategory::Time, "en_GB"},
+        {{{"LC_COLLATE", "sv_SE.UTF-8"}, {"LANG", "en_US.UTF-8"}}, LocaleCategory::Collate, "sv_SE"},
+        {{{"LC_PAPER", "de_DE.UTF-8"}, {"LANG", "en_US.UTF-8"}}, LocaleCategory::Paper, "de_DE"},
+        {{{"LC_ALL", "en_CA.UTF-8"}, {"LC_PAPER", "de_DE.UTF-8"}}, LocaleCategory::Paper, "en_CA"},
         {{}, LocaleCategory::Time, "en_US"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(FormatterLocale::user(c.category, environment(c.variables)).localeName, c.expected);
+        // Read once for every category, with the same precedence.
+        EXPECT_EQ(UserLocale::fromEnvironment(environment(c.variables)).of(c.category).localeName, c.expected);
+    }
 }
 
 }  // namespace

@@ -35,20 +35,13 @@ struct Companies : CompanyLookup {
     }
 };
 
-// The formatters read the user's locale from the environment; these tests pin it.
-class ScopedLocale {
-public:
-    explicit ScopedLocale(const char* name) {
-        if (const char* old = std::getenv("LC_ALL")) saved_ = old;
-        setenv("LC_ALL", name, 1);
+// A record formats in the locale of its context, not the process's.
+struct InLocale {
+    explicit InLocale(const char* name) : locale(UserLocale::uniform(FormatterLocale::of(name, "UTC"))) {
+        context.locale = &locale;
     }
-    ~ScopedLocale() {
-        if (saved_) setenv("LC_ALL", saved_->c_str(), 1);
-        else unsetenv("LC_ALL");
-    }
-
-private:
-    std::optional<std::string> saved_;
+    UserLocale locale;
+    RecordContext context;
 };
 
 // Records what an owner hears.
@@ -79,7 +72,7 @@ TEST(DXToDoItemTest, NewRecordDefaults) {
 }
 
 TEST(DXToDoItemTest, HoursTwoDecimalsHalvesAwayFromZero) {
-    ScopedLocale locale("en_US.UTF-8");
+    InLocale english("en_US");
     const struct {
         std::optional<int32_t> seconds;
         const char* text;
@@ -89,6 +82,7 @@ TEST(DXToDoItemTest, HoursTwoDecimalsHalvesAwayFromZero) {
     };
     for (const auto& c : cases) {
         DXToDoItem t(std::nullopt, kNow);
+        t.setContext(&english.context);
         t.setTimeInSeconds(c.seconds);
         EXPECT_EQ(t.timeAsHoursInDecimalFormat(), c.text) << c.seconds.value_or(-1);
         EXPECT_EQ(t.timeAsHours().text(), Decimal::parse(c.text)->text()) << c.text;
@@ -96,13 +90,20 @@ TEST(DXToDoItemTest, HoursTwoDecimalsHalvesAwayFromZero) {
 }
 
 TEST(DXToDoItemTest, DatesAndIconsForLists) {
-    ScopedLocale locale("en_US.UTF-8");
+    InLocale english("en_US"), german("de_DE");
     DXToDoItem t(std::nullopt, kNow);
+    t.setContext(&english.context);
     EXPECT_EQ(t.dueDateUsingFormatter(), "");
     t.setDueDate(kNow);                 // 2023-11-14 22:13:20 UTC
     t.setDatePerformed(Date{86400.0});  // 1970-01-02
+    t.setTimeInSeconds(5400);
     EXPECT_EQ(t.dueDateUsingFormatter(), "11/14/23");
     EXPECT_EQ(t.datePerformedUsingFormatter(), "1/2/70");
+    EXPECT_EQ(t.timeAsHoursInDecimalFormat(), "1.50");
+    t.setContext(&german.context);
+    EXPECT_EQ(t.dueDateUsingFormatter(), "14.11.23");
+    EXPECT_EQ(t.timeAsHoursInDecimalFormat(), "1,50");
+    t.setContext(&english.context);
     t.setNote(std::string());
     EXPECT_EQ(t.hasNoteIcon(), "TableNoteTransparent.png");
     t.setNote(std::string("call first"));

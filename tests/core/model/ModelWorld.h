@@ -10,6 +10,7 @@
 #include "model/DXInvoiceLineItem.h"
 #include "model/RecordContext.h"
 #include "support/CompanyMap.h"
+#include "support/ScopedEnvironment.h"
 #include "platform/Clock.h"
 #include "fakes/FixedClock.h"
 
@@ -20,7 +21,7 @@ namespace vantalo::test {
 struct ModelWorld : test::CompanyMap, InvoiceLookup, TransactionLookup {
     ModelWorld() {
         // The texts the tests compare are the en_US forms.
-        setenv("LC_ALL", "en_US.UTF-8", 1);
+        context.locale = &locale;
         context.companies = this;
         context.invoices = this;
         context.transactions = this;
@@ -72,6 +73,8 @@ struct ModelWorld : test::CompanyMap, InvoiceLookup, TransactionLookup {
         return std::nullopt;
     }
 
+    ScopedEnvironment environment{{"LC_ALL", "en_US.UTF-8"}};
+    UserLocale locale = usEnglish();
     FixedClock clock{Date{1700000000}};
     RecordContext context;
     std::map<std::string, std::shared_ptr<DXInvoice>> invoices;

@@ -43,10 +43,6 @@ std::vector<std::string> pagesOf(const Bytes& pdf) {
 class InvoicePdfTest : public test::InvoiceSamples {
 protected:
     InvoicePdfTest() { invoices().htmlPrinter = &test::sharedPrinter(); }
-    ~InvoicePdfTest() override {
-        unsetenv("LC_PAPER");
-        setenv("LC_ALL", "en_US.UTF-8", 1);
-    }
 
     Bytes pdfOf(DXInvoice& invoice, const char* theme) {
         command([&] { invoice.setCurrentTemplate(std::string(theme)); });
@@ -64,11 +60,9 @@ TEST_F(InvoicePdfTest, FiguresPaperAndMarginsAsTheUserSetThem) {
                           });
     settings.setValueForKey(printsettingkey::leftMargin, Value(90.0));
     settings.setValueForKey(printsettingkey::topMargin, Value(60.0));
-    // Figures stay in US English (LANG); only the paper locale changes.
-    unsetenv("LC_ALL");
-    setenv("LANG", "en_US.UTF-8", 1);
+    // Figures stay in US English; only the user's paper locale changes.
     struct Case {
-        const char* locale;  // LC_PAPER
+        const char* locale;  // the paper locale (LC_PAPER)
         const char* paper;   // the setting; "" follows the locale
         const char* size;
         double width;
@@ -78,7 +72,7 @@ TEST_F(InvoicePdfTest, FiguresPaperAndMarginsAsTheUserSetThem) {
     for (const char* theme : kThemes)
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(theme) + " " + c.locale + " " + c.paper);
-            setenv("LC_PAPER", c.locale, 1);
+            locale.paper = FormatterLocale::of(localeNameFromPosix(c.locale));
             settings.setValueForKey(printsettingkey::paperSize, Value(c.paper));
             Bytes pdf = pdfOf(*invoice, theme);
             EXPECT_NE(test::pdfPageSize(pdf).find(c.size), std::string::npos) << test::pdfPageSize(pdf);
@@ -181,7 +175,7 @@ TEST_F(InvoicePdfTest, AThemeReachesNeitherTheNetworkNorFilesOutsideItsFolder) {
 TEST_F(InvoicePdfTest, AStalePdfIsPrintedIntoTheCacheOnceAndThePendingActionRuns) {
     auto invoice = sample({{"Work", costtype::fixed, "10"}});
     std::vector<std::string> actions;
-    invoices().performPublishAction = [&](std::string_view a) { actions.emplace_back(a); };
+    invoices().performPublishAction = [&](PublishFollowUp a) { actions.emplace_back(publishFollowUpName(a)); };
     publish(InvoiceViewController::PublishFollowUp::Save);
     ASSERT_TRUE(invoice->pdfRepresentationIsOld());
     EXPECT_TRUE(invoices().generatePDFfileForInvoice());

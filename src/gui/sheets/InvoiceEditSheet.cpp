@@ -1,0 +1,316 @@
+#include "sheets/InvoiceEditSheet.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "app/AppController.h"
+#include "controllers/ExpenseViewController.h"
+#include "controllers/InvoiceViewController.h"
+#include "model/DXExpenseCategory.h"
+#include "model/DXInvoice.h"
+#include "model/DXInvoiceLineItem.h"
+#include "models/LineItemTableModel.h"
+#include "sheets/BlueprintPanel.h"
+#include "widgets/FormattedLineEdit.h"
+#include "widgets/LineItemDelegate.h"
+#include "widgets/RecordForm.h"
+
+namespace vantalo {
+
+InvoiceEditSheet::InvoiceEditSheet(AppController& app, const Formatters& formatters, QWidget* parent)
+    : QDialog(parent), app_(app), controller_(app.invoiceController()), formatters_(formatters) {
+    setObjectName("invoiceEditSheet");
+    setWindowTitle(tr("Edit Invoice"));
+    setWindowModality(Qt::WindowModal);
+    setSizeGripEnabled(true);
+    auto* layout = new QVBoxLayout(this);
+
+    form_ = new RecordForm(formatters, this);
+    // The form's rows are made in the widget of their layout.
+    auto* columns = new QHBoxLayout;
+    auto* leftBox = new QWidget(this);
+    auto* rightBox = new QWidget(this);
+    auto* left = new QFormLayout(leftBox);
+    auto* right = new QFormLayout(rightBox);
+    for (QFormLayout* f : {left, right}) {
+        f->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+        f->setContentsMargins(0, 0, 0, 0);
+    }
+    columns->addWidget(leftBox, 1);
+    columns->addSpacing(fontMetrics().averageCharWidth() * 3);
+    columns->addWidget(rightBox, 1);
+    layout->addLayout(columns);
+
+    form_->addLine(left, tr("Number"), "invoiceNumber");
+    status_ = new QComboBox(leftBox);
+    status_->setObjectName("status");
+    status_->setAccessibleName(tr("Status"));
+    for (const auto& s : DXInvoice::allowedInvoiceStatuses()) status_->addItem(tr(s.c_str()), toQString(s));
+    left->addRow(tr("Status:"), status_);
+    form_->addLine(left, tr("Sent"), "sentDate", FieldKind::Date);
+    form_->addLine(left, tr("Due"), "dueDate", FieldKind::Date);
+    form_->addCheck(left, tr("Due on receipt"), "dueOnReceipt");
+
+    form_->addLine(right, tr("Tax 1"), "tax1Label");
+    form_->addLine(right, tr("Tax 1 rate"), "tax1Rate", FieldKind::Percent);
+    form_->addLine(right, tr("Tax 2"), "tax2Label");
+    form_->addLine(right, tr("Tax 2 rate"), "tax2Rate", FieldKind::Percent);
+    form_->addCheck(right, tr("Tax 2 is charged on tax 1 too"), "tax2Cumulative");
+    theme_ = new QComboBox(rightBox);
+    theme_->setObjectName("currentTemplate");
+    theme_->setAccessibleName(tr("Theme"));
+    right->addRow(tr("Theme:"), theme_);
+
+    auto* messageBox = new QWidget(this);
+    auto* messageForm = new QFormLayout(messageBox);
+    messageForm->setContentsMargins(0, 0, 0, 0);
+    form_->addText(messageForm, tr("Message"), "message");
+    layout->addWidget(messageBox);
+
+    model_ = new LineItemTableModel(formatters, this);
+    model_->source = [this] {
+        std::vector<RecordTableModel::Record> rows;
+        if (invoice_)
+            for (const auto& row : invoice_->lineItemsOrderedByDateAndDescription()) rows.push_back(row);
+        return rows;
+    };
+    model_->expenseCategories = [this] {
+        std::vector<std::pair<std::string, std::string>> list;
+        for (const auto& c : app_.expenseController().expenseCategoriesOfActiveBusiness())
+            list.emplace_back(c->uuid(), c->name().value_or(""));
+        return list;
+    };
+    table_ = new QTableView(this);
+    table_->setObjectName("lineItemTable");
+    table_->setAccessibleName(tr("Line items"));
+    table_->setModel(model_);
+    auto* delegate = new LineItemDelegate(formatters, table_);
+    table_->setItemDelegate(delegate);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                            QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    table_->verticalHeader()->hide();
+    table_->setAlternatingRowColors(true);
+    table_->setWordWrap(false);
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table_->horizontalHeader()->setSectionResizeMode(LineItemTableModel::Description, QHeaderView::Stretch);
+    // Blueprints dropped from their panel are added like the panel's add button does.
+    table_->setAcceptDrops(true);
+    table_->viewport()->setAcceptDrops(true);
+    table_->setDropIndicatorShown(true);
+    table_->viewport()->installEventFilter(this);
+    layout->addWidget(table_, 1);
+
+    auto* bottom = new QHBoxLayout;
+    auto* add = new QPushButton(QIcon::fromTheme("list-add"), tr("New Line Item"), this);
+    add->setObjectName("newLineItemButton");
+    deleteButton_ = new QPushButton(QIcon::fromTheme("list-remove"), tr("Delete"), this);
+    deleteButton_->setObjectName("deleteLineItemButton");
+    auto* blueprints = new QPushButton(QIcon::fromTheme("view-list-details"), tr("Blueprints\u2026"), this);
+    blueprints->setObjectName("blueprintsButton");
+    for (QPushButton* b : {add, deleteButton_, blueprints}) {
+        b->setAutoDefault(false);
+        b->setAccessibleName(b->text());
+        bottom->addWidget(b);
+    }
+    bottom->addStretch();
+    totals_ = new QLabel(this);
+    totals_->setObjectName("invoiceTotals");
+    totals_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    totals_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    bottom->addWidget(totals_);
+    layout->addLayout(bottom);
+
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* doneButton = buttons->addButton(tr("Done"), QDialogButtonBox::AcceptRole);
+    doneButton->setObjectName("doneButton");
+    doneButton->setAutoDefault(false);
+    layout->addWidget(buttons);
+
+    // Clicking Done leaves the focus in the cell being typed, so text the cell
+    // refuses keeps the sheet open instead of being dropped.
+    doneButton->setFocusPolicy(Qt::NoFocus);
+    connect(doneButton, &QPushButton::clicked, this, &InvoiceEditSheet::reject);
+    auto* deleteKey = new QAction(this);
+    deleteKey->setShortcuts({QKeySequence::Delete, QKeySequence(Qt::Key_Backspace)});
+    deleteKey->setShortcutContext(Qt::WidgetShortcut);
+    table_->addAction(deleteKey);
+    connect(deleteKey, &QAction::triggered, deleteButton_, &QPushButton::click);
+    connect(add, &QPushButton::clicked, this, [this] { controller_.createNewInvoiceLineItem(); });
+    connect(deleteButton_, &QPushButton::clicked, this, [this] {
+        takeSelectionFromTable();
+        controller_.deletedCurrentlySelectedInvoiceLineItems();
+        refresh();
+    });
+    connect(blueprints, &QPushButton::clicked, this, &InvoiceEditSheet::showBlueprints);
+    connect(status_, &QComboBox::activated, this, [this](int i) {
+        if (invoice_) invoice_->setStatus(toStdString(status_->itemData(i).toString()));
+    });
+    connect(theme_, &QComboBox::activated, this, [this](int i) {
+        if (invoice_) invoice_->setCurrentTemplate(toStdString(theme_->itemText(i)));
+    });
+    connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &InvoiceEditSheet::takeSelectionFromTable);
+    connect(delegate, &LineItemDelegate::draftChanged, this, [this](const QPersistentModelIndex& at, const QString& text) {
+        if (!invoice_) return;
+        if (auto totals = model_->totalsWithDraft(*invoice_, at, text)) {
+            DXInvoice::Totals t = *totals;
+            totals_->setText(tr("Subtotal %1 \u2003 Tax %2 \u2003 <b>Total %3</b>")
+                                 .arg(formatters_.display(FieldKind::Currency, Value(t.subtotal)),
+                                      formatters_.display(FieldKind::Currency, Value(t.tax1 + t.tax2)),
+                                      formatters_.display(FieldKind::Currency, Value(t.total))));
+        }
+    });
+    connect(delegate, &LineItemDelegate::draftEnded, this, [this] { showTotals(invoice_); });
+    form_->didEdit = [this](const std::string&) { showTotals(invoice_); };
+    // A row whose date or description changed moves to its place, once the cell's
+    // editor has closed.
+    model_->didEdit = [this](DXInvoiceLineItem&) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                syncing_ = true;
+                model_->resync();
+                syncing_ = false;
+                showTotals(invoice_);
+            },
+            Qt::QueuedConnection);
+    };
+
+    const int em = fontMetrics().averageCharWidth();
+    resize(em * 130, fontMetrics().height() * 36);
+}
+
+void InvoiceEditSheet::openFor(const std::shared_ptr<DXInvoice>& invoice) {
+    const bool another = invoice != invoice_;
+    invoice_ = invoice;
+    if (another) form_->setRecord(invoice_);
+    refresh();
+    if (!isVisible()) {
+        show();
+        raise();
+        activateWindow();
+    }
+}
+
+void InvoiceEditSheet::refresh() {
+    if (invoice_ != controller_.invoiceBeingEdited() && controller_.invoiceBeingEdited()) {
+        invoice_ = controller_.invoiceBeingEdited();
+        form_->setRecord(invoice_);
+    }
+    form_->refresh();
+    syncing_ = true;
+    status_->setCurrentIndex(invoice_ ? status_->findData(toQString(invoice_->status())) : -1);
+    theme_->clear();
+    for (const auto& t : controller_.invoiceTemplates)
+        if (t.templateName()) theme_->addItem(toQString(*t.templateName()));
+    theme_->setCurrentIndex(invoice_ ? theme_->findText(toQString(invoice_->currentTemplate())) : -1);
+    model_->resync();
+    model_->redrawAll();
+    // The controller's selected rows, as the table shows them.
+    QItemSelection selection;
+    for (const auto& row : controller_.selectedLineItems) {
+        int r = model_->rowOf(row.get());
+        if (r >= 0) selection.select(model_->index(r, 0), model_->index(r, LineItemTableModel::ColumnCount - 1));
+    }
+    table_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    syncing_ = false;
+    updateColumns();
+    showTotals(invoice_);
+    setWindowTitle(invoice_ ? tr("Invoice %1").arg(toQString(invoice_->invoiceNumber())) : tr("Edit Invoice"));
+    deleteButton_->setEnabled(!controller_.selectedLineItems.empty());
+}
+
+void InvoiceEditSheet::controllerChanged(std::string_view what) {
+    if (what == "lineItemOrder" || what == "lineItems") {
+        syncing_ = true;
+        model_->resync();
+        model_->redrawAll();
+        syncing_ = false;
+    }
+    if (what == "taxColumns") updateColumns();
+    form_->refresh();
+    showTotals(invoice_);
+}
+
+void InvoiceEditSheet::updateColumns() {
+    model_->taxLabel1 = invoice_ ? toQString(invoice_->tax1Label()) : QString();
+    model_->taxLabel2 = invoice_ ? toQString(invoice_->tax2Label()) : QString();
+    table_->setColumnHidden(LineItemTableModel::Taxable1, !controller_.lineItemTableShowsTaxColumn(1));
+    table_->setColumnHidden(LineItemTableModel::Taxable2, !controller_.lineItemTableShowsTaxColumn(2));
+    table_->setColumnHidden(LineItemTableModel::Note, !controller_.showsLineItemNotes());
+    table_->setColumnHidden(LineItemTableModel::Category, model_->expenseCategories().empty());
+    model_->headerDataChanged(Qt::Horizontal, LineItemTableModel::Taxable1, LineItemTableModel::Taxable2);
+}
+
+void InvoiceEditSheet::showTotals(const std::shared_ptr<DXInvoice>& invoice) {
+    if (!invoice) return totals_->clear();
+    DXInvoice::Totals t = invoice->totals();
+    totals_->setText(tr("Subtotal %1 \u2003 Tax %2 \u2003 <b>Total %3</b>")
+                         .arg(formatters_.display(FieldKind::Currency, Value(t.subtotal)),
+                              formatters_.display(FieldKind::Currency, Value(t.tax1 + t.tax2)),
+                              formatters_.display(FieldKind::Currency, Value(t.total))));
+}
+
+void InvoiceEditSheet::takeSelectionFromTable() {
+    if (syncing_) return;
+    controller_.selectedLineItems.clear();
+    QModelIndexList rows = table_->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    for (const QModelIndex& i : rows)
+        if (auto row = model_->lineItemAt(i.row())) controller_.selectedLineItems.push_back(row);
+    deleteButton_->setEnabled(!controller_.selectedLineItems.empty());
+}
+
+std::shared_ptr<DXInvoiceLineItem> InvoiceEditSheet::currentLineItem() const {
+    if (auto row = model_->lineItemAt(table_->currentIndex().row())) return row;
+    return controller_.selectedLineItems.empty() ? nullptr : controller_.selectedLineItems.back();
+}
+
+void InvoiceEditSheet::editSelectedDescription() {
+    if (controller_.selectedLineItems.empty()) return;
+    int row = model_->rowOf(controller_.selectedLineItems.back().get());
+    if (row < 0) return;
+    QModelIndex index = model_->index(row, LineItemTableModel::Description);
+    table_->setCurrentIndex(index);
+    table_->edit(index);
+}
+
+void InvoiceEditSheet::reject() { controller_.endEditInvoiceSheet(); }
+
+bool InvoiceEditSheet::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == table_->viewport()) {
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+            auto* drag = static_cast<QDropEvent*>(event);
+            if (drag->mimeData()->hasFormat(BlueprintPanel::mimeType)) {
+                drag->acceptProposedAction();
+                return true;
+            }
+        } else if (event->type() == QEvent::Drop) {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (drop->mimeData()->hasFormat(BlueprintPanel::mimeType)) {
+                BlueprintPanel::selectBlueprintsIn(controller_, drop->mimeData()->data(BlueprintPanel::mimeType));
+                controller_.addSelectedBlueprintsToInvoice();
+                refresh();
+                drop->acceptProposedAction();
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+}  // namespace vantalo

@@ -1,0 +1,463 @@
+#include "views/InvoicesView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QCursor>
+#include <QMenu>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "DesktopChooser.h"
+#include "app/AppController.h"
+#include "controllers/InvoiceMailing.h"
+#include "controllers/InvoiceViewController.h"
+#include "model/DXCompany.h"
+#include "models/InvoiceTableModel.h"
+#include "platform/Paths.h"
+#include "platform/UserInterface.h"
+#include "sheets/BlueprintPanel.h"
+#include "sheets/InvoiceEditSheet.h"
+#include "sheets/PaymentSheet.h"
+#include "sheets/PublishSheet.h"
+#include "views/InvoicePdfPane.h"
+#include "widgets/Formatters.h"
+#include "widgets/RecordTable.h"
+#include "widgets/ViewHeader.h"
+
+namespace vantalo {
+
+namespace {
+// How long typing may pause before a stale PDF is printed again.
+constexpr int renderDelayMs = 150;
+}  // namespace
+
+InvoicesView::InvoicesView(AppController& app, const Formatters& formatters, DesktopChooser& chooser,
+                           UserInterface& ui, QWidget* parent)
+    : QWidget(parent), app_(app), controller_(app.invoiceController()), formatters_(formatters), chooser_(chooser),
+      ui_(ui) {
+    setObjectName("invoicesView");
+    auto* layout = new QVBoxLayout(this);
+    title_ = makeViewHeader(this);
+    layout->addWidget(title_);
+
+    toolbar_ = new QToolBar(tr("Invoice Commands"), this);
+    toolbar_->setObjectName("invoiceToolbar");
+    toolbar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    toolbar_->setIconSize(QSize(16, 16));
+    layout->addWidget(toolbar_);
+
+    model_ = new InvoiceTableModel(controller_, formatters, this);
+    table_ = makeRecordTable(this, "invoiceTable", tr("Invoices"), model_, formatters, InvoiceTableModel::AmountDue);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table_->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    pdf_ = new InvoicePdfPane(this);
+    splitter_ = new QSplitter(Qt::Horizontal, this);
+    splitter_->setObjectName("invoiceSplitter");
+    splitter_->addWidget(table_);
+    splitter_->addWidget(pdf_);
+    splitter_->setStretchFactor(0, 2);
+    splitter_->setStretchFactor(1, 3);
+    splitter_->setChildrenCollapsible(false);
+    layout->addWidget(splitter_, 1);
+
+    renderTimer_ = new QTimer(this);
+    renderTimer_->setSingleShot(true);
+    renderTimer_->setInterval(renderDelayMs);
+    connect(renderTimer_, &QTimer::timeout, this, &InvoicesView::render);
+
+    buildActions();
+
+    connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &InvoicesView::takeSelectionFromTable);
+    connect(table_, &QTableView::doubleClicked, this, [this] { controller_.editSelectedInvoice(); });
+    connect(table_, &QWidget::customContextMenuRequested, this, &InvoicesView::showContextMenu);
+    connect(pdf_, &InvoicePdfPane::themeChosen, this, [this](const QString& name) {
+        auto invoice = controller_.selectedInvoice();
+        if (!invoice || toQString(invoice->currentTemplate()) == name) return;
+        invoice->setCurrentTemplate(toStdString(name));
+        controller_.makeFreshPDFRepForSelectedInvoice();
+    });
+    connect(pdf_, &InvoicePdfPane::rebuildRequested, this, [this] { controller_.makeFreshPDFRepForSelectedInvoice(); });
+    controller_.performPublishAction = [this](PublishFollowUp action) { publishActionRequested(action); };
+    refresh();
+}
+
+InvoicesView::~InvoicesView() { controller_.performPublishAction = nullptr; }
+
+void InvoicesView::buildActions() {
+    auto make = [this](const QString& text, const char* icon, const char* name, auto slot) {
+        auto* a = new QAction(QIcon::fromTheme(QString::fromLatin1(icon)), text, this);
+        a->setObjectName(name);
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    QAction* newInvoice = make(tr("New Invoice"), "document-new", "newInvoiceAction", [this] { controller_.createNewInvoice(); });
+    QAction* edit = make(tr("Edit\u2026"), "document-edit", "editInvoiceAction", [this] { controller_.editSelectedInvoice(); });
+    QAction* duplicate = make(tr("Duplicate"), "edit-copy", "duplicateInvoiceAction", [this] { controller_.duplicateSelectedInvoice(); });
+    QAction* publish = make(tr("Publish\u2026"), "mail-send", "publishInvoiceAction", [this] { controller_.publishSelectedInvoice(); });
+    QAction* payment = make(tr("Add Payment\u2026"), "wallet-open", "addPaymentAction", [this] { controller_.addPayment(); });
+    QAction* rebuild = make(tr("Rebuild PDF"), "view-refresh", "rebuildPDFAction", [this] { controller_.makeFreshPDFRepForSelectedInvoice(); });
+    QAction* remove = make(tr("Delete Invoice"), "edit-delete", "deleteInvoiceAction", [this] { controller_.deletedCurrentlySelectedInvoices(); });
+    QAction* blueprints = make(tr("Blueprints"), "view-list-details", "showBlueprintsAction", [this] {
+        showBlueprintPanel();
+    });
+    newInvoice->setToolTip(tr("A new invoice for the selected client"));
+    publish->setToolTip(tr("Book the invoice for the client and send it"));
+    blueprints->setToolTip(tr("Line items kept for reuse"));
+
+    followUps_ = new QMenu(tr("Publish Actions"), this);
+    followUps_->setObjectName("publishActionsMenu");
+    followUps_->setIcon(QIcon::fromTheme("document-send"));
+    followUps_->addAction(make(tr("Print\u2026"), "document-print", "printInvoiceAction", [this] { print(); }));
+    followUps_->addAction(make(tr("Preview"), "document-preview", "previewInvoiceAction", [this] { preview(); }));
+    followUps_->addAction(make(tr("Save as PDF\u2026"), "document-save-as", "saveInvoiceAction", [this] { saveToDisk(); }));
+    followUps_->addAction(make(tr("E-mail to Client"), "mail-message-new", "emailInvoiceAction", [this] { email(); }));
+
+    for (QAction* a : {newInvoice, edit, duplicate, publish, payment}) toolbar_->addAction(a);
+    auto* followButton = new QToolButton(toolbar_);
+    followButton->setMenu(followUps_);
+    followButton->setPopupMode(QToolButton::InstantPopup);
+    followButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    followButton->setIcon(followUps_->icon());
+    followButton->setText(tr("Send"));
+    followButton->setObjectName("followUpButton");
+    followButton->setAccessibleName(followUps_->title());
+    toolbar_->addWidget(followButton);
+    toolbar_->addSeparator();
+    for (QAction* a : {rebuild, remove}) toolbar_->addAction(a);
+    auto* spacer = new QWidget(toolbar_);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolbar_->addWidget(spacer);
+    toolbar_->addAction(blueprints);
+
+    menu_ = new QMenu(tr("&Invoice"), this);
+    menu_->setObjectName("invoiceMenu");
+    for (QAction* a : {newInvoice, edit, duplicate}) menu_->addAction(a);
+    menu_->addSeparator();
+    menu_->addAction(publish);
+    menu_->addMenu(followUps_);
+    menu_->addAction(payment);
+    menu_->addAction(rebuild);
+    menu_->addSeparator();
+    menu_->addAction(remove);
+    menu_->addSeparator();
+    menu_->addAction(blueprints);
+    connect(menu_, &QMenu::aboutToShow, this, &InvoicesView::updateActions);
+}
+
+QAction* InvoicesView::action(const char* objectName) const { return findChild<QAction*>(objectName); }
+
+void InvoicesView::showContextMenu(const QPoint& pos) {
+    if (!controller_.selectedInvoice()) return;
+    updateActions();
+    QMenu menu(this);
+    menu.addAction(action("editInvoiceAction"));
+    menu.addAction(action("publishInvoiceAction"));
+    menu.addMenu(followUps_);
+    menu.addAction(action("addPaymentAction"));
+    menu.addAction(action("rebuildPDFAction"));
+    menu.addSeparator();
+    menu.addAction(action("duplicateInvoiceAction"));
+    menu.exec(table_->viewport()->mapToGlobal(pos));
+}
+
+void InvoicesView::updateActions() {
+    auto invoice = controller_.selectedInvoice();
+    const bool hasClient = controller_.selectedClient && controller_.selectedClient();
+    const bool hasPdf = invoice && invoice->pdfRepresentation();
+    action("newInvoiceAction")->setEnabled(hasClient);
+    for (const char* name : {"editInvoiceAction", "duplicateInvoiceAction", "rebuildPDFAction", "deleteInvoiceAction"})
+        action(name)->setEnabled(invoice != nullptr);
+    action("publishInvoiceAction")->setEnabled(invoice && invoice->canBePublished());
+    action("addPaymentAction")->setEnabled(invoice && invoice->canAddPayment());
+    for (const char* name : {"printInvoiceAction", "previewInvoiceAction", "saveInvoiceAction", "emailInvoiceAction"})
+        action(name)->setEnabled(hasPdf);
+    followUps_->setEnabled(hasPdf);
+    if (auto* b = toolbar_->findChild<QToolButton*>("followUpButton")) b->setEnabled(hasPdf);
+}
+
+void InvoicesView::refresh() {
+    auto client = controller_.selectedClient ? controller_.selectedClient() : nullptr;
+    title_->setText(client ? toQString(client->sourceListDescription()) : tr("No Client Selected"));
+    syncing_ = true;
+    model_->resync();
+    model_->redrawAll();
+    syncing_ = false;
+    // A selection the list no longer shows (another client, a deleted invoice) is dropped.
+    auto selected = controller_.selectedInvoices();
+    std::vector<std::shared_ptr<DXInvoice>> kept;
+    for (const auto& i : selected)
+        if (model_->rowOf(i.get()) >= 0) kept.push_back(i);
+    if (kept.size() != selected.size() && !controller_.editSheetIsOpen()) controller_.setSelectedInvoices(kept);
+    showControllerSelection();
+    updatePdf();
+    if (editSheet_) editSheet_->refresh();
+    if (blueprintPanel_) blueprintPanel_->refresh();
+}
+
+void InvoicesView::controllerChanged(std::string_view what) {
+    if (what == "invoices") {
+        refresh();
+    } else if (what == "preview" || what == "lineItems" || what == "lineItemOrder" || what == "taxColumns") {
+        if (auto invoice = controller_.selectedInvoice()) model_->recordChanged(invoice.get());
+        if (editSheet_ && editSheet_->isVisible()) editSheet_->controllerChanged(what);
+        updatePdf();
+    } else if (what == "pdf") {
+        updatePdf();
+    } else if (what == "invoiceTemplates") {
+        updatePdf();
+        if (editSheet_) editSheet_->refresh();
+    } else if (what == "editSheet" || what == "editLineItemDescription") {
+        refresh();
+        if (controller_.editSheetIsOpen()) {
+            editSheet()->openFor(controller_.selectedInvoice());
+            if (what == "editLineItemDescription") editSheet_->editSelectedDescription();
+        } else if (editSheet_) {
+            editSheet_->hide();
+        }
+        placeBlueprintPanel();
+    } else if (what == "publishSheet") {
+        if (controller_.publishSheetIsOpen())
+            publishSheet()->open();
+        else if (publishSheet_)
+            publishSheet_->hide();
+        refresh();
+    } else if (what == "paymentSheet") {
+        if (controller_.paymentSheetIsOpen())
+            paymentSheet()->open();
+        else if (paymentSheet_)
+            paymentSheet_->hide();
+        refresh();
+    } else if (what == "publishActions") {
+        updateActions();
+        followUps_->popup(QCursor::pos());
+    } else if (what == "invoiceView") {
+        if (showView) showView();
+    } else if (what == "blueprints" || what == "editBlueprintDescription") {
+        if (blueprintPanel_) blueprintPanel_->controllerChanged(what);
+    }
+    updateActions();
+}
+
+void InvoicesView::takeSelectionFromTable() {
+    if (syncing_) return;
+    std::vector<std::shared_ptr<DXInvoice>> selection;
+    QModelIndexList rows = table_->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    for (const QModelIndex& i : rows)
+        if (auto invoice = model_->invoiceAt(i.row())) selection.push_back(invoice);
+    // The current row is the one the person clicked last: it is the selected invoice.
+    if (auto current = model_->invoiceAt(table_->currentIndex().row());
+        current && selection.size() > 1 && std::find(selection.begin(), selection.end(), current) != selection.end()) {
+        std::erase(selection, current);
+        selection.push_back(current);
+    }
+    if (selection == controller_.selectedInvoices()) return;
+    syncing_ = true;
+    controller_.setSelectedInvoices(std::move(selection));
+    syncing_ = false;
+    updatePdf();
+    updateActions();
+}
+
+void InvoicesView::showControllerSelection() {
+    const bool wasSyncing = syncing_;
+    syncing_ = true;
+    QItemSelection selection;
+    for (const auto& invoice : controller_.selectedInvoices()) {
+        int row = model_->rowOf(invoice.get());
+        if (row >= 0) selection.select(model_->index(row, 0), model_->index(row, InvoiceTableModel::ColumnCount - 1));
+    }
+    table_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    if (auto invoice = controller_.selectedInvoice()) {
+        int row = model_->rowOf(invoice.get());
+        if (row >= 0) {
+            table_->selectionModel()->setCurrentIndex(model_->index(row, 0), QItemSelectionModel::NoUpdate);
+            table_->scrollTo(model_->index(row, 0));
+        }
+    }
+    syncing_ = wasSyncing;
+    updateActions();
+}
+
+void InvoicesView::updatePdf() {
+    auto invoice = controller_.selectedInvoice();
+    std::vector<std::string> names;
+    for (const auto& theme : controller_.invoiceTemplates)
+        if (theme.templateName()) names.push_back(*theme.templateName());
+    pdf_->setThemes(names, invoice ? invoice->currentTemplate().value_or("") : std::string(), invoice != nullptr);
+    pdf_->showPdf(invoice ? invoice->pdfRepresentation() : std::nullopt);
+    pdf_->setOutOfDate(invoice && invoice->pdfRepresentationIsOld() && !controller_.suppressPDFWarning &&
+                       invoice->pdfRepresentation());
+    scheduleRendering();
+}
+
+void InvoicesView::scheduleRendering() {
+    auto invoice = controller_.selectedInvoice();
+    if (!invoice || !controller_.shouldAllowPDFGeneration || !invoice->pdfRepresentationIsOld()) return;
+    if (rendering_) {
+        renderAgain_ = true;
+        return;
+    }
+    renderTimer_->start();
+}
+
+void InvoicesView::renderNow() {
+    renderTimer_->stop();
+    render();
+}
+
+void InvoicesView::render() {
+    if (rendering_) {
+        renderAgain_ = true;
+        return;
+    }
+    rendering_ = true;
+    renderAgain_ = false;
+    // The printer runs the event loop while the browser engine lays the page out,
+    // so the person keeps typing; what they change meanwhile is printed next.
+    controller_.generatePDFfileForInvoice();
+    rendering_ = false;
+    updatePdf();
+    updateActions();
+    if (renderAgain_) scheduleRendering();
+}
+
+void InvoicesView::publishActionRequested(PublishFollowUp action) {
+    switch (action) {
+    case PublishFollowUp::Print: QTimer::singleShot(2000, this, [this] { print(); }); break;
+    case PublishFollowUp::Preview: preview(); break;
+    case PublishFollowUp::Save: saveToDisk(); break;
+    case PublishFollowUp::Email: email(); break;
+    case PublishFollowUp::None: break;
+    }
+}
+
+void InvoicesView::print() {
+    auto invoice = controller_.selectedInvoice();
+    if (!invoice || !invoice->pdfRepresentation()) return ui_.beep();
+    QPdfDocument document;
+    QBuffer buffer;
+    buffer.setData(QByteArray(reinterpret_cast<const char*>(invoice->pdfRepresentation()->data()),
+                              qsizetype(invoice->pdfRepresentation()->size())));
+    buffer.open(QIODevice::ReadOnly);
+    document.load(&buffer);
+    if (document.status() != QPdfDocument::Status::Ready || document.pageCount() == 0) return ui_.beep();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(toQString(recommendedFilenameForPDF(*invoice)));
+    printer.setFullPage(true);
+    printer.setPageSize(QPageSize(document.pagePointSize(0), QPageSize::Point));
+    QPrintDialog dialog(&printer, window());
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    if (dialog.exec() != QDialog::Accepted) return;
+    QPainter painter;
+    int first = 0, last = document.pageCount() - 1;
+    if (printer.printRange() == QPrinter::PageRange) {
+        first = std::max(0, printer.fromPage() - 1);
+        last = std::min(last, printer.toPage() - 1);
+    }
+    for (int page = first; page <= last; ++page) {
+        // Each page at its own size, not fitted to the printer's paper.
+        const QSizeF points = document.pagePointSize(page);
+        printer.setPageSize(QPageSize(points, QPageSize::Point));
+        if (page == first ? !painter.begin(&printer) : !printer.newPage()) return;
+        const qreal scale = printer.resolution() / 72.0;
+        const QSize pixels(int(points.width() * scale), int(points.height() * scale));
+        painter.drawImage(QRect(QPoint(0, 0), pixels), document.render(page, pixels));
+    }
+    painter.end();
+}
+
+void InvoicesView::preview() {
+    if (!controller_.selectedInvoice()) return;
+    if (auto path = controller_.openInPreview()) chooser_.openFile(*path);
+}
+
+void InvoicesView::saveToDisk() {
+    auto invoice = controller_.selectedInvoice();
+    if (!invoice) return;
+    if (!invoice->pdfRepresentation()) return ui_.beep();
+    const std::string start = app_.services().paths.documentsFolder() + "/" + recommendedFilenameForPDF(*invoice);
+    auto path = chooser_.chooseFileToSave(tr("Save Invoice").toStdString(), start);
+    if (path && !controller_.saveToDisk(*path)) ui_.beep();
+}
+
+void InvoicesView::email() { controller_.emailClient(); }
+
+InvoiceEditSheet* InvoicesView::editSheet() {
+    if (!editSheet_) {
+        editSheet_ = new InvoiceEditSheet(app_, formatters_, this);
+        connect(editSheet_, &InvoiceEditSheet::showBlueprints, this, [this] { showBlueprintPanel(); });
+    }
+    return editSheet_;
+}
+
+void InvoicesView::showBlueprintPanel() {
+    placeBlueprintPanel();
+    blueprintPanel()->showAndRaise();
+}
+
+void InvoicesView::placeBlueprintPanel() {
+    // The edit sheet blocks the main window; a panel of the sheet stays usable beside it.
+    if (!blueprintPanel_) return;
+    QWidget* owner = editSheet_ && editSheet_->isVisible() ? static_cast<QWidget*>(editSheet_) : this;
+    if (blueprintPanel_->parentWidget() == owner) return;
+    const bool shown = blueprintPanel_->isVisible();
+    const QPoint at = blueprintPanel_->pos();
+    blueprintPanel_->setParent(owner, Qt::Tool);
+    blueprintPanel_->move(at);
+    if (shown) blueprintPanel_->show();
+}
+
+PublishSheet* InvoicesView::publishSheet() {
+    if (!publishSheet_) publishSheet_ = new PublishSheet(controller_, formatters_, this);
+    return publishSheet_;
+}
+
+PaymentSheet* InvoicesView::paymentSheet() {
+    if (!paymentSheet_) paymentSheet_ = new PaymentSheet(controller_, formatters_, this);
+    return paymentSheet_;
+}
+
+BlueprintPanel* InvoicesView::blueprintPanel() {
+    if (!blueprintPanel_) {
+        blueprintPanel_ = new BlueprintPanel(app_, formatters_, this);
+        blueprintPanel_->selectedLineItem = [this]() -> std::shared_ptr<DXInvoiceLineItem> {
+            return editSheet_ && editSheet_->isVisible() ? editSheet_->currentLineItem() : nullptr;
+        };
+    }
+    return blueprintPanel_;
+}
+
+
+void InvoicesView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (listFitted_) return;
+    listFitted_ = true;
+    // The list starts as wide as its columns need (numbers and amounts uncut); the PDF
+    // takes the rest. After that the splitter is the person's.
+    const int wanted = recordTableFullWidth(table_);
+    const int total = splitter_->width();
+    const int pdfMinimum = total / 3;
+    const int list = std::min(wanted, total - pdfMinimum);
+    if (list > 0) splitter_->setSizes({list, total - list});
+}
+
+}  // namespace vantalo

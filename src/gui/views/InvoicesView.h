@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <string_view>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QTableView;
+class QTimer;
+class QToolBar;
+
+namespace vantalo {
+
+enum class PublishFollowUp;
+class AppController;
+class BlueprintPanel;
+class DesktopChooser;
+class InvoiceEditSheet;
+class InvoicePdfPane;
+class InvoiceTableModel;
+class InvoiceViewController;
+class PaymentSheet;
+class PublishSheet;
+class UserInterface;
+struct Formatters;
+
+// The Invoices view: the selected client's invoices beside the selected one's
+// PDF, the commands in the view's toolbar, its menu and the list's context menu,
+// and the sheets they open. The PDF is made off the typing path: a change only
+// marks it out of date, and a fresh one is printed once the person pauses.
+class InvoicesView : public QWidget {
+    Q_OBJECT
+public:
+    InvoicesView(AppController& app, const Formatters& formatters, DesktopChooser& chooser, UserInterface& ui,
+                 QWidget* parent = nullptr);
+    ~InvoicesView() override;
+
+    // What the controller announced ("invoices", "preview", "editSheet", ...).
+    void controllerChanged(std::string_view what);
+    // Shows the records again (after undo, a client switch).
+    void refresh();
+
+    // The follow-ups on the selected invoice's PDF.
+    void print();
+    void preview();
+    void saveToDisk();
+    void email();
+
+    QTableView* table() const { return table_; }
+    InvoiceTableModel* model() const { return model_; }
+    InvoicePdfPane* pdfPane() const { return pdf_; }
+    InvoiceEditSheet* editSheet();
+    PublishSheet* publishSheet();
+    PaymentSheet* paymentSheet();
+    BlueprintPanel* blueprintPanel();
+    QMenu* invoiceMenu() const { return menu_; }
+    QMenu* followUpMenu() const { return followUps_; }
+    QAction* action(const char* objectName) const;
+    // Prints a stale PDF now instead of after the pause (tests, screenshots).
+    void renderNow();
+    bool isRendering() const { return rendering_; }
+
+    // Asked to bring the Invoices view forward.
+    std::function<void()> showView;
+    // Told when records outside the list changed (balances in the source list).
+    std::function<void()> didChangeRecords;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildActions();
+    void takeSelectionFromTable();
+    void showControllerSelection();
+    void updateActions();
+    void updatePdf();
+    void scheduleRendering();
+    void render();
+    void showContextMenu(const QPoint& pos);
+    void publishActionRequested(PublishFollowUp action);
+    void showBlueprintPanel();
+    void placeBlueprintPanel();
+
+    AppController& app_;
+    InvoiceViewController& controller_;
+    const Formatters& formatters_;
+    DesktopChooser& chooser_;
+    UserInterface& ui_;
+    InvoiceTableModel* model_;
+    QTableView* table_;
+    QLabel* title_;
+    QToolBar* toolbar_;
+    QSplitter* splitter_;
+    InvoicePdfPane* pdf_;
+    QTimer* renderTimer_;
+    QMenu* menu_;
+    QMenu* followUps_;
+    InvoiceEditSheet* editSheet_ = nullptr;
+    PublishSheet* publishSheet_ = nullptr;
+    PaymentSheet* paymentSheet_ = nullptr;
+    BlueprintPanel* blueprintPanel_ = nullptr;
+    bool syncing_ = false;
+    bool listFitted_ = false;
+    bool rendering_ = false;
+    bool renderAgain_ = false;
+};
+
+}  // namespace vantalo

@@ -1,0 +1,344 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPdfDocument>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "app/AppController.h"
+#include "app/DesktopApp.h"
+#include "controllers/InvoiceViewController.h"
+#include "controllers/TransactionViewController.h"
+#include "gui/GuiTest.h"
+#include "model/DXCompany.h"
+#include "model/DXInvoice.h"
+#include "model/DXInvoiceLineItem.h"
+#include "model/DXTransaction.h"
+#include "models/InvoiceTableModel.h"
+#include "models/LineItemTableModel.h"
+#include "models/TransactionTableModel.h"
+#include "sheets/BlueprintPanel.h"
+#include "sheets/InvoiceEditSheet.h"
+#include "sheets/PaymentSheet.h"
+#include "sheets/PublishSheet.h"
+#include "support/PdfTools.h"
+#include "support/TempDir.h"
+#include "views/BalanceSheetView.h"
+#include "views/InvoicePdfPane.h"
+#include "views/InvoicesView.h"
+#include "widgets/FormattedLineEdit.h"
+#include "window/MainWindow.h"
+#include "window/SourceList.h"
+
+namespace vantalo {
+namespace {
+
+namespace fs = std::filesystem;
+using Row = LineItemTableModel;
+
+// The application in a German locale on a fresh data folder, printing with the
+// real browser engine; the person's keys and clicks go to the real widgets.
+class InvoicesViewTest : public ::testing::Test {
+protected:
+    InvoicesViewTest() {
+        ::setenv("LC_ALL", "de_DE.UTF-8", 1);
+        test::guiApplication();
+    }
+    ~InvoicesViewTest() override { ::unsetenv("LC_ALL"); }
+
+    std::unique_ptr<DesktopApp> launched() {
+        DesktopOptions options;
+        options.dataDir = folder.file("data");
+        options.settingsFile = folder.file("settings.conf");
+        options.clock = clock;
+        options.chooser = &chooser;
+        options.showWelcome = false;
+        auto app = std::make_unique<DesktopApp>(options);
+        EXPECT_TRUE(app->launch());
+        QApplication::setActiveWindow(&app->window());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&app->window()));
+        return app;
+    }
+
+    // A client, selected, and the Invoices view shown.
+    std::shared_ptr<DXCompany> clientInInvoicesView(DesktopApp& app) {
+        MainWindow& w = app.window();
+        QTest::mouseClick(w.sourceList()->addButton(), Qt::LeftButton);
+        auto client = app.controller().companyController().selectedClient();
+        w.router().switchMainWindowView("Invoices");
+        app.endEvent();
+        return client;
+    }
+
+    static QLineEdit* cellEditor(QTableView* table) {
+        for (QLineEdit* e : table->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible()) return e;
+        return nullptr;
+    }
+    // Types into a cell's editor and presses Return.
+    static void typeIntoCell(QTableView* table, const QModelIndex& index, const QString& text) {
+        table->setCurrentIndex(index);
+        table->edit(index);
+        QLineEdit* editor = cellEditor(table);
+        ASSERT_NE(editor, nullptr) << "column " << index.column();
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    static void chooseInCell(QTableView* table, const QModelIndex& index, int choice) {
+        table->setCurrentIndex(index);
+        table->edit(index);
+        QComboBox* box = nullptr;
+        for (QComboBox* b : table->viewport()->findChildren<QComboBox*>())
+            if (b->isVisible()) box = b;
+        ASSERT_NE(box, nullptr);
+        box->setCurrentIndex(choice);
+        emit box->activated(choice);
+        QApplication::processEvents();
+    }
+    // Types into a field of the edit sheet, which commits as the focus moves on.
+    static void typeIntoField(QLineEdit* field, const QString& text) {
+        QApplication::setActiveWindow(field->window());
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Tab);
+    }
+    // Types into a field of a sheet that reads its fields when confirmed.
+    static void typeOnly(QLineEdit* field, const QString& text) {
+        QApplication::setActiveWindow(field->window());
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, text);
+    }
+    // Waits for the view to print the selected invoice's fresh PDF.
+    static bool waitForFreshPdf(InvoicesView* view, const std::shared_ptr<DXInvoice>& invoice) {
+        return QTest::qWaitFor(
+            [&] { return invoice->pdfRepresentation() && !invoice->pdfRepresentationIsOld() && !view->isRendering(); },
+            90000);
+    }
+
+    test::TempDir folder;
+    std::shared_ptr<test::SharedClock> clock = std::make_shared<test::SharedClock>();
+    test::ScriptedChooser chooser;
+};
+
+TEST_F(InvoicesViewTest, TheBillingCycleThroughTheWidgetsAndBackByUndo) {
+    auto app = launched();
+    MainWindow& w = app->window();
+    InvoicesView* view = w.invoicesView();
+    InvoiceViewController& invoices = app->controller().invoiceController();
+    QAbstractItemModelTester listTester(view->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    auto client = clientInInvoicesView(*app);
+    ASSERT_NE(client, nullptr);
+    const auto numberBefore = client->nextInvoiceNumber();
+
+    // A new invoice opens its sheet.
+    view->action("newInvoiceAction")->trigger();
+    ASSERT_EQ(view->model()->rowCount(), 1);
+    auto invoice = invoices.selectedInvoice();
+    ASSERT_NE(invoice, nullptr);
+    InvoiceEditSheet* sheet = view->editSheet();
+    ASSERT_TRUE(sheet->isVisible());
+    app->endEvent();
+
+    // Tax in the sheet's fields, typed the German way.
+    typeIntoField(sheet->findChild<QLineEdit*>("tax1Label"), "USt");
+    typeIntoField(sheet->findChild<QLineEdit*>("tax1Rate"), "19");
+    EXPECT_EQ(invoice->tax1Label(), "USt");
+    EXPECT_EQ(invoice->tax1Rate(), *Decimal::parse("19"));
+    app->endEvent();
+
+    // Three rows of three cost types.
+    QTableView* table = sheet->lineItemTable();
+    LineItemTableModel* rows = sheet->lineItemModel();
+    QAbstractItemModelTester rowTester(rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    struct Typed {
+        const char* description;
+        int type;  // index in the type popup
+        const char* quantity;
+        const char* rate;
+        const char* cost;
+        const char* expectedCost;
+    };
+    const Typed typed[] = {
+        {"Beratung", 1, "1:30", "80,00", nullptr, "120"},
+        {"Druckkosten", 2, "3", "12,50", nullptr, "37.5"},
+        {"Pauschale", 0, nullptr, nullptr, "250", "250"},
+    };
+    std::vector<std::shared_ptr<DXInvoiceLineItem>> made;
+    for (const Typed& t : typed) {
+        QTest::mouseClick(sheet->findChild<QPushButton*>("newLineItemButton"), Qt::LeftButton);
+        ASSERT_EQ(invoices.selectedLineItems.size(), 1u);
+        auto row = invoices.selectedLineItems.back();
+        QLineEdit* description = cellEditor(table);
+        ASSERT_NE(description, nullptr) << "the new row's description opens for typing";
+        description->selectAll();
+        QTest::keyClicks(description, t.description);
+        QTest::keyClick(description, Qt::Key_Return);
+        QApplication::processEvents();
+        // Rows keep the order of date, then description: find the row again each time.
+        auto at = [&](int column) { return rows->index(rows->rowOf(row.get()), column); };
+        chooseInCell(table, at(Row::Type), t.type);
+        if (t.quantity) typeIntoCell(table, at(Row::Quantity), t.quantity);
+        if (t.rate) typeIntoCell(table, at(Row::Rate), t.rate);
+        if (t.cost) typeIntoCell(table, at(Row::Cost), t.cost);
+        EXPECT_EQ(row->lineItemDescription(), t.description);
+        EXPECT_EQ(row->cost(), *Decimal::parse(t.expectedCost)) << t.description;
+        made.push_back(row);
+        app->endEvent();
+    }
+    EXPECT_EQ(made[0]->timeInSeconds(), 5400);
+    EXPECT_EQ(rows->index(0, Row::Description).data().toString(), "Beratung");
+    EXPECT_EQ(invoice->totalCost(), *Decimal::parse("484.93"));  // 407,50 + 19 % (77,425 rounded)
+    EXPECT_TRUE(sheet->totalsLabel()->text().contains(QString::fromUtf8("484,93"))) << sheet->totalsLabel()->text().toStdString();
+    EXPECT_FALSE(table->isColumnHidden(Row::Taxable1)) << "a labelled tax shows its column";
+    EXPECT_TRUE(table->isColumnHidden(Row::Taxable2));
+
+    // The totals follow the keys before the cell is committed.
+    {
+        QModelIndex rate = rows->index(rows->rowOf(made[1].get()), Row::Rate);
+        table->setCurrentIndex(rate);
+        table->edit(rate);
+        QLineEdit* editor = cellEditor(table);
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, "22,50");
+        EXPECT_TRUE(sheet->totalsLabel()->text().contains(QString::fromUtf8("520,63")))
+            << sheet->totalsLabel()->text().toStdString();  // (120 + 67,50 + 250) × 1,19
+        EXPECT_EQ(made[1]->productCost(), *Decimal::parse("12.5")) << "nothing is stored while typing";
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_TRUE(sheet->totalsLabel()->text().contains(QString::fromUtf8("484,93")));
+    }
+
+    // Done prints the fresh PDF.
+    QTest::mouseClick(sheet->findChild<QPushButton*>("doneButton"), Qt::LeftButton);
+    EXPECT_FALSE(sheet->isVisible());
+    app->endEvent();
+    ASSERT_TRUE(waitForFreshPdf(view, invoice));
+    EXPECT_EQ(view->pdfPane()->document()->status(), QPdfDocument::Status::Ready);
+    EXPECT_FALSE(view->pdfPane()->isOutOfDate());
+
+    // Publishing with Save as the follow-up: the PDF lands where the dialog says.
+    const std::string saved = folder.file("Rechnung.pdf");
+    chooser.fileToSave = saved;
+    clock->t = clock->t.addingSeconds(86400);
+    view->action("publishInvoiceAction")->trigger();
+    PublishSheet* publish = view->publishSheet();
+    ASSERT_TRUE(publish->isVisible());
+    publish->followUp()->setCurrentIndex(publish->followUp()->findData(int(PublishFollowUp::Save)));
+    QTest::mouseClick(publish->findChild<QPushButton*>("publishButton"), Qt::LeftButton);
+    EXPECT_FALSE(publish->isVisible());
+    EXPECT_EQ(invoice->status(), "Published");
+    EXPECT_EQ(invoice->sentDate(), clock->t);
+    app->endEvent();
+    ASSERT_TRUE(waitForFreshPdf(view, invoice));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(saved); }, 5000));
+    std::ifstream in(saved, std::ios::binary);
+    Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, *invoice->pdfRepresentation());
+    const std::string text = test::pdfText(bytes);
+    for (const char* expected : {"Beratung", "Druckkosten", "Pauschale", "484,93", "77,43"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << " in\n" << text;
+
+    // A payment of part of it.
+    view->action("addPaymentAction")->trigger();
+    PaymentSheet* payment = view->paymentSheet();
+    ASSERT_TRUE(payment->isVisible());
+    EXPECT_TRUE(payment->paymentAmount()->text().contains("484,93"));
+    typeOnly(payment->paymentAmount(), "400,00");
+    QTest::mouseClick(payment->findChild<QPushButton*>("addPaymentButton"), Qt::LeftButton);
+    EXPECT_FALSE(payment->isVisible());
+    app->endEvent();
+    EXPECT_EQ(invoice->totalDue(), *Decimal::parse("84.93"));
+    EXPECT_TRUE(view->model()->index(0, InvoiceTableModel::AmountDue).data().toString().contains("84,93"));
+
+    // The Balance Sheet shows the client's balance: payments minus charges.
+    w.router().switchMainWindowView("Balance Sheet");
+    EXPECT_TRUE(w.balanceSheetView()->balanceLabel()->text().contains("84,93"))
+        << w.balanceSheetView()->balanceLabel()->text().toStdString();
+    EXPECT_EQ(w.balanceSheetView()->model()->rowCount(), 2);
+
+    // Undo, step by step from the menu, and the views follow.
+    QAction* undo = w.findChild<QAction*>("undoAction");
+    auto undoOnce = [&] {
+        w.validateMenus();
+        ASSERT_TRUE(undo->isEnabled());
+        undo->trigger();
+        app->endEvent();
+    };
+    undoOnce();  // the payment
+    EXPECT_EQ(w.balanceSheetView()->model()->rowCount(), 1);
+    EXPECT_TRUE(w.balanceSheetView()->balanceLabel()->text().contains("484,93"));
+    EXPECT_EQ(invoice->totalDue(), *Decimal::parse("484.93"));
+    undoOnce();  // publishing
+    EXPECT_EQ(invoice->status(), "Open");
+    EXPECT_FALSE(invoice->sentDate());
+    EXPECT_EQ(w.balanceSheetView()->model()->rowCount(), 0);
+    w.router().switchMainWindowView("Invoices");
+    EXPECT_EQ(view->model()->index(0, InvoiceTableModel::Status).data().toString().toStdString(), "Open");
+    // The rows' cells, the rows, the tax, the invoice: every step back to nothing.
+    for (int steps = 0; steps < 40 && app->controller().undoManager().canUndo(); ++steps) undoOnce();
+    EXPECT_EQ(view->model()->rowCount(), 0);
+    EXPECT_TRUE(invoice->lineItems().empty());
+    EXPECT_EQ(client->nextInvoiceNumber(), numberBefore) << "the number drawn is given back";
+}
+
+TEST_F(InvoicesViewTest, ARefusedValueKeepsTheSheetOpenAndChangesNothing) {
+    auto app = launched();
+    InvoicesView* view = app->window().invoicesView();
+    InvoiceViewController& invoices = app->controller().invoiceController();
+    clientInInvoicesView(*app);
+    view->action("newInvoiceAction")->trigger();
+    InvoiceEditSheet* sheet = view->editSheet();
+    QApplication::setActiveWindow(sheet);
+    QTest::mouseClick(sheet->findChild<QPushButton*>("newLineItemButton"), Qt::LeftButton);
+    ASSERT_EQ(invoices.selectedLineItems.size(), 1u);
+    auto row = invoices.selectedLineItems.back();
+    QTableView* table = sheet->lineItemTable();
+    if (QLineEdit* open = cellEditor(table)) QTest::keyClick(open, Qt::Key_Escape);
+    app->endEvent();
+
+    struct Case {
+        int type;
+        int column;
+        const char* text;
+    };
+    for (const Case& c : {Case{0, Row::Cost, "zwoelf"}, Case{1, Row::Quantity, "anderthalb"}, Case{1, Row::Rate, "12x"},
+                          Case{0, Row::Date, "gestern?"}}) {
+        chooseInCell(table, sheet->lineItemModel()->index(0, Row::Type), c.type);
+        app->endEvent();
+        const Decimal costBefore = row->cost();
+        const auto dateBefore = row->datePerformed();
+        QModelIndex cell = sheet->lineItemModel()->index(0, c.column);
+        typeIntoCell(table, cell, QString::fromUtf8(c.text));
+        QLineEdit* editor = cellEditor(table);
+        ASSERT_NE(editor, nullptr) << c.text << ": the refused text stays in its cell";
+        EXPECT_TRUE(static_cast<FormattedLineEdit*>(editor)->isRefused());
+        QTest::mouseClick(sheet->findChild<QPushButton*>("doneButton"), Qt::LeftButton);
+        EXPECT_TRUE(sheet->isVisible()) << c.text;
+        EXPECT_TRUE(invoices.editSheetIsOpen());
+        EXPECT_EQ(row->cost(), costBefore) << c.text;
+        EXPECT_EQ(row->datePerformed(), dateBefore) << c.text;
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QApplication::processEvents();
+    }
+    QTest::mouseClick(sheet->findChild<QPushButton*>("doneButton"), Qt::LeftButton);
+    EXPECT_FALSE(sheet->isVisible());
+}
+
+}  // namespace
+}  // namespace vantalo
