@@ -272,6 +272,51 @@ TEST_F(DesktopAppTest, QuitWithRunningTimerCanBeCancelled) {
     EXPECT_TRUE(app->controller().toDoViewController().anyTimerIsRunning());
 }
 
+TEST_F(DesktopAppTest, QuittingKeepsTheValueBeingTypedAndRefusesWhileItIsRefused) {
+    auto app = launched();
+    MainWindow& w = app->window();
+    app->controller().companyController().createNewClient();
+    QTest::keyClick(&w, Qt::Key_3, Qt::ControlModifier);
+    BalanceSheetView* view = w.balanceSheetView();
+    {
+        AlertAnswerer answers({{"Create Payment"}});
+        click(find(view, "newPaymentButton"));
+    }
+    ASSERT_EQ(view->model()->rowCount(), 1);
+    const std::string uuid = view->model()->transactionAt(0)->uuid();
+    auto openCell = [&](const char* text) {
+        if (QLineEdit* open = cellEditor(view->table())) QTest::keyClick(open, Qt::Key_Escape);
+        const QModelIndex cell = view->model()->index(0, TransactionTableModel::Payment);
+        view->table()->setCurrentIndex(cell);
+        view->table()->edit(cell);
+        QLineEdit* editor = cellEditor(view->table());
+        EXPECT_NE(editor, nullptr);
+        if (!editor) return;
+        editor->setFocus();
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+    };
+
+    // Text that is no amount: quitting is refused and the text stays for correcting.
+    openCell("twelve");
+    QTest::keyClick(&w, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(w.isVisible());
+    ASSERT_NE(cellEditor(view->table()), nullptr);
+
+    // An amount still in its cell is part of what quitting saves.
+    openCell("12.50");
+    QTest::keyClick(&w, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(w.isVisible());
+    app.reset();
+
+    auto again = launched();
+    std::shared_ptr<DXTransaction> payment;
+    for (const auto& t : again->controller().transactionController().transactions())
+        if (t->uuid() == uuid) payment = t;
+    ASSERT_NE(payment, nullptr);
+    EXPECT_EQ(payment->transactionValue(), Decimal::parse("12.5").value());
+}
+
 TEST_F(DesktopAppTest, SecondProgramOnTheSameDataFolderIsRefusedWithADialog) {
     auto first = launched();
     auto second = start();

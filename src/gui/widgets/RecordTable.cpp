@@ -12,12 +12,17 @@
 namespace vantalo {
 
 QTableView* makeRecordTable(QWidget* parent, const char* objectName, const QString& accessibleName,
-                            QAbstractItemModel* model, const Formatters& formatters, int stretchColumn) {
+                            QAbstractItemModel* model, const Formatters& formatters, int stretchColumn,
+                            QAbstractItemDelegate* delegate) {
     auto* table = new QTableView(parent);
     table->setObjectName(objectName);
     table->setAccessibleName(accessibleName);
     table->setModel(model);
-    table->setItemDelegate(new FormattedItemDelegate(formatters, table));
+    if (delegate)
+        delegate->setParent(table);
+    else
+        delegate = new FormattedItemDelegate(formatters, table);
+    table->setItemDelegate(delegate);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                            QAbstractItemView::AnyKeyPressed);
