@@ -298,14 +298,17 @@ TEST_F(DesktopAppTest, QuittingKeepsTheValueBeingTypedAndRefusesWhileItIsRefused
     };
 
     // Text that is no amount: quitting is refused and the text stays for correcting.
+    // (The menu's Quit, as the shortcut or a click gives it; the cell editor keeps the focus.)
+    QAction* quit = menuAction(w, "quitAction");
+    ASSERT_NE(quit, nullptr);
     openCell("twelve");
-    QTest::keyClick(&w, Qt::Key_Q, Qt::ControlModifier);
+    quit->trigger();
     EXPECT_TRUE(w.isVisible());
     ASSERT_NE(cellEditor(view->table()), nullptr);
 
     // An amount still in its cell is part of what quitting saves.
     openCell("12.50");
-    QTest::keyClick(&w, Qt::Key_Q, Qt::ControlModifier);
+    quit->trigger();
     EXPECT_FALSE(w.isVisible());
     app.reset();
 
