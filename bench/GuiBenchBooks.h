@@ -20,6 +20,7 @@
 #include "app/DesktopApp.h"
 #include "exchange/ObjectGenerator.h"
 #include "fakes/MemoryLogger.h"
+#include "fakes/SilentUserInterface.h"
 #include "fakes/MemorySettings.h"
 #include "platform/UserInterface.h"
 #include "window/MainWindow.h"
@@ -27,14 +28,6 @@
 namespace vantalo::benchbooks {
 
 namespace fs = std::filesystem;
-
-struct SilentUserInterface : UserInterface {
-    AlertResponse runAlert(const Alert&) override { return {}; }
-    void beep() override {}
-    void showProgress(const std::string&, const std::string&, double) override {}
-    void hideProgress() override {}
-    bool endEditing() override { return true; }
-};
 
 // The core alone on a data folder: what the window's cost is measured against.
 struct CoreBooks {
