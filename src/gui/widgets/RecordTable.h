@@ -25,7 +25,7 @@ QTableView* makeRecordTable(QWidget* parent, const char* objectName, const QStri
                             QAbstractItemModel* model, const Formatters& formatters, int stretchColumn,
                             QAbstractItemDelegate* delegate = nullptr);
 
-// The width a table needs to show every column of its rows uncut, frame and
+// The width a table needs to show every column of its first rows uncut, frame and
 // vertical scroll bar included.
 int recordTableFullWidth(const QTableView* table);
 
