@@ -26,10 +26,16 @@ private:
     std::minstd_rand generator_;
 };
 
+// Without a locale of its own, an application formats in the user's as this
+// launch finds it in the environment, not as an earlier launch in the process did.
+AppServices withUserLocale(AppServices services) {
+    if (!services.locale) services.locale = &UserLocale::readProcessEnvironment();
+    return services;
+}
 }  // namespace
 
 AppController::AppController(AppServices services)
-    : services_(services),
+    : services_(withUserLocale(services)),
       alerts_(services_.ui),
       invoiceController_({undoManager_, finishedLoading_, context_, services_.logger, services_.clock, services_.ui,
                           alerts_, services_.settings, services_.paths, transactionController_,

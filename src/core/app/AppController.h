@@ -51,7 +51,7 @@ struct AppServices {
     AddressBook* addressBook = nullptr;  // none: no address book on this desktop
     MailHandoff* mailHandoff = nullptr;  // none: invoices cannot be mailed
     RandomSource* random = nullptr;      // none: a generator seeded by the clock
-    const UserLocale* locale = nullptr;  // none: the process's, read once
+    const UserLocale* locale = nullptr;  // none: the process's, read at construction
 };
 
 namespace apptext {
