@@ -37,6 +37,10 @@ number=$("$cli" --data-dir "$data" --json invoice new "Acme & Co" | sed -n 's/^ 
 c invoice item "$number" lineItemDescription="Brand workshop" costType=2 hourlyRate=95 timeInSeconds=10800
 c invoice publish "$number"
 c invoice pay "$number" paymentAmount=150 paymentNote="Deposit"
+c category add "Software"
+c expense add "Software" costType=1 fixedCost=29.99 note="Design suite, monthly"
+c expense add "Software" costType=3 productCost=12.50 quantityOfProduct=4 note="Font licences"
+c expense add "Travel" costType=4 mileageCost=0.67 milesTraveled=86 note="Client visit, Acme"
 
 mkdir -p "$out"
 export QT_SCALE_FACTOR=${SCALE:-1}

@@ -3,18 +3,26 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QProgressDialog>
 #include <QTabWidget>
 #include <QTableView>
 #include <QThread>
 #include <QTimer>
 #include <QTreeView>
+#include <QWebEngineView>
 
 #include "app/AppController.h"
 #include "app/DesktopApp.h"
+#include "QtUserInterface.h"
+#include "controllers/ExpenseViewController.h"
 #include "controllers/InvoiceViewController.h"
+#include "controllers/ReportViewController.h"
+#include "exchange/ImportFromTabuletController.h"
 #include "controllers/ToDoViewController.h"
+#include "model/DXExpenseCategory.h"
 #include "model/DXInvoice.h"
 #include "model/DXInvoiceLineItem.h"
 #include "models/InvoiceTableModel.h"
@@ -22,7 +30,10 @@
 #include "sheets/InvoiceEditSheet.h"
 #include "sheets/PaymentSheet.h"
 #include "sheets/PublishSheet.h"
+#include "sheets/ReportEditSheet.h"
 #include "views/InvoicesView.h"
+#include "views/ReportGalleryWindow.h"
+#include "views/ReportsView.h"
 #include "editors/BusinessEditor.h"
 #include "editors/ClientInspector.h"
 #include "editors/PreferencesWindow.h"
@@ -99,6 +110,50 @@ void takeInvoiceScreenshots(DesktopApp& app, const QString& folder) {
     }
 }
 
+// The first report run and shown, its edit sheet, the gallery, and the progress
+// window an import shows.
+void takeReportScreenshots(DesktopApp& app, const QString& folder) {
+    MainWindow& window = app.window();
+    ReportViewController& reports = app.controller().reportViewController();
+    window.router().switchMainWindowView(std::string(mainview::reports));
+    auto shown = reports.shownReports();
+    if (!shown.empty()) {
+        reports.selectedReports = {shown.front()};
+        ReportsView* view = window.reportsView();
+        view->refresh();
+        bool done = false;
+        view->reportShown = [&done](bool) { done = true; };
+        view->runReport();
+        for (int i = 0; i < 200 && !done; ++i) {
+            QApplication::processEvents();
+            QThread::msleep(25);
+        }
+        view->reportShown = nullptr;
+        save(&window, folder, "view-reports");
+        if (ReportEditSheet* sheet = view->openEditSheet()) {
+            save(sheet, folder, "sheet-report-edit");
+            sheet->reject();
+        }
+    }
+    window.showReportGallery();
+    if (ReportGalleryWindow* gallery = window.reportGallery()) {
+        if (auto* page = gallery->findChild<QWebEngineView*>()) {
+            // The connections go with the loop, so no later load reaches this frame.
+            QEventLoop loop;
+            QObject::connect(page, &QWebEngineView::loadFinished, &loop, &QEventLoop::quit);
+            QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        save(gallery, folder, "report-gallery");
+        gallery->close();
+    }
+    app.ui().showProgress(tabulettext::progressTitle, tabulettext::progressMessage, 40);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* progress = qobject_cast<QProgressDialog*>(w); progress && progress->isVisible())
+            save(progress, folder, "progress-import");
+    app.ui().hideProgress();
+}
+
 }  // namespace
 
 void takeScreenshots(DesktopApp& app, const QString& folder) {
@@ -111,12 +166,24 @@ void takeScreenshots(DesktopApp& app, const QString& folder) {
         controller.companyController().selectedClients = {clients.active.front()};
         window.sourceList()->showClientSelection();
     }
+    // The category with the most expenses, so the Expenses view shows some.
+    ExpenseViewController& expenses = controller.expenseController();
+    std::shared_ptr<DXExpenseCategory> fullest;
+    size_t most = 0;
+    for (const auto& category : expenses.shownExpenseCategories()) {
+        expenses.selectedExpenseCategories = {category};
+        if (size_t n = expenses.shownExpenses().size(); n > most) most = n, fullest = category;
+    }
+    expenses.selectedExpenseCategories.clear();
+    if (fullest) expenses.selectedExpenseCategories = {fullest};
     for (const MainViewInfo& v : mainViews()) {
         window.router().switchMainWindowView(std::string(v.identifier));
         if (v.sourceListTab == 0 && controller.companyController().selectedClient()) window.dataDidChange();
+        if (std::string_view(v.identifier) == mainview::expenses) window.dataDidChange();
         save(&window, folder, "view-" + fileName(v.identifier));
     }
     takeInvoiceScreenshots(app, folder);
+    takeReportScreenshots(app, folder);
     window.router().switchMainWindowView(std::string(mainview::toDos));
 
     BusinessEditor* editor = window.businessEditor();

@@ -71,6 +71,9 @@ public:
     ClientInspector* clientInspector();
     PreferencesWindow* preferencesWindow();
     WelcomeWindow* welcomeWindow();
+    // Opens the report gallery (the source list's add button on the reports tab).
+    void showReportGallery();
+    ReportGalleryWindow* reportGallery() const { return reportGallery_; }
     QTimer* toDoTimer() const { return toDoTimer_; }
     // Refreshes the enabling and titles of the validated menu items.
     void validateMenus();
@@ -97,7 +100,6 @@ private:
     void showClientContextMenu(const QPoint& globalPos);
     void toggleActiveStatus();
     void showBusinessEditor();
-    void showReportGallery();
     ShellActions shellActions();
     // The Expenses and Reports views, their menus and the data commands (MainWindowViews.cpp).
     void installExpensesAndReports();
