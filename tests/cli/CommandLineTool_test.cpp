@@ -264,7 +264,7 @@ namespace {
 // A change whose backup cannot be made is kept all the same, and the user is told.
 TEST_F(CommandLineToolTest, AChangeIsSavedAndTheUserToldWhenItsBackupIsNotUsable) {
     ASSERT_EQ(run("client add Acme").exitCode, 0);
-    const std::string folder = dataDir() + "/Backup";
+    const std::string folder = dir.file("data/Backup");
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
     std::ofstream(folder) << "not a folder";
