@@ -1,8 +1,8 @@
 // Reports over ten years of one business: 20,000 invoices, 40,000 transactions
-// (a charge and a payment per invoice), 5,000 expenses. Gathering a data set is
-// measured at 1x, 4x and 16x that size (it must grow as n log n at most);
-// rendering Monthly Income, Invoices by Client and Transactions by Client to HTML
-// at 1x (aim: well under 150 ms each).
+// (a charge and a payment per invoice), 5,000 expenses, 2,000 to-dos. Gathering a
+// data set is measured at 1x, 4x and 16x that size (it must grow as n log n at
+// most); every built-in report is rendered to HTML at 1x (aim: well under 150 ms
+// each).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -18,6 +18,7 @@
 #include "model/DXInvoice.h"
 #include "model/DXInvoiceLineItem.h"
 #include "model/DXReport.h"
+#include "model/DXToDoItem.h"
 #include "model/DXTransaction.h"
 #include "platform/Clock.h"
 #include "platform/Logger.h"
@@ -38,6 +39,7 @@ namespace fs = std::filesystem;
 
 constexpr int kInvoices = 20000;
 constexpr int kExpenses = 5000;
+constexpr int kToDos = 2000;
 constexpr int kClients = 60;
 constexpr double kTenYears = 10 * 365.25 * 86400;
 constexpr double kStart = 1420070400;  // 2015-01-01
@@ -118,6 +120,18 @@ struct World {
             expenses.push_back(expense);
         }
         app.expenseController().setExpenseArray(std::move(expenses));
+
+        std::vector<std::shared_ptr<DXToDoItem>> toDos;
+        for (int t = 0; t < kToDos * scale; ++t) {
+            auto toDo = std::make_shared<DXToDoItem>(std::nullopt, clock.now());
+            toDo->setTodoOfClientUUID(clients[size_t(t % kClients)]->uuid());
+            toDo->setName("Task " + std::to_string(t));
+            toDo->setDueDate(Date{kStart + kTenYears * t / (kToDos * scale)});
+            toDo->setTimeInSeconds(int32_t(900 + (t % 40) * 450));
+            toDo->setIsComplete(t % 3 != 0);
+            toDos.push_back(toDo);
+        }
+        app.toDoViewController().setToDos(std::move(toDos));
         app.undoManager().enableUndoRegistration();
     }
     ~World() { fs::remove_all(folder); }
@@ -188,17 +202,22 @@ void html(benchmark::State& state, const char* name) {
     state.counters["htmlBytes"] = double(bytes);
 }
 
-void BM_HtmlMonthlyIncome(benchmark::State& state) { html(state, "Monthly Income"); }
-void BM_HtmlInvoicesByClient(benchmark::State& state) { html(state, "Invoices by Client"); }
-void BM_HtmlTransactionsByClient(benchmark::State& state) { html(state, "Transactions by Client"); }
+void BM_Html(benchmark::State& state, const char* name) { html(state, name); }
 
 }  // namespace
 
 BENCHMARK(BM_GatherMonthlyIncome)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_GatherInvoicesByClient)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_GatherTransactionsByClient)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(BM_HtmlMonthlyIncome)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HtmlInvoicesByClient)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HtmlTransactionsByClient)->Unit(benchmark::kMillisecond);
+// Every built-in report, each at the full ten years.
+BENCHMARK_CAPTURE(BM_Html, MonthlyIncome, "Monthly Income")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Html, InvoicesByClient, "Invoices by Client")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Html, TransactionsByClient, "Transactions by Client")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Html, UnpaidInvoices, "Unpaid Invoices")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Html, PaidInvoicesByLocation, "Paid Invoices by Location")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Html, TaxesInvoiced, "Taxes Invoiced")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Html, ExpensesPerCategory, "Expenses Per Category")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Html, ExpenseDetails, "Expense Details")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Html, ToDosByClient, "To Dos by Client")->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

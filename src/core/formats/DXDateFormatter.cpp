@@ -1,6 +1,7 @@
 #include "formats/DXDateFormatter.h"
 
 #include <chrono>
+#include <unordered_map>
 #include <cmath>
 #include <stdexcept>
 
@@ -74,11 +75,31 @@ struct DXDateFormatter::Impl {
         return icu::UnicodeString(toUnicode(std::to_string(year)));
     }
 
+    // The short style names a day and nothing finer, so its text is kept per day
+    // of the zone: a report prints tens of thousands of dates over a few thousand
+    // days, and ICU's formatting costs far more than finding the day.
+    static constexpr size_t maximumCachedDays = 8192;  // over twenty years
+    mutable std::unordered_map<int64_t, std::string> days;
+
     std::string shortText(Date date) const {
         if (!std::isfinite(date.secondsSince1970)) return {};
+        const UDate when = toUDate(date);
+        UErrorCode status = U_ZERO_ERROR;
+        int32_t raw = 0, dst = 0;
+        zone->getOffset(when, false, raw, dst, status);
+        const double localDay = std::floor((when + raw + dst) / 86400000.0);
+        const bool cacheable = U_SUCCESS(status) && std::fabs(localDay) < 1e12;
+        const int64_t day = cacheable ? static_cast<int64_t>(localDay) : 0;
+        if (cacheable)
+            if (auto found = days.find(day); found != days.end()) return found->second;
         icu::UnicodeString out;
-        shortFormat->format(toUDate(date), out);
-        return toUtf8(out);
+        shortFormat->format(when, out);
+        std::string text = toUtf8(out);
+        if (cacheable) {
+            if (days.size() >= maximumCachedDays) days.clear();
+            days.emplace(day, text);
+        }
+        return text;
     }
 };
 

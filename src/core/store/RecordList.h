@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/UndoManager.h"
@@ -208,6 +209,7 @@ public:
         }
         records_ = std::move(records);
         byUUID_.clear();
+        byUUID_.reserve(records_.size());
         for (auto& r : records_) {
             join(*r);
             if (indexed()) byUUID_.try_emplace(r->uuid(), r);  // the first of equal uuids is found
@@ -277,7 +279,12 @@ private:
     std::shared_ptr<const Hooks> hooks_;
     const DXBaseObject* holder_ = nullptr;  // a list inside a record: that record
     std::vector<Pointer> records_;
-    std::map<std::string, Pointer, std::less<>> byUUID_;
+    // Reports and lookups between records ask by uuid for every row: hashed.
+    struct UUIDHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view uuid) const { return std::hash<std::string_view>{}(uuid); }
+    };
+    std::unordered_map<std::string, Pointer, UUIDHash, std::equal_to<>> byUUID_;
     std::vector<RecordListListener<T>*> listeners_;
 };
 

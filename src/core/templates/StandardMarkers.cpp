@@ -36,9 +36,13 @@ std::optional<int32_t> literalInteger(std::string_view word) {
     return std::nullopt;
 }
 
-std::string lowercased(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
+// Operator words are English and matched in any case; asked for every row of a
+// loop, so without making a lowered copy.
+bool sameIgnoringCase(std::string_view word, std::string_view lower) {
+    return word.size() == lower.size() &&
+           std::equal(word.begin(), word.end(), lower.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == static_cast<unsigned char>(b);
+           });
 }
 
 const std::vector<std::string>& markerNames() {
@@ -270,7 +274,7 @@ void StandardMarkers::openFor(const std::vector<std::string>& args, TemplateRang
     if (collectionForm) {
         frame.hasEnumerator = true;
         frame.enumeratorVariable = args[0];
-        call.newVariables[args[0]] = frame.elements[0];
+        call.newVariables[args[0]] = std::move(frame.elements[0]);  // each element is handed out once
         frame.nextElement = 1;
     }
     forStack_.push_back(std::move(frame));
@@ -301,7 +305,7 @@ void StandardMarkers::closeFor(TemplateMarkerCall& call, const BlockFrame* curre
             frame.currentIndex += frame.reversed ? -1 : 1;
             frame.loopInfo["currentIndex"] = frame.currentIndex;
             call.newVariables["currentLoop"] = frame.loopInfo;
-            if (frame.hasEnumerator) call.newVariables[frame.enumeratorVariable] = frame.elements[frame.nextElement++];
+            if (frame.hasEnumerator) call.newVariables[frame.enumeratorVariable] = std::move(frame.elements[frame.nextElement++]);
             return;
         }
     }
@@ -311,20 +315,21 @@ void StandardMarkers::closeFor(TemplateMarkerCall& call, const BlockFrame* curre
 
 bool StandardMarkers::condition(const std::vector<std::string>& args) {
     if (args.size() == 1) return truthOfArgument(engine_, args[0]);
-    if (args.size() == 2) return lowercased(args[0]) == "not" && !truthOfArgument(engine_, args[1]);
+    if (args.size() == 2) return sameIgnoringCase(args[0], "not") && !truthOfArgument(engine_, args[1]);
 
     const std::string& left = args[0];
     const std::string& right = args[2];
-    const std::string op = lowercased(args[1]);
-    auto textOf = [&](const std::string& word) {
-        Value scratch;
+    const std::string& op = args[1];
+    // Either side's text: the variable's when it names text, else the word itself.
+    Value leftScratch, rightScratch;
+    auto textOf = [&](const std::string& word, Value& scratch) -> const std::string& {
         const Value* value = engine_.findVariable(word, scratch);
         return value && value->textValue() ? *value->textValue() : word;
     };
-    if (op == "isequaltostring") return textOf(left) == textOf(right);
-    if (op == "isnotequaltostring") return textOf(left) != textOf(right);
-    if (op == "and" || op == "&&") return truthOfArgument(engine_, left) && truthOfArgument(engine_, right);
-    if (op == "or" || op == "||") return truthOfArgument(engine_, left) || truthOfArgument(engine_, right);
+    if (sameIgnoringCase(op, "isequaltostring")) return textOf(left, leftScratch) == textOf(right, rightScratch);
+    if (sameIgnoringCase(op, "isnotequaltostring")) return textOf(left, leftScratch) != textOf(right, rightScratch);
+    if (sameIgnoringCase(op, "and") || op == "&&") return truthOfArgument(engine_, left) && truthOfArgument(engine_, right);
+    if (sameIgnoringCase(op, "or") || op == "||") return truthOfArgument(engine_, left) || truthOfArgument(engine_, right);
 
     // A side that is not numeric counts 1 when it names a variable, else 0.
     auto integer = [&](const std::string& word) -> int32_t {

@@ -195,7 +195,7 @@ TemplateEngine::Walk TemplateEngine::walk(std::string_view name) {
                 stepped = true;
             }
         } else if (auto object = current->objectValue()) {
-            Value next = (*object)->valueForKey(key);
+            Value next = readRecord(*object, key);
             if (!next.isNone()) {
                 // A record inside the variables outlives the walk; one read from
                 // another record lives only in the temporary about to be replaced.
@@ -254,6 +254,7 @@ void TemplateEngine::setValue(Value value, std::string_view name, bool forceCurr
                 (*w.parentList)[*index] = std::move(value);
         } else if (w.parentObject) {
             w.parentObject->setValueForKey(w.parentKey, value);  // a refusal is ignored
+            forgetReads();
         } else if (w.parentDictionary) {
             auto it = w.parentDictionary->find(w.parentKey);
             if (it != w.parentDictionary->end()) it->second = std::move(value);
@@ -266,6 +267,33 @@ void TemplateEngine::setValue(Value value, std::string_view name, bool forceCurr
     } else if (templateVariables_) {
         templateKeys_ |= keyBit(name.substr(0, name.find('.')));
         (*templateVariables_)[std::string(name)] = std::move(value);
+    }
+}
+
+Value TemplateEngine::readRecord(const ObjectRef& object, std::string_view key) {
+    constexpr size_t slots = 256;  // a power of two
+    if (recordReads_.empty()) recordReads_.resize(slots);
+    const auto address = reinterpret_cast<uintptr_t>(object.get());
+    const size_t hash = std::hash<std::string_view>{}(key) ^ (address >> 4) * 0x9E3779B97F4A7C15ull;
+    RecordRead& slot = recordReads_[(hash ^ (hash >> 29)) & (slots - 1)];
+    if (slot.object == object.get() && slot.key == key) return slot.value;
+    bool computed = false;
+    Value value = object->readValueForKey(key, computed);
+    if (computed) {
+        slot.object = object.get();
+        slot.held = object;
+        slot.key.assign(key);
+        slot.value = value;
+    }
+    return value;
+}
+
+void TemplateEngine::forgetReads() {
+    for (RecordRead& slot : recordReads_) {
+        if (!slot.object) continue;
+        slot.object = nullptr;
+        slot.held.reset();
+        slot.value = Value();
     }
 }
 
@@ -341,6 +369,7 @@ std::string TemplateEngine::tagText(std::string_view name) const {
 }
 
 void TemplateEngine::finishRun() {
+    forgetReads();
     // A marker may load more markers while being told; walk a snapshot.
     auto markers = markerObjects_;
     for (auto& marker : markers) marker->engineFinishedProcessingTemplate();
@@ -350,6 +379,7 @@ void TemplateEngine::finishRun() {
 std::optional<std::string> TemplateEngine::processTemplate(std::string_view text, const ValueDictionary* variables) {
     using Code = TemplateEngineErrorCode;
     openBlocks_.clear();
+    forgetReads();
     presetGlobals();
     outputDisabledCount_ = 0;
     currentTag_ = {TemplateRange::notFound, 0};

@@ -158,6 +158,8 @@ private:
     void presetGlobals();
     static uint64_t keyBit(std::string_view key);
     void noteGlobalKey(std::string_view key);
+    Value readRecord(const ObjectRef& object, std::string_view key);
+    void forgetReads();
     TemplateMarker* lookUpMarker(const TemplateMatch& match);
     TemplateFilter* lookUpFilter(const TemplateMatch& match);
     void finishRun();
@@ -204,6 +206,18 @@ private:
     // names were found registered as. Not owned: the registries keep them.
     std::vector<TemplateMarker*> markerOfTag_;
     std::vector<TemplateFilter*> filterOfTag_;
+    // Computed properties read during the run, by record and name, in a few slots
+    // where a newer read takes an older one's place: a row of a report reads an
+    // invoice's total or a transaction's invoice several times. Records change
+    // during a run only through setValue, which forgets them all; so does the end
+    // of every run. A slot holds its record, so its address names no other.
+    struct RecordRead {
+        const KeyValueObject* object = nullptr;
+        ObjectRef held;
+        std::string key;
+        Value value;
+    };
+    std::vector<RecordRead> recordReads_;
 };
 
 }  // namespace vantalo

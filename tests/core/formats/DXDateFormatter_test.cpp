@@ -115,6 +115,28 @@ TEST_F(DXDateFormatterTest, DisplaysTheShortDateInItsZone) {
     for (const auto& c : cases) EXPECT_EQ(formatter(c.zone).stringFromDate(c.date), c.expected) << c.zone.locale;
 }
 
+// One formatter asked again and again, as a report asks it: each instant still
+// names its own day in the zone, on both sides of midnight and of the changes to
+// and from summer time (days of 23 and 25 hours).
+TEST_F(DXDateFormatterTest, OneFormatterNamesEachInstantsDayAcrossMidnightsAndClockChanges) {
+    const DXDateFormatter berlin = formatter(kDeDE);
+    const struct {
+        Date date;
+        const char* expected;
+    } cases[] = {
+        {Date{midnight(2024, 3, 31, "Europe/Berlin").secondsSince1970 - 1}, "30.03.24"},
+        {midnight(2024, 3, 31, "Europe/Berlin"), "31.03.24"},
+        {Date{midnight(2024, 4, 1, "Europe/Berlin").secondsSince1970 - 1}, "31.03.24"},  // 23 hours later
+        {midnight(2024, 4, 1, "Europe/Berlin"), "01.04.24"},
+        {Date{midnight(2024, 10, 27, "Europe/Berlin").secondsSince1970 - 1}, "26.10.24"},
+        {Date{midnight(2024, 10, 28, "Europe/Berlin").secondsSince1970 - 1}, "27.10.24"},  // 25 hours later
+        {midnight(2024, 10, 28, "Europe/Berlin"), "28.10.24"},
+        {Date{-86400.5}, "31.12.69"},
+    };
+    for (int round = 0; round < 2; ++round)
+        for (const auto& c : cases) EXPECT_EQ(berlin.stringFromDate(c.date), c.expected) << c.date.secondsSince1970;
+}
+
 TEST_F(DXDateFormatterTest, ParsesWhatEachLocaleDisplays) {
     for (const Zone& zone : {kEnUS, kDeDE, kFrCH, kJaJP}) {
         auto f = formatter(zone);

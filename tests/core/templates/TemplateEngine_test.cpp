@@ -247,6 +247,43 @@ TEST(TemplateEngineTest, CallersVariablesAreCopiedButRecordsShared) {
     EXPECT_EQ(record->setCount, 1);
 }
 
+// A record with a stored price and a total worked out from it, as an invoice's.
+class PricedRecord : public KeyValueObject {
+public:
+    int64_t price = 2;
+    Value valueForKey(std::string_view key) const override {
+        if (key == "price") return Value(static_cast<long long>(price));
+        if (key == "total") return Value(static_cast<long long>(price * 3));
+        return Value();
+    }
+    Value readValueForKey(std::string_view key, bool& computed) const override {
+        computed = key == "total";
+        return valueForKey(key);
+    }
+    bool hasKey(std::string_view key) const override { return key == "price" || key == "total"; }
+    SetValueResult setValueForKey(std::string_view key, const Value& value) override {
+        if (key != "price") return SetValueResult::ReadOnly;
+        price = value.toInteger().value_or(0);
+        return SetValueResult::Ok;
+    }
+    std::vector<std::string> keys() const override { return {"price"}; }
+    std::string objectDescription() const override { return "priced"; }
+};
+
+// Computed values are read afresh once the record changed: through the template
+// within a run, or by the application between runs.
+TEST(TemplateEngineTest, ComputedPropertiesFollowChangesToTheirRecord) {
+    RecordingDelegate delegate;
+    auto engine = test::makeTestEngine(delegate);
+    auto record = std::make_shared<PricedRecord>();
+    ValueDictionary variables{{"r", Value(ObjectRef(record))}, {"ten", 10}};
+    EXPECT_EQ(render(*engine, "{{ r.total }} {{ r.total }} {% set r.price ten %}{{ r.total }} {{ r.total }}", &variables),
+              "6 6 30 30");
+    record->price = 1;
+    EXPECT_EQ(render(*engine, "{{ r.total }}", &variables), "3");
+    EXPECT_TRUE(delegate.errors.empty());
+}
+
 TEST(TemplateEngineTest, GlobalsSurviveRunsAndPresetsAreRestored) {
     RecordingDelegate delegate;
     auto engine = test::makeTestEngine(delegate);
