@@ -209,7 +209,7 @@ public:
         }
         records_ = std::move(records);
         byUUID_.clear();
-        byUUID_.reserve(records_.size());
+        if (indexed()) byUUID_.reserve(records_.size());  // a list inside a record keeps no index
         for (auto& r : records_) {
             join(*r);
             if (indexed()) byUUID_.try_emplace(r->uuid(), r);  // the first of equal uuids is found
