@@ -17,6 +17,7 @@
 #include "PosixFileOps.h"
 #include "fakes/FixedClock.h"
 #include "fakes/MemoryLogger.h"
+#include "fakes/SilentUserInterface.h"
 #include "fakes/MemorySettings.h"
 
 using namespace vantalo;
@@ -24,14 +25,6 @@ using namespace vantalo;
 namespace {
 
 constexpr int kTransactions = 39000;
-
-struct SilentUserInterface : UserInterface {
-    AlertResponse runAlert(const Alert&) override { return {}; }
-    void beep() override {}
-    void showProgress(const std::string&, const std::string&, double) override {}
-    void hideProgress() override {}
-    bool endEditing() override { return true; }
-};
 
 struct Books {
     explicit Books(int clients)

@@ -19,20 +19,13 @@
 #include "platform/UserInterface.h"
 #include "SystemClock.h"
 #include "fakes/MemoryLogger.h"
+#include "fakes/SilentUserInterface.h"
 #include "fakes/MemorySettings.h"
 
 using namespace vantalo;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct SilentUserInterface : UserInterface {
-    AlertResponse runAlert(const Alert&) override { return {}; }
-    void beep() override {}
-    void showProgress(const std::string&, const std::string&, double) override {}
-    void hideProgress() override {}
-    bool endEditing() override { return true; }
-};
 
 // 1 business, 100 clients of 100 invoices with 5 items: 10,000 invoices.
 GeneratorCounts benchCounts() {

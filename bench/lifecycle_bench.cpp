@@ -20,6 +20,7 @@
 #include "PosixFileOps.h"
 #include "SystemClock.h"
 #include "fakes/MemoryLogger.h"
+#include "fakes/SilentUserInterface.h"
 #include "fakes/MemorySettings.h"
 
 using namespace vantalo;
@@ -27,14 +28,6 @@ using namespace vantalo;
 namespace {
 
 constexpr int kRecords = 1000000;
-
-struct SilentUserInterface : UserInterface {
-    AlertResponse runAlert(const Alert&) override { return {}; }
-    void beep() override {}
-    void showProgress(const std::string&, const std::string&, double) override {}
-    void hideProgress() override {}
-    bool endEditing() override { return true; }
-};
 
 void BM_SaveOneChangeAmongAMillion(benchmark::State& state) {
     namespace fs = std::filesystem;

@@ -29,6 +29,7 @@
 #include "PosixFileOps.h"
 #include "SystemClock.h"
 #include "fakes/MemoryLogger.h"
+#include "fakes/SilentUserInterface.h"
 #include "fakes/MemorySettings.h"
 
 using namespace vantalo;
@@ -43,14 +44,6 @@ constexpr int kToDos = 2000;
 constexpr int kClients = 60;
 constexpr double kTenYears = 10 * 365.25 * 86400;
 constexpr double kStart = 1420070400;  // 2015-01-01
-
-struct SilentUserInterface : UserInterface {
-    AlertResponse runAlert(const Alert&) override { return {}; }
-    void beep() override {}
-    void showProgress(const std::string&, const std::string&, double) override {}
-    void hideProgress() override {}
-    bool endEditing() override { return true; }
-};
 
 // One data folder with the application launched on it and the books filled in
 // memory, `scale` times the ten years' volume (spread over the same ten years).

@@ -36,6 +36,7 @@
 #include "store/RecordMapping.h"
 #include "store/Schema.h"
 #include "fakes/MemoryLogger.h"
+#include "fakes/SilentUserInterface.h"
 
 using namespace vantalo;
 
@@ -287,14 +288,6 @@ BENCHMARK(BM_RawRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 // ---- a heavy user's books ------------------------------------------------------
 
 namespace fs = std::filesystem;
-
-struct SilentUserInterface : UserInterface {
-    AlertResponse runAlert(const Alert&) override { return {}; }
-    void beep() override {}
-    void showProgress(const std::string&, const std::string&, double) override {}
-    void hideProgress() override {}
-    bool endEditing() override { return true; }
-};
 
 // A launched application on a data folder.
 struct Books {

@@ -422,7 +422,8 @@ int businessRenumber(CommandContext& c) {
         if (!start || *start < 0) return fail(c, "START must be a whole number, 0 or more");
     }
     c.app->companyController().businessEditorSelection = {business};
-    c.app->companyController().regenerateInvoiceNumbers(start);
+    if (!c.app->companyController().regenerateInvoiceNumbers(start))
+        return fail(c, "the invoices were not renumbered: " + c.ui.lastMessage + " (use --yes to confirm)");
     printCompany(c, business);
     return CommandLineTool::ok;
 }

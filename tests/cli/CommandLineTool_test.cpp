@@ -69,6 +69,25 @@ TEST_F(CommandLineToolTest, ClientsAreAddedSetAndDeletedWithConfirmation) {
     EXPECT_EQ(run("--json client list").json().size(), 0u);
 }
 
+TEST_F(CommandLineToolTest, RenumberingPublishedInvoicesFailsUnlessConfirmed) {
+    ASSERT_EQ(run("client add Acme").exitCode, 0);
+    Result created = run("--json invoice new Acme");
+    ASSERT_EQ(created.exitCode, 0) << created.err;
+    const std::string uuid = created.json()["uuid"];
+    ASSERT_EQ(run("invoice publish " + uuid).exitCode, 0);
+    const std::string number = "select invoiceNumber from invoices where uuid = '" + uuid + "'";
+    ASSERT_EQ(storeText(number), "1001");
+
+    Result refused = run("business renumber 'New Company' 5");
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("Renumber published invoices?"), std::string::npos) << refused.err;
+    EXPECT_EQ(storeText(number), "1001");
+
+    Result confirmed = run("--yes business renumber 'New Company' 5");
+    ASSERT_EQ(confirmed.exitCode, 0) << confirmed.err;
+    EXPECT_EQ(storeText(number), "5");
+}
+
 TEST_F(CommandLineToolTest, AmbiguousNamesAreRefused) {
     ASSERT_EQ(run("business add Twin").exitCode, 0);
     ASSERT_EQ(run("business add Twin").exitCode, 0);

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QListView>
 #include <QPushButton>
 #include <QTest>
@@ -100,6 +101,33 @@ TEST_F(BusinessEditorTest, RenumberSheetSetsTheCounters) {
     sheet->accept();
     EXPECT_EQ(business->nextInvoiceNumber(), 7);
     EXPECT_EQ(client->nextInvoiceNumber(), 7);
+}
+
+TEST_F(BusinessEditorTest, DecliningToRenumberPublishedInvoicesKeepsTheSheetOpen) {
+    auto invoice = controller().invoiceController().createNewInvoiceInstanceForClient(*client);
+    controller().invoiceController().addInvoice(invoice);
+    invoice->setStatus("Published");
+    const auto number = invoice->invoiceNumber();
+    auto* sheet = qobject_cast<RenumberSheet*>(editor->openRenumberSheet());
+    ASSERT_NE(sheet, nullptr);
+    sheet->show();
+    sheet->startingValueField()->setText("7");
+    {
+        AlertAnswerer answers({{"Cancel"}});
+        sheet->accept();
+        ASSERT_EQ(answers.messages.size(), 1u);
+        EXPECT_EQ(answers.messages[0].toStdString(), "Renumber published invoices?");
+    }
+    EXPECT_TRUE(sheet->isVisible()) << "nothing was done: the sheet stays";
+    EXPECT_EQ(sheet->result(), 0);
+    EXPECT_EQ(invoice->invoiceNumber(), number);
+    QPointer<RenumberSheet> closing = sheet;
+    {
+        AlertAnswerer answers({{"Renumber"}});
+        sheet->accept();
+    }
+    EXPECT_TRUE(!closing || !closing->isVisible());
+    EXPECT_EQ(invoice->invoiceNumber(), "7");
 }
 
 TEST_F(BusinessEditorTest, UpdateClientsSheetCopiesOnlyTheCheckedDefaults) {

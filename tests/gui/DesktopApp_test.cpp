@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <filesystem>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -25,6 +26,7 @@
 #include "models/ClientListModel.h"
 #include "models/ToDoTableModel.h"
 #include "models/TransactionTableModel.h"
+#include "support/StoreFile.h"
 #include "support/TempDir.h"
 #include "views/BalanceSheetView.h"
 #include "views/ToDosView.h"
@@ -270,6 +272,54 @@ TEST_F(DesktopAppTest, QuitWithRunningTimerCanBeCancelled) {
     EXPECT_TRUE(app->controller().toDoViewController().anyTimerIsRunning());
 }
 
+TEST_F(DesktopAppTest, QuittingKeepsTheValueBeingTypedAndRefusesWhileItIsRefused) {
+    auto app = launched();
+    MainWindow& w = app->window();
+    app->controller().companyController().createNewClient();
+    QTest::keyClick(&w, Qt::Key_3, Qt::ControlModifier);
+    BalanceSheetView* view = w.balanceSheetView();
+    {
+        AlertAnswerer answers({{"Create Payment"}});
+        click(find(view, "newPaymentButton"));
+    }
+    ASSERT_EQ(view->model()->rowCount(), 1);
+    const std::string uuid = view->model()->transactionAt(0)->uuid();
+    auto openCell = [&](const char* text) {
+        if (QLineEdit* open = cellEditor(view->table())) QTest::keyClick(open, Qt::Key_Escape);
+        const QModelIndex cell = view->model()->index(0, TransactionTableModel::Payment);
+        view->table()->setCurrentIndex(cell);
+        view->table()->edit(cell);
+        QLineEdit* editor = cellEditor(view->table());
+        EXPECT_NE(editor, nullptr);
+        if (!editor) return;
+        editor->setFocus();
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+    };
+
+    // Text that is no amount: quitting is refused and the text stays for correcting.
+    // (The menu's Quit, as the shortcut or a click gives it; the cell editor keeps the focus.)
+    QAction* quit = menuAction(w, "quitAction");
+    ASSERT_NE(quit, nullptr);
+    openCell("twelve");
+    quit->trigger();
+    EXPECT_TRUE(w.isVisible());
+    ASSERT_NE(cellEditor(view->table()), nullptr);
+
+    // An amount still in its cell is part of what quitting saves.
+    openCell("12.50");
+    quit->trigger();
+    EXPECT_FALSE(w.isVisible());
+    app.reset();
+
+    auto again = launched();
+    std::shared_ptr<DXTransaction> payment;
+    for (const auto& t : again->controller().transactionController().transactions())
+        if (t->uuid() == uuid) payment = t;
+    ASSERT_NE(payment, nullptr);
+    EXPECT_EQ(payment->transactionValue(), Decimal::parse("12.5").value());
+}
+
 TEST_F(DesktopAppTest, SecondProgramOnTheSameDataFolderIsRefusedWithADialog) {
     auto first = launched();
     auto second = start();
@@ -277,6 +327,45 @@ TEST_F(DesktopAppTest, SecondProgramOnTheSameDataFolderIsRefusedWithADialog) {
     EXPECT_FALSE(second->launch());
     ASSERT_EQ(answers.messages.size(), 1u);
     EXPECT_EQ(answers.messages[0].toStdString(), desktoptext::launchFailed);
+}
+
+// A damaged store stops the launch with a dialog and nothing written; the offer puts
+// the newest good backup in place, keeps the damaged file beside it, and opens the books.
+TEST_F(DesktopAppTest, DamagedStoreStopsTheLaunchAndTheOfferRestoresTheNewestGoodBackup) {
+    std::string store;
+    {
+        auto app = launched();
+        auto client = app->controller().companyController().createNewClient();
+        client->setCompanyName(std::string("Kept Client"));
+        ASSERT_TRUE(app->controller().save());
+        store = app->controller().storePath();
+    }
+    launched();  // its launch backup holds the client
+    test::damageRootPageOf(store, "invoice_line_items");
+    const std::string damaged = test::fileBytes(store);
+
+    {
+        auto app = start();
+        AlertAnswerer answers({{"Quit Vantalo"}});
+        EXPECT_FALSE(app->launch());
+        ASSERT_EQ(answers.messages.size(), 1u);
+        EXPECT_EQ(answers.messages[0].toStdString(), desktoptext::launchFailed);
+    }
+    EXPECT_EQ(test::fileBytes(store), damaged) << "a refused offer leaves the store as it was";
+
+    auto app = start();
+    AlertAnswerer answers({{QString::fromUtf8(desktoptext::restoreBackup)}});
+    ASSERT_TRUE(app->launch());
+    EXPECT_TRUE(answers.done());
+    auto clients = app->controller().companyController().clientList().active;
+    ASSERT_EQ(clients.size(), 1u);
+    EXPECT_EQ(clients[0]->companyName(), "Kept Client");
+    bool keptBeside = false;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(store).parent_path()))
+        if (entry.path() != std::filesystem::path(store) && entry.is_regular_file() &&
+            test::fileBytes(entry.path().string()) == damaged)
+            keptBeside = true;
+    EXPECT_TRUE(keptBeside) << "the damaged store is kept beside the restored one";
 }
 
 }  // namespace

@@ -369,10 +369,10 @@ void CompanyController::updateAllCompanyAddressBookInfo() {
     }
 }
 
-void CompanyController::regenerateInvoiceNumbers(std::optional<int64_t> startingValue) {
-    if (!endEditing() || businessEditorSelection.empty()) return;
-    services_.invoices.regenerateInvoiceNumbers(*businessEditorSelection.back(),
-                                                startingValue.value_or(numberingtext::defaultStartingValue));
+bool CompanyController::regenerateInvoiceNumbers(std::optional<int64_t> startingValue) {
+    if (!endEditing() || businessEditorSelection.empty()) return false;
+    return services_.invoices.regenerateInvoiceNumbers(*businessEditorSelection.back(),
+                                                       startingValue.value_or(numberingtext::defaultStartingValue));
 }
 
 // ---- word pairs -------------------------------------------------------------

@@ -146,8 +146,8 @@ public:
     std::function<void()> reloadTemplates;
 
     // The renumbering sheet's command for the business selected in the business
-    // editor; no starting value means 1001.
-    void regenerateInvoiceNumbers(std::optional<int64_t> startingValue);
+    // editor; no starting value means 1001. False when refused or declined.
+    bool regenerateInvoiceNumbers(std::optional<int64_t> startingValue);
 
     // Word pairs of the business selected in the business editor.
     std::shared_ptr<DXWordPair> createNewWordPair();

@@ -186,7 +186,7 @@ void InvoiceViewController::installLoadedLineItems(std::vector<std::shared_ptr<D
 
 void InvoiceViewController::invalidateInvoiceCachesOfClient(const DXCompany& client) const {
     for (const auto& invoice : invoices_)
-        if (invoice->invoiceOfClientUUID() == client.uuid()) invoice->setPdfRepresentationIsOld(true);
+        if (invoice->invoiceOfClientUUID() == client.uuid()) markPDFStale(*invoice);
 }
 
 bool InvoiceViewController::clientHasOverdueInvoice(const DXCompany& client) const {
@@ -246,6 +246,11 @@ std::vector<std::shared_ptr<DXInvoice>> InvoiceViewController::shownInvoices() c
 void InvoiceViewController::setSelectedInvoices(std::vector<std::shared_ptr<DXInvoice>> invoices) {
     selectedInvoices_ = std::move(invoices);
     selectedLineItems.clear();
+    // The person moved on: a follow-up of publishing never runs on another invoice, nor later.
+    if (publishActionInvoice && selectedInvoice() != publishActionInvoice) {
+        publishActionInvoice = nullptr;
+        publishActionToPerformAfterPDFGeneration = PublishFollowUp::None;
+    }
     shouldAllowPDFGeneration = true;
     suppressPDFWarning = true;
     notify("preview");
@@ -452,13 +457,14 @@ bool InvoiceViewController::publishSelectedInvoiceOKButtonClicked() {
     invoice->setDueDate(values.dueDateForPublish);
     invoice->setDueOnReceipt(values.dueOnReceiptForPublish);
 
-    invoice->setPdfRepresentationIsOld(true);
+    markPDFStale(*invoice);
     shouldAllowPDFGeneration = true;
     suppressPDFWarning = true;
     notify("preview");
     publishSheet = {};
     notify("publishSheet");
-    if (values.followUp != PublishFollowUp::None) publishActionToPerformAfterPDFGeneration = values.followUp;
+    publishActionToPerformAfterPDFGeneration = values.followUp;
+    publishActionInvoice = values.followUp != PublishFollowUp::None ? invoice : nullptr;
     return true;
 }
 
@@ -503,7 +509,7 @@ std::shared_ptr<DXTransaction> InvoiceViewController::addPaymentOKButtonClicked(
     payment->setTransactionNote(values.paymentNote);
     payment->setTransactionRelatedToInvoiceUUID(invoice->uuid());
     services_.transactions.addTransaction(payment);
-    invoice->setPdfRepresentationIsOld(true);
+    markPDFStale(*invoice);
     shouldAllowPDFGeneration = true;
     suppressPDFWarning = true;
     notify("preview");
@@ -519,7 +525,7 @@ void InvoiceViewController::addPaymentCancelButtonClicked() {
 bool InvoiceViewController::makeFreshPDFRepForSelectedInvoice() {
     auto invoice = selectedInvoice();
     if (!invoice) return false;
-    invoice->setPdfRepresentationIsOld(true);
+    markPDFStale(*invoice);
     suppressPDFWarning = true;
     shouldAllowPDFGeneration = true;
     notify("preview");
@@ -626,8 +632,15 @@ std::optional<std::string> InvoiceViewController::openInPreview() {
     return writePDFToTemporaryPath(*invoice);
 }
 
+std::optional<std::string> InvoiceViewController::openInPreview(const DXInvoice& invoice) {
+    return writePDFToTemporaryPath(invoice);
+}
+
 bool InvoiceViewController::emailClient() {
-    auto invoice = selectedInvoiceFor("mail invoice");
+    return emailClient(selectedInvoiceFor("mail invoice"));
+}
+
+bool InvoiceViewController::emailClient(const std::shared_ptr<DXInvoice>& invoice) {
     if (!invoice) return false;
     auto written = writePDFToTemporaryPath(*invoice);
     if (!written) return false;
@@ -741,8 +754,10 @@ bool InvoiceViewController::generatePDFfileForInvoice() {
         const std::string path = invoice->pathToPDFCache();
         if (!printed.pdf) {
             services_.logger.log(formatWithObjects(text::noPDF, {numberOf(*invoice), printed.error}));
+            dropPublishAction(*invoice, printed.error);
         } else if (!files || !files->writeFileAtomically(path, *printed.pdf, error)) {
             services_.logger.log(formatWithObjects(text::noPDF, {numberOf(*invoice), error}));
+            dropPublishAction(*invoice, error);
         } else if (invoiceChanges_ != changesBefore) {
             // Newer than the one shown, but already out of date: shown, and made again.
             invoice->setPdfRepresentation(std::move(printed.pdf));
@@ -754,10 +769,14 @@ bool InvoiceViewController::generatePDFfileForInvoice() {
             suppressPDFWarning = false;
             made = true;
             const PublishFollowUp action = std::exchange(publishActionToPerformAfterPDFGeneration, PublishFollowUp::None);
-            if (action == PublishFollowUp::Email)
-                emailClient();
-            else if (action != PublishFollowUp::None && performPublishAction)
-                performPublishAction(action);
+            auto target = std::exchange(publishActionInvoice, nullptr);
+            if (target != invoice) {
+                // Not this invoice's follow-up: nothing runs.
+            } else if (action == PublishFollowUp::Email) {
+                emailClient(invoice);
+            } else if (action != PublishFollowUp::None && performPublishAction) {
+                performPublishAction(action, invoice);
+            }
         }
         // A failed rendering keeps the last PDF, shown as out of date, until the
         // person asks again (no retry loop on a theme that cannot print).
@@ -770,12 +789,41 @@ bool InvoiceViewController::generatePDFfileForInvoice() {
     return made;
 }
 
-bool InvoiceViewController::saveToDisk(const std::string& path) {
+bool InvoiceViewController::saveToDisk(const std::string& path, std::string* error) {
     auto invoice = selectedInvoiceFor("save invoice");
-    if (!invoice || !invoice->pdfRepresentation()) return false;
-    std::string error;
+    if (!invoice) return false;
+    return saveToDisk(*invoice, path, error);
+}
+
+bool InvoiceViewController::saveToDisk(const DXInvoice& invoice, const std::string& path, std::string* error) {
+    std::string why;
     FileOps* files = services_.context.fileOps;
-    return files && files->writeFileAtomically(path, *invoice->pdfRepresentation(), error);
+    if (!invoice.pdfRepresentation())
+        why = "the invoice has no PDF yet";
+    else if (!files)
+        why = "no file access";
+    else if (files->writeFileAtomically(path, *invoice.pdfRepresentation(), why))
+        return true;
+    if (error) *error = why;
+    return false;
+}
+
+void InvoiceViewController::markPDFStale(DXInvoice& invoice) const {
+    ++invoiceChanges_;
+    invoice.setPdfRepresentationIsOld(true);
+}
+
+void InvoiceViewController::dropPublishAction(const DXInvoice& invoice, const std::string& why) {
+    if (publishActionInvoice.get() != &invoice || publishActionToPerformAfterPDFGeneration == PublishFollowUp::None)
+        return;
+    const PublishFollowUp action = std::exchange(publishActionToPerformAfterPDFGeneration, PublishFollowUp::None);
+    publishActionInvoice = nullptr;
+    Alert alert;
+    alert.messageText = formatWithObjects(text::followUpNotRun, {numberOf(invoice)});
+    alert.informativeText = formatWithObjects(text::followUpNotRunInformative, {publishFollowUpName(action), why});
+    alert.buttons = {text::ok};
+    alert.style = Alert::Style::Warning;
+    services_.ui.runAlert(alert);
 }
 
 // ---- blueprint panel ------------------------------------------------------------------
@@ -900,7 +948,7 @@ void InvoiceViewController::invoiceDidChange(DXInvoice& invoice, std::string_vie
     if (!services_.finishedLoading) return;
     if (auto client = invoice.client()) client->updateOverdueInvoicesFlag();
     if (key == "tax1Label" || key == "tax2Label") notify("taxColumns");
-    invoice.setPdfRepresentationIsOld(true);
+    markPDFStale(invoice);
     notify("preview");
     if (key == "deletedOn") notify("invoices");
 }
@@ -913,7 +961,7 @@ void InvoiceViewController::lineItemDidChange(DXInvoiceLineItem& row, std::strin
     bool costChanged = DXCost::isCostKey(key);
     if (costChanged) notify("lineItems");
     if (auto client = invoice->client()) client->updateOverdueInvoicesFlag();
-    invoice->setPdfRepresentationIsOld(true);
+    markPDFStale(*invoice);
     notify("preview");
     if (costChanged || key == "deletedOn") {
         if (services_.context.didChangeValueForKey) services_.context.didChangeValueForKey(*invoice, "totalCost");

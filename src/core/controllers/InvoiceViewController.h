@@ -90,6 +90,10 @@ inline constexpr const char* missingTemplateInformative =
 inline constexpr const char* defaultTemplate = "Redur Odiz";
 // Our own log line for a PDF that could not be made or cached.
 inline constexpr const char* noPDF = "Could not make the PDF of invoice %@: %@";
+inline constexpr const char* followUpNotRun = "The PDF of invoice %@ could not be made.";
+inline constexpr const char* followUpNotRunInformative =
+    "The invoice was published, but \"%@\" was not done: %@. Choose it again from the publish actions once the "
+    "PDF is shown.";
 }  // namespace invoicecontrollertext
 
 // The settings the invoice view reads.
@@ -242,6 +246,9 @@ public:
     bool shouldAllowPDFGeneration = true;
     bool suppressPDFWarning = true;
     PublishFollowUp publishActionToPerformAfterPDFGeneration = PublishFollowUp::None;
+    // The invoice that follow-up belongs to: it runs on that invoice's PDF only,
+    // and is dropped when another invoice is selected or that PDF cannot be made.
+    std::shared_ptr<DXInvoice> publishActionInvoice;
 
     // ---- commands ------------------------------------------------------------------
     // Each user command is one undo group. A failed precondition logs and beeps and
@@ -288,9 +295,11 @@ public:
     std::vector<std::shared_ptr<DXInvoiceLineItem>> deletedCurrentlySelectedInvoiceLineItems();
     // Hands the selected invoice's PDF to the user's mail program.
     bool emailClient();
+    bool emailClient(const std::shared_ptr<DXInvoice>& invoice);
     // Writes the selected invoice's PDF to the temporary folder for the desktop's
     // viewer; the path written, none when there is nothing to show or it failed.
     std::optional<std::string> openInPreview();
+    std::optional<std::string> openInPreview(const DXInvoice& invoice);
 
     // ---- invoice themes and rendering ------------------------------------------------
 
@@ -322,9 +331,11 @@ public:
     bool generatePDFfileForInvoice();
     // Runs the follow-ups of publishing other than e-mail (print, preview, save),
     // which belong to the window; set by the shell.
-    std::function<void(PublishFollowUp action)> performPublishAction;
-    // Writes the selected invoice's PDF to the chosen file (the save dialog's answer).
-    bool saveToDisk(const std::string& path);
+    std::function<void(PublishFollowUp action, const std::shared_ptr<DXInvoice>& invoice)> performPublishAction;
+    // Writes the selected invoice's PDF (or the given one's) to the chosen file (the
+    // save dialog's answer); why it failed goes to `error` when given.
+    bool saveToDisk(const std::string& path, std::string* error = nullptr);
+    bool saveToDisk(const DXInvoice& invoice, const std::string& path, std::string* error = nullptr);
 
     // ---- blueprint panel -------------------------------------------------------------
 
@@ -360,6 +371,10 @@ private:
     std::optional<std::string> writePDFToTemporaryPath(const DXInvoice& invoice);
     void invoiceDidChange(DXInvoice& invoice, std::string_view key);
     void lineItemDidChange(DXInvoiceLineItem& row, std::string_view key);
+    // Every path that outdates a PDF goes through here, so a PDF printed meanwhile is
+    // not taken for current.
+    void markPDFStale(DXInvoice& invoice) const;
+    void dropPublishAction(const DXInvoice& invoice, const std::string& why);
     void notify(std::string_view what) {
         if (onChange) onChange(what);
     }
@@ -371,7 +386,7 @@ private:
     RecordList<DXInvoiceLineItem> blueprints_;
     std::vector<std::shared_ptr<DXInvoice>> selectedInvoices_;
     bool editSheetIsOpen_ = false;
-    uint64_t invoiceChanges_ = 0;  // edits of invoices and their rows, to tell a PDF made during one
+    mutable uint64_t invoiceChanges_ = 0;  // PDF-outdating changes, to tell a PDF made during one
     const std::set<std::string, std::less<>>* overdueClients_ = nullptr;  // during a bulk refresh
 };
 

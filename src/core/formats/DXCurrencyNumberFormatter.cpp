@@ -2,6 +2,8 @@
 
 #include <unicode/dcfmtsym.h>
 
+#include <unordered_map>
+
 #include "formats/IcuNumbers.h"
 
 namespace vantalo {
@@ -11,6 +13,23 @@ using namespace icu_numbers;
 struct DXCurrencyNumberFormatter::Impl {
     std::string localeName;
     std::unique_ptr<icu::DecimalFormat> currency, decimal, bare;
+    // The texts of amounts formatted lately, by the amount's digits: a report
+    // prints the same prices and payments again and again, and ICU's formatting
+    // costs far more than the look-up.
+    static constexpr size_t maximumRemembered = 4096;
+    mutable std::unordered_map<std::string, std::string> remembered;
+
+    std::string formatted(const Decimal& value) const {
+        // An amount that rounds to nothing shows as zero too, never as "-$0.00".
+        if (value.isNaN() || !value.rounded(currency->getMaximumFractionDigits()).isZero())
+            return toUtf8(format(*currency, value));
+        // The full zero amount with all its decimals, whatever the locale does with 0.
+        const auto* symbols = currency->getDecimalFormatSymbols();
+        icu::UnicodeString zero = format(*currency, Decimal::one());
+        zero.findAndReplace(symbols->getConstSymbol(icu::DecimalFormatSymbols::kOneDigitSymbol),
+                            symbols->getConstSymbol(icu::DecimalFormatSymbols::kZeroDigitSymbol));
+        return toUtf8(zero);
+    }
 };
 
 DXCurrencyNumberFormatter::DXCurrencyNumberFormatter()
@@ -37,15 +56,12 @@ ParseResult<Decimal> DXCurrencyNumberFormatter::parse(std::string_view text) con
 }
 
 std::string DXCurrencyNumberFormatter::stringFromDecimal(const Decimal& value) const {
-    // An amount that rounds to nothing shows as zero too, never as "-$0.00".
-    if (value.isNaN() || !value.rounded(impl_->currency->getMaximumFractionDigits()).isZero())
-        return toUtf8(format(*impl_->currency, value));
-    // The full zero amount with all its decimals, whatever the locale does with 0.
-    const auto* symbols = impl_->currency->getDecimalFormatSymbols();
-    icu::UnicodeString zero = format(*impl_->currency, Decimal::one());
-    zero.findAndReplace(symbols->getConstSymbol(icu::DecimalFormatSymbols::kOneDigitSymbol),
-                        symbols->getConstSymbol(icu::DecimalFormatSymbols::kZeroDigitSymbol));
-    return toUtf8(zero);
+    std::string digits = value.text();
+    if (auto found = impl_->remembered.find(digits); found != impl_->remembered.end()) return found->second;
+    std::string text = impl_->formatted(value);
+    if (impl_->remembered.size() >= Impl::maximumRemembered) impl_->remembered.clear();
+    impl_->remembered.emplace(std::move(digits), text);
+    return text;
 }
 
 const std::string& DXCurrencyNumberFormatter::localeName() const { return impl_->localeName; }

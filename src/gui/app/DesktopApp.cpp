@@ -77,10 +77,16 @@ bool DesktopApp::offerRestore(const LaunchResult& failed) {
 
 bool DesktopApp::launch() {
     LaunchResult result = app_->launch();
-    if (!result.ok() && result.storeDamaged && result.newestGoodBackup && offerRestore(result))
-        result = app_->launch();
+    // The offer already told why the launch stopped: declined, the program just ends.
+    bool declinedOffer = false;
+    if (!result.ok() && result.storeDamaged && result.newestGoodBackup) {
+        if (offerRestore(result))
+            result = app_->launch();
+        else
+            declinedOffer = true;
+    }
     if (!result.ok()) {
-        if (result.status != LaunchResult::Status::QuitRequested)
+        if (result.status != LaunchResult::Status::QuitRequested && !declinedOffer)
             ui_->runAlert({desktoptext::launchFailed, result.message, {"Quit Vantalo"}, false, Alert::Style::Critical});
         return false;
     }

@@ -1,6 +1,7 @@
 #include "models/ExpenseTableModel.h"
 
 #include "controllers/ExpenseViewController.h"
+#include "models/CostFields.h"
 #include "widgets/CostTypeDelegate.h"
 #include "widgets/Formatters.h"
 
@@ -8,26 +9,19 @@ namespace vantalo {
 
 namespace {
 
-// The kind of the rate and quantity cells for each cost type; Text: no such field.
-FieldKind rateKind(const DXCost&) { return FieldKind::Currency; }
+// An expense's rate cell holds the amount of a Fixed expense.
+CostField rateField(const DXCost& cost) { return rateFieldOf(cost.costType()).value_or(fixedCostField); }
+FieldKind rateKind(const DXCost& cost) { return rateField(cost).kind; }
+Value rateOf(const DXCost& cost) { return cost.valueForKey(rateField(cost).key); }
+
+// The kind of the quantity cell; Text: a Fixed expense has none.
 FieldKind quantityKind(const DXCost& cost) {
-    if (cost.costTypeIsTime()) return FieldKind::Hours;
-    if (cost.costTypeIsProduct() || cost.costTypeIsDistance()) return FieldKind::Decimal;
-    return FieldKind::Text;
+    auto field = quantityFieldOf(cost.costType());
+    return field ? field->kind : FieldKind::Text;
 }
-
-Value rateOf(const DXCost& cost) {
-    if (cost.costTypeIsTime()) return Value(cost.hourlyRate());
-    if (cost.costTypeIsProduct()) return Value(cost.productCost());
-    if (cost.costTypeIsDistance()) return Value(cost.mileageCost());
-    return Value(cost.fixedCost());
-}
-
 Value quantityOf(const DXCost& cost) {
-    if (cost.costTypeIsTime()) return Value(int64_t(cost.timeInSeconds()));
-    if (cost.costTypeIsProduct()) return Value(cost.quantityOfProduct());
-    if (cost.costTypeIsDistance()) return Value(cost.milesTraveled());
-    return Value();
+    auto field = quantityFieldOf(cost.costType());
+    return field ? cost.valueForKey(field->key) : Value();
 }
 
 }  // namespace
@@ -138,33 +132,15 @@ bool ExpenseTableModel::setData(const QModelIndex& index, const QVariant& value,
         return true;
     }
     case Rate: {
-        auto parsed = formatters_.parse(FieldKind::Currency, text);
-        if (!parsed || !parsed->decimalValue()) return false;
-        const Decimal& d = *parsed->decimalValue();
-        if (e->costTypeIsTime())
-            e->setHourlyRate(d);
-        else if (e->costTypeIsProduct())
-            e->setProductCost(d);
-        else if (e->costTypeIsDistance())
-            e->setMileageCost(d);
-        else
-            e->setFixedCost(d);
-        return true;
+        const CostField field = rateField(*e);
+        auto parsed = formatters_.parse(field.kind, text);
+        return parsed && writeCostField(*e, field.key, *parsed);
     }
     case Quantity: {
-        auto parsed = formatters_.parse(quantityKind(*e), text);
-        if (!parsed) return false;
-        if (e->costTypeIsTime()) {
-            e->setTimeInSeconds(static_cast<int32_t>(parsed->toInteger().value_or(0)));
-        } else if (auto d = parsed->decimalValue()) {
-            if (e->costTypeIsProduct())
-                e->setQuantityOfProduct(*d);
-            else
-                e->setMilesTraveled(*d);
-        } else {
-            return false;
-        }
-        return true;
+        auto field = quantityFieldOf(e->costType());
+        if (!field) return false;
+        auto parsed = formatters_.parse(field->kind, text);
+        return parsed && writeCostField(*e, field->key, *parsed);
     }
     case Note: e->setNote(text.isEmpty() ? std::nullopt : std::optional(toStdString(text))); return true;
     }

@@ -6,13 +6,13 @@
 #include "model/DXCost.h"
 #include "widgets/FormattedItemDelegate.h"
 #include "widgets/Formatters.h"
+#include "models/CostFields.h"
+#include "widgets/CostTypeDelegate.h"
 #include "widgets/LineItemDelegate.h"
 
 namespace vantalo {
 
 namespace {
-
-const char* const costTypeNames[] = {costtext::fixed, costtext::time, costtext::product, costtext::distance};
 
 QString quantityCaption(int32_t type) {
     switch (type) {
@@ -45,22 +45,16 @@ int LineItemTableModel::columnCount(const QModelIndex& parent) const { return pa
 
 std::optional<LineItemTableModel::Field> LineItemTableModel::fieldAt(const DXInvoiceLineItem& row, int column) const {
     const int32_t type = row.costType();
+    auto asField = [](std::optional<CostField> f) -> std::optional<Field> {
+        if (!f) return std::nullopt;
+        return Field{f->key, int(f->kind)};
+    };
     switch (column) {
     case Date: return Field{"datePerformed", int(FieldKind::Date)};
     case Description: return Field{"lineItemDescription", int(FieldKind::Text)};
-    case Quantity:
-        if (type == costtype::time) return Field{"timeInSeconds", int(FieldKind::Hours)};
-        if (type == costtype::product) return Field{"quantityOfProduct", int(FieldKind::Decimal)};
-        if (type == costtype::distance) return Field{"milesTraveled", int(FieldKind::Decimal)};
-        return std::nullopt;
-    case Rate:
-        if (type == costtype::time) return Field{"hourlyRate", int(FieldKind::Currency)};
-        if (type == costtype::product) return Field{"productCost", int(FieldKind::Currency)};
-        if (type == costtype::distance) return Field{"mileageCost", int(FieldKind::Currency)};
-        return std::nullopt;
-    case Cost:
-        if (type == costtype::fixed) return Field{"fixedCost", int(FieldKind::Currency)};
-        return std::nullopt;
+    case Quantity: return asField(quantityFieldOf(type));
+    case Rate: return asField(rateFieldOf(type));
+    case Cost: return type == costtype::fixed ? asField(fixedCostField) : std::nullopt;
     }
     return std::nullopt;
 }
@@ -71,20 +65,8 @@ bool LineItemTableModel::write(DXInvoiceLineItem& row, const char* key, const Va
         row.setDatePerformed(value.dateValue() ? std::optional(*value.dateValue()) : std::nullopt);
     } else if (k == "lineItemDescription") {
         row.setLineItemDescription(value.textValue() ? std::optional(*value.textValue()) : std::nullopt);
-    } else if (k == "timeInSeconds") {
-        auto seconds = value.toInteger();
-        if (!seconds || *seconds < INT32_MIN || *seconds > INT32_MAX) return false;
-        row.setTimeInSeconds(static_cast<int32_t>(*seconds));
     } else {
-        auto d = value.toDecimal();
-        if (!d) return false;
-        if (k == "quantityOfProduct") row.setQuantityOfProduct(*d);
-        else if (k == "milesTraveled") row.setMilesTraveled(*d);
-        else if (k == "hourlyRate") row.setHourlyRate(*d);
-        else if (k == "productCost") row.setProductCost(*d);
-        else if (k == "mileageCost") row.setMileageCost(*d);
-        else if (k == "fixedCost") row.setFixedCost(*d);
-        else return false;
+        return writeCostField(row, k, value);
     }
     return true;
 }
@@ -132,11 +114,7 @@ QVariant LineItemTableModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     if (role == ChoicesRole) {
-        if (column == Type) {
-            QStringList names;
-            for (const char* name : costTypeNames) names << tr(name);
-            return names;
-        }
+        if (column == Type) return costTypeChoices();
         if (column == Category && expenseCategories) {
             QStringList names{tr("None")};
             for (const auto& [uuid, name] : expenseCategories()) names << toQString(name);

@@ -20,6 +20,8 @@ std::shared_ptr<DXReport> ReportListModel::reportAt(int row) const {
 QVariant ReportListModel::data(const QModelIndex& index, int role) const {
     auto report = reportAt(index.row());
     if (!report || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)) return {};
+    // Named after its template and dates, or, with that switched off, after its template alone.
+    if (!report->shouldDeriveName() && report->reportName()) return toQString(*report->reportName());
     return toQString(report->derivedName());
 }
 

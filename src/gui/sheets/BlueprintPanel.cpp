@@ -17,7 +17,9 @@
 #include "model/DXExpenseCategory.h"
 #include "models/LineItemTableModel.h"
 #include "platform/UserInterface.h"
+#include "sheets/LineItemTable.h"
 #include "widgets/LineItemDelegate.h"
+#include "widgets/RecordTable.h"
 
 namespace vantalo {
 
@@ -66,28 +68,10 @@ BlueprintPanel::BlueprintPanel(AppController& app, const Formatters& formatters,
 
     model_ = new BlueprintDragModel(formatters, this);
     model_->source = [this] { return asRecords(controller_.shownLineItemBlueprints()); };
-    model_->expenseCategories = [this] {
-        std::vector<std::pair<std::string, std::string>> list;
-        for (const auto& c : app_.expenseController().expenseCategoriesOfActiveBusiness())
-            list.emplace_back(c->uuid(), c->name().value_or(""));
-        return list;
-    };
-    table_ = new QTableView(this);
-    table_->setObjectName("blueprintTable");
-    table_->setAccessibleName(tr("Blueprints"));
-    table_->setModel(model_);
-    table_->setItemDelegate(new LineItemDelegate(formatters, table_));
-    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                            QAbstractItemView::AnyKeyPressed);
+    table_ = makeLineItemTable(this, "blueprintTable", tr("Blueprints"), model_, app_, formatters);
     table_->setDragEnabled(true);
     table_->setDragDropMode(QAbstractItemView::DragOnly);
     table_->setDefaultDropAction(Qt::CopyAction);
-    table_->verticalHeader()->hide();
-    table_->setAlternatingRowColors(true);
-    table_->setWordWrap(false);
-    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    table_->horizontalHeader()->setSectionResizeMode(LineItemTableModel::Description, QHeaderView::Stretch);
     // A blueprint has no date of its own, no invoice taxes and no note column.
     for (int c : {LineItemTableModel::Date, LineItemTableModel::Taxable1, LineItemTableModel::Taxable2,
                   LineItemTableModel::Note})
@@ -161,22 +145,13 @@ void BlueprintPanel::controllerChanged(std::string_view what) {
 
 void BlueprintPanel::takeSelectionFromTable() {
     if (syncing_) return;
-    controller_.selectedBlueprints.clear();
-    QModelIndexList rows = table_->selectionModel()->selectedRows();
-    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
-    for (const QModelIndex& i : rows)
-        if (auto row = model_->lineItemAt(i.row())) controller_.selectedBlueprints.push_back(row);
+    controller_.selectedBlueprints = selectedRecords<DXInvoiceLineItem>(table_, model_);
     updateButtons();
 }
 
 void BlueprintPanel::showControllerSelection() {
     syncing_ = true;
-    QItemSelection selection;
-    for (const auto& row : controller_.selectedBlueprints) {
-        int r = model_->rowOf(row.get());
-        if (r >= 0) selection.select(model_->index(r, 0), model_->index(r, LineItemTableModel::ColumnCount - 1));
-    }
-    table_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    selectRecords(table_, model_, controller_.selectedBlueprints);
     syncing_ = false;
     updateButtons();
 }

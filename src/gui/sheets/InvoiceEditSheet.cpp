@@ -25,8 +25,10 @@
 #include "models/LineItemTableModel.h"
 #include "sheets/BlueprintPanel.h"
 #include "widgets/FormattedLineEdit.h"
+#include "sheets/LineItemTable.h"
 #include "widgets/LineItemDelegate.h"
 #include "widgets/RecordForm.h"
+#include "widgets/RecordTable.h"
 
 namespace vantalo {
 
@@ -87,26 +89,9 @@ InvoiceEditSheet::InvoiceEditSheet(AppController& app, const Formatters& formatt
             for (const auto& row : invoice_->lineItemsOrderedByDateAndDescription()) rows.push_back(row);
         return rows;
     };
-    model_->expenseCategories = [this] {
-        std::vector<std::pair<std::string, std::string>> list;
-        for (const auto& c : app_.expenseController().expenseCategoriesOfActiveBusiness())
-            list.emplace_back(c->uuid(), c->name().value_or(""));
-        return list;
-    };
-    table_ = new QTableView(this);
-    table_->setObjectName("lineItemTable");
-    table_->setAccessibleName(tr("Line items"));
-    table_->setModel(model_);
-    auto* delegate = new LineItemDelegate(formatters, table_);
-    table_->setItemDelegate(delegate);
-    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                            QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
-    table_->verticalHeader()->hide();
-    table_->setAlternatingRowColors(true);
-    table_->setWordWrap(false);
-    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    table_->horizontalHeader()->setSectionResizeMode(LineItemTableModel::Description, QHeaderView::Stretch);
+    table_ = makeLineItemTable(this, "lineItemTable", tr("Line items"), model_, app_, formatters);
+    LineItemDelegate* delegate = lineItemDelegateOf(table_);
+    table_->setEditTriggers(table_->editTriggers() | QAbstractItemView::SelectedClicked);
     // Blueprints dropped from their panel are added like the panel's add button does.
     table_->setAcceptDrops(true);
     table_->viewport()->setAcceptDrops(true);
@@ -194,6 +179,12 @@ InvoiceEditSheet::InvoiceEditSheet(AppController& app, const Formatters& formatt
     resize(em * 130, fontMetrics().height() * 36);
 }
 
+InvoiceEditSheet::~InvoiceEditSheet() {
+    // A cell editor closing while the sheet's widgets go still reports its draft;
+    // the sheet is no longer there to show it.
+    table_->itemDelegate()->disconnect(this);
+}
+
 void InvoiceEditSheet::openFor(const std::shared_ptr<DXInvoice>& invoice) {
     const bool another = invoice != invoice_;
     invoice_ = invoice;
@@ -221,12 +212,7 @@ void InvoiceEditSheet::refresh() {
     model_->resync();
     model_->redrawAll();
     // The controller's selected rows, as the table shows them.
-    QItemSelection selection;
-    for (const auto& row : controller_.selectedLineItems) {
-        int r = model_->rowOf(row.get());
-        if (r >= 0) selection.select(model_->index(r, 0), model_->index(r, LineItemTableModel::ColumnCount - 1));
-    }
-    table_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    selectRecords(table_, model_, controller_.selectedLineItems);
     syncing_ = false;
     updateColumns();
     showTotals(invoice_);
@@ -267,11 +253,7 @@ void InvoiceEditSheet::showTotals(const std::shared_ptr<DXInvoice>& invoice) {
 
 void InvoiceEditSheet::takeSelectionFromTable() {
     if (syncing_) return;
-    controller_.selectedLineItems.clear();
-    QModelIndexList rows = table_->selectionModel()->selectedRows();
-    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
-    for (const QModelIndex& i : rows)
-        if (auto row = model_->lineItemAt(i.row())) controller_.selectedLineItems.push_back(row);
+    controller_.selectedLineItems = selectedRecords<DXInvoiceLineItem>(table_, model_);
     deleteButton_->setEnabled(!controller_.selectedLineItems.empty());
 }
 

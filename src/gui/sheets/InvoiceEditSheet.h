@@ -27,6 +27,7 @@ class InvoiceEditSheet : public QDialog {
     Q_OBJECT
 public:
     InvoiceEditSheet(AppController& app, const Formatters& formatters, QWidget* parent = nullptr);
+    ~InvoiceEditSheet() override;
 
     void openFor(const std::shared_ptr<DXInvoice>& invoice);
     void refresh();

@@ -44,7 +44,8 @@ void RenumberSheet::accept() {
     }
     std::optional<int64_t> start;
     if (!start_->text().isEmpty()) start = start_->text().toLongLong();
-    app_.companyController().regenerateInvoiceNumbers(start);
+    // Refused or declined: the sheet stays open for another number or Cancel.
+    if (!app_.companyController().regenerateInvoiceNumbers(start)) return;
     QDialog::accept();
 }
 

@@ -129,23 +129,16 @@ void ExpensesView::updateTotal() {
 
 void ExpensesView::takeSelectionFromTable() {
     if (syncing_) return;
-    controller_.selectedExpenses.clear();
-    QModelIndexList rows = table_->selectionModel()->selectedRows();
-    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
-    for (const QModelIndex& i : rows)
-        if (auto e = model_->expenseAt(i.row())) controller_.selectedExpenses.push_back(e);
+    controller_.selectedExpenses = selectedRecords<DXExpense>(table_, model_);
     deleteButton_->setEnabled(!controller_.selectedExpenses.empty());
 }
 
 void ExpensesView::showControllerSelection() {
     syncing_ = true;
-    QItemSelection selection;
-    for (const auto& e : controller_.selectedExpenses) {
-        int row = model_->rowOf(e.get());
-        if (row >= 0) selection.select(model_->index(row, 0), model_->index(row, ExpenseTableModel::ColumnCount - 1));
-    }
-    table_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-    if (!selection.isEmpty()) table_->scrollTo(selection.indexes().first());
+    selectRecords(table_, model_, controller_.selectedExpenses);
+    if (!controller_.selectedExpenses.empty())
+        if (int row = model_->rowOf(controller_.selectedExpenses.front().get()); row >= 0)
+            table_->scrollTo(model_->index(row, 0));
     syncing_ = false;
     deleteButton_->setEnabled(!controller_.selectedExpenses.empty());
 }

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPdfDocument>
+#include <QPdfDocumentRenderOptions>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QShowEvent>
@@ -21,6 +22,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "DesktopChooser.h"
 #include "app/AppController.h"
@@ -44,6 +46,9 @@ namespace vantalo {
 namespace {
 // How long typing may pause before a stale PDF is printed again.
 constexpr int renderDelayMs = 150;
+// Print quality for an invoice page, and how many pixels are drawn at a time.
+constexpr qreal kPrintDotsPerInch = 300;
+constexpr int kPrintBandPixels = 4 * 1024 * 1024;
 }  // namespace
 
 InvoicesView::InvoicesView(AppController& app, const Formatters& formatters, DesktopChooser& chooser,
@@ -86,7 +91,8 @@ InvoicesView::InvoicesView(AppController& app, const Formatters& formatters, Des
 
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &InvoicesView::takeSelectionFromTable);
-    connect(table_, &QTableView::doubleClicked, this, [this] { controller_.editSelectedInvoice(); });
+    // A double click or Return on a row opens it.
+    connect(table_, &QTableView::activated, this, [this] { controller_.editSelectedInvoice(); });
     connect(table_, &QWidget::customContextMenuRequested, this, &InvoicesView::showContextMenu);
     connect(pdf_, &InvoicePdfPane::themeChosen, this, [this](const QString& name) {
         auto invoice = controller_.selectedInvoice();
@@ -95,7 +101,9 @@ InvoicesView::InvoicesView(AppController& app, const Formatters& formatters, Des
         controller_.makeFreshPDFRepForSelectedInvoice();
     });
     connect(pdf_, &InvoicePdfPane::rebuildRequested, this, [this] { controller_.makeFreshPDFRepForSelectedInvoice(); });
-    controller_.performPublishAction = [this](PublishFollowUp action) { publishActionRequested(action); };
+    controller_.performPublishAction = [this](PublishFollowUp action, const std::shared_ptr<DXInvoice>& invoice) {
+        publishActionRequested(action, invoice);
+    };
     refresh();
 }
 
@@ -118,6 +126,20 @@ void InvoicesView::buildActions() {
     QAction* blueprints = make(tr("Blueprints"), "view-list-details", "showBlueprintsAction", [this] {
         showBlueprintPanel();
     });
+    // The window already binds New (Ctrl+N), Print (Ctrl+P) and Delete; these keys work
+    // while the invoice list (or the PDF beside it) has the focus.
+    const std::pair<QAction*, QKeySequence> keys[] = {
+        {edit, QKeySequence(Qt::CTRL | Qt::Key_E)},
+        {duplicate, QKeySequence(Qt::CTRL | Qt::Key_D)},
+        {publish, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)},
+        {payment, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M)},
+        {rebuild, QKeySequence(Qt::CTRL | Qt::Key_R)},
+    };
+    for (const auto& [a, key] : keys) {
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(a);
+    }
     newInvoice->setToolTip(tr("A new invoice for the selected client"));
     publish->setToolTip(tr("Book the invoice for the client and send it"));
     blueprints->setToolTip(tr("Line items kept for reuse"));
@@ -129,6 +151,13 @@ void InvoicesView::buildActions() {
     followUps_->addAction(make(tr("Preview"), "document-preview", "previewInvoiceAction", [this] { preview(); }));
     followUps_->addAction(make(tr("Save as PDF\u2026"), "document-save-as", "saveInvoiceAction", [this] { saveToDisk(); }));
     followUps_->addAction(make(tr("E-mail to Client"), "mail-message-new", "emailInvoiceAction", [this] { email(); }));
+    for (const auto& [name, key] : {std::pair{"saveInvoiceAction", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+                                    std::pair{"emailInvoiceAction", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)}}) {
+        QAction* a = action(name);
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(a);
+    }
 
     for (QAction* a : {newInvoice, edit, duplicate, publish, payment}) toolbar_->addAction(a);
     auto* followButton = new QToolButton(toolbar_);
@@ -258,11 +287,7 @@ void InvoicesView::controllerChanged(std::string_view what) {
 
 void InvoicesView::takeSelectionFromTable() {
     if (syncing_) return;
-    std::vector<std::shared_ptr<DXInvoice>> selection;
-    QModelIndexList rows = table_->selectionModel()->selectedRows();
-    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
-    for (const QModelIndex& i : rows)
-        if (auto invoice = model_->invoiceAt(i.row())) selection.push_back(invoice);
+    std::vector<std::shared_ptr<DXInvoice>> selection = selectedRecords<DXInvoice>(table_, model_);
     // The current row is the one the person clicked last: it is the selected invoice.
     if (auto current = model_->invoiceAt(table_->currentIndex().row());
         current && selection.size() > 1 && std::find(selection.begin(), selection.end(), current) != selection.end()) {
@@ -280,12 +305,7 @@ void InvoicesView::takeSelectionFromTable() {
 void InvoicesView::showControllerSelection() {
     const bool wasSyncing = syncing_;
     syncing_ = true;
-    QItemSelection selection;
-    for (const auto& invoice : controller_.selectedInvoices()) {
-        int row = model_->rowOf(invoice.get());
-        if (row >= 0) selection.select(model_->index(row, 0), model_->index(row, InvoiceTableModel::ColumnCount - 1));
-    }
-    table_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    selectRecords(table_, model_, controller_.selectedInvoices());
     if (auto invoice = controller_.selectedInvoice()) {
         int row = model_->rowOf(invoice.get());
         if (row >= 0) {
@@ -340,33 +360,57 @@ void InvoicesView::render() {
     if (renderAgain_) scheduleRendering();
 }
 
-void InvoicesView::publishActionRequested(PublishFollowUp action) {
+void InvoicesView::publishActionRequested(PublishFollowUp action, const std::shared_ptr<DXInvoice>& invoice) {
+    if (!invoice) return;
     switch (action) {
-    case PublishFollowUp::Print: QTimer::singleShot(2000, this, [this] { print(); }); break;
-    case PublishFollowUp::Preview: preview(); break;
-    case PublishFollowUp::Save: saveToDisk(); break;
-    case PublishFollowUp::Email: email(); break;
+    case PublishFollowUp::Print: {
+        // The print dialog waits until the PDF has been seen; it prints the published
+        // invoice, whichever is selected by then, and nothing once that one is deleted.
+        std::weak_ptr<DXInvoice> published = invoice;
+        QTimer::singleShot(2000, this, [this, published] {
+            if (auto i = published.lock(); i && !i->deletedOn()) print(*i);
+        });
+        break;
+    }
+    case PublishFollowUp::Preview: preview(*invoice); break;
+    case PublishFollowUp::Save: saveToDisk(*invoice); break;
+    case PublishFollowUp::Email: controller_.emailClient(invoice); break;
     case PublishFollowUp::None: break;
     }
 }
 
 void InvoicesView::print() {
     auto invoice = controller_.selectedInvoice();
-    if (!invoice || !invoice->pdfRepresentation()) return ui_.beep();
+    if (!invoice) return ui_.beep();
+    print(*invoice);
+}
+
+void InvoicesView::print(const DXInvoice& invoice) {
+    if (!invoice.pdfRepresentation()) return ui_.beep();
+    const Bytes& pdf = *invoice.pdfRepresentation();
     QPdfDocument document;
     QBuffer buffer;
-    buffer.setData(QByteArray(reinterpret_cast<const char*>(invoice->pdfRepresentation()->data()),
-                              qsizetype(invoice->pdfRepresentation()->size())));
+    buffer.setData(QByteArray(reinterpret_cast<const char*>(pdf.data()), qsizetype(pdf.size())));
     buffer.open(QIODevice::ReadOnly);
     document.load(&buffer);
     if (document.status() != QPdfDocument::Status::Ready || document.pageCount() == 0) return ui_.beep();
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(toQString(recommendedFilenameForPDF(*invoice)));
+    printer.setDocName(toQString(recommendedFilenameForPDF(invoice)));
     printer.setFullPage(true);
     printer.setPageSize(QPageSize(document.pagePointSize(0), QPageSize::Point));
-    QPrintDialog dialog(&printer, window());
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-    if (dialog.exec() != QDialog::Accepted) return;
+    if (askForPrinter) {
+        if (!askForPrinter(printer)) return;
+    } else {
+        QPrintDialog dialog(&printer, window());
+        dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+        if (dialog.exec() != QDialog::Accepted) return;
+    }
+    if (QString failure = printPages(document, printer); !failure.isEmpty())
+        ui_.runAlert({toStdString(tr("The invoice could not be printed.")), toStdString(failure), {"OK"}, false,
+                      Alert::Style::Critical});
+}
+
+QString InvoicesView::printPages(QPdfDocument& document, QPrinter& printer) {
     QPainter painter;
     int first = 0, last = document.pageCount() - 1;
     if (printer.printRange() == QPrinter::PageRange) {
@@ -377,26 +421,56 @@ void InvoicesView::print() {
         // Each page at its own size, not fitted to the printer's paper.
         const QSizeF points = document.pagePointSize(page);
         printer.setPageSize(QPageSize(points, QPageSize::Point));
-        if (page == first ? !painter.begin(&printer) : !printer.newPage()) return;
-        const qreal scale = printer.resolution() / 72.0;
-        const QSize pixels(int(points.width() * scale), int(points.height() * scale));
-        painter.drawImage(QRect(QPoint(0, 0), pixels), document.render(page, pixels));
+        if (page == first ? !painter.begin(&printer) : !printer.newPage())
+            return tr("The printer did not accept page %1.").arg(page + 1);
+        // A printer's full resolution (often 1200 dpi) would make each page a bitmap
+        // of half a gigabyte; the page is drawn at no more than print quality, in bands.
+        const qreal printerScale = printer.resolution() / 72.0;
+        const qreal scale = std::min(printerScale, kPrintDotsPerInch / 72.0);
+        const QSize pixels(qRound(points.width() * scale), qRound(points.height() * scale));
+        const int bandHeight = std::max(1, kPrintBandPixels / std::max(1, pixels.width()));
+        painter.save();
+        painter.scale(printerScale / scale, printerScale / scale);
+        for (int top = 0; top < pixels.height(); top += bandHeight) {
+            const int height = std::min(bandHeight, pixels.height() - top);
+            QPdfDocumentRenderOptions options;
+            options.setScaledClipRect(QRect(0, top, pixels.width(), height));
+            options.setScaledSize(pixels);
+            const QImage band = document.render(page, QSize(pixels.width(), height), options);
+            if (band.isNull()) {
+                painter.restore();
+                painter.end();
+                return tr("Page %1 could not be drawn.").arg(page + 1);
+            }
+            painter.drawImage(QPoint(0, top), band);
+        }
+        painter.restore();
     }
-    painter.end();
+    if (!painter.end()) return tr("The printer did not finish the document.");
+    return {};
 }
 
 void InvoicesView::preview() {
-    if (!controller_.selectedInvoice()) return;
-    if (auto path = controller_.openInPreview()) chooser_.openFile(*path);
+    if (auto invoice = controller_.selectedInvoice()) preview(*invoice);
+}
+
+void InvoicesView::preview(const DXInvoice& invoice) {
+    if (auto path = controller_.openInPreview(invoice)) chooser_.openFile(*path);
 }
 
 void InvoicesView::saveToDisk() {
-    auto invoice = controller_.selectedInvoice();
-    if (!invoice) return;
-    if (!invoice->pdfRepresentation()) return ui_.beep();
-    const std::string start = app_.services().paths.documentsFolder() + "/" + recommendedFilenameForPDF(*invoice);
+    if (auto invoice = controller_.selectedInvoice()) saveToDisk(*invoice);
+}
+
+void InvoicesView::saveToDisk(const DXInvoice& invoice) {
+    if (!invoice.pdfRepresentation()) return ui_.beep();
+    const std::string start = app_.services().paths.documentsFolder() + "/" + recommendedFilenameForPDF(invoice);
     auto path = chooser_.chooseFileToSave(tr("Save Invoice").toStdString(), start);
-    if (path && !controller_.saveToDisk(*path)) ui_.beep();
+    if (!path) return;
+    std::string error;
+    if (!controller_.saveToDisk(invoice, *path, &error))
+        ui_.runAlert({toStdString(tr("The invoice could not be saved as PDF.")), error, {"OK"}, false,
+                      Alert::Style::Critical});
 }
 
 void InvoicesView::email() { controller_.emailClient(); }

@@ -2,9 +2,12 @@
 
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string_view>
 
 class QAction;
+class QPdfDocument;
+class QPrinter;
 class QLabel;
 class QMenu;
 class QSplitter;
@@ -15,6 +18,7 @@ class QToolBar;
 namespace vantalo {
 
 enum class PublishFollowUp;
+class DXInvoice;
 class AppController;
 class BlueprintPanel;
 class DesktopChooser;
@@ -43,11 +47,16 @@ public:
     // Shows the records again (after undo, a client switch).
     void refresh();
 
-    // The follow-ups on the selected invoice's PDF.
+    // The follow-ups on the selected invoice's PDF, or on a given invoice's.
     void print();
+    void print(const DXInvoice& invoice);
     void preview();
+    void preview(const DXInvoice& invoice);
     void saveToDisk();
+    void saveToDisk(const DXInvoice& invoice);
     void email();
+    // Stands in for the print dialog when set (tests): false cancels.
+    std::function<bool(QPrinter& printer)> askForPrinter;
 
     QTableView* table() const { return table_; }
     InvoiceTableModel* model() const { return model_; }
@@ -80,7 +89,9 @@ private:
     void scheduleRendering();
     void render();
     void showContextMenu(const QPoint& pos);
-    void publishActionRequested(PublishFollowUp action);
+    void publishActionRequested(PublishFollowUp action, const std::shared_ptr<DXInvoice>& invoice);
+    // Draws the chosen pages; what went wrong, or empty.
+    QString printPages(QPdfDocument& document, QPrinter& printer);
     void showBlueprintPanel();
     void placeBlueprintPanel();
 

@@ -18,6 +18,7 @@ QWidget* ChoiceItemDelegate::createEditor(QWidget* parent, const QStyleOptionVie
     auto* box = new QComboBox(parent);
     box->addItems(choices.toStringList());
     box->setFrame(false);
+    box->setAccessibleName(index.model()->headerData(index.column(), Qt::Horizontal).toString());
     // A choice commits at once, as a popup button in a table does.
     connect(box, &QComboBox::activated, this, [this, box] {
         emit const_cast<ChoiceItemDelegate*>(this)->commitData(box);
@@ -36,7 +37,8 @@ void ChoiceItemDelegate::setEditorData(QWidget* editor, const QModelIndex& index
 
 void ChoiceItemDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
     if (auto* box = qobject_cast<QComboBox*>(editor)) {
-        model->setData(index, box->currentIndex(), Qt::EditRole);
+        // The same choice again is no edit (and no undo step).
+        if (box->currentIndex() != index.data(Qt::EditRole).toInt()) model->setData(index, box->currentIndex(), Qt::EditRole);
         return;
     }
     FormattedItemDelegate::setModelData(editor, model, index);

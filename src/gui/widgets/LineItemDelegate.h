@@ -3,7 +3,6 @@
 #include <QPersistentModelIndex>
 
 #include "widgets/CostTypeDelegate.h"
-#include "widgets/FormattedItemDelegate.h"
 
 namespace vantalo {
 
@@ -15,10 +14,10 @@ inline constexpr int MultiLineRole = Qt::UserRole + 42;
 // The line-item table's cells: typed values through the formatters, choices in a
 // popup, notes over several lines. Says what is being typed before it is
 // committed, so totals can follow the keys.
-class LineItemDelegate : public FormattedItemDelegate {
+class LineItemDelegate : public ChoiceItemDelegate {
     Q_OBJECT
 public:
-    using FormattedItemDelegate::FormattedItemDelegate;
+    using ChoiceItemDelegate::ChoiceItemDelegate;
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;

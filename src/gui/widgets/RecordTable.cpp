@@ -12,12 +12,17 @@
 namespace vantalo {
 
 QTableView* makeRecordTable(QWidget* parent, const char* objectName, const QString& accessibleName,
-                            QAbstractItemModel* model, const Formatters& formatters, int stretchColumn) {
+                            QAbstractItemModel* model, const Formatters& formatters, int stretchColumn,
+                            QAbstractItemDelegate* delegate) {
     auto* table = new QTableView(parent);
     table->setObjectName(objectName);
     table->setAccessibleName(accessibleName);
     table->setModel(model);
-    table->setItemDelegate(new FormattedItemDelegate(formatters, table));
+    if (delegate)
+        delegate->setParent(table);
+    else
+        delegate = new FormattedItemDelegate(formatters, table);
+    table->setItemDelegate(delegate);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                            QAbstractItemView::AnyKeyPressed);
@@ -38,14 +43,21 @@ QTableView* makeRecordTable(QWidget* parent, const char* objectName, const QStri
     return table;
 }
 
+namespace {
+constexpr int kMeasuredRows = 100;
+}  // namespace
+
 int recordTableFullWidth(const QTableView* table) {
     const QAbstractItemModel* model = table->model();
     QStyleOptionViewItem option;
     option.initFrom(table);
     int width = 2 * table->frameWidth() + table->verticalScrollBar()->sizeHint().width();
+    // The rows a person sees first are measured, as the header does for its own
+    // fit: a client with years of invoices must not make the first show wait.
+    const int rows = std::min(model->rowCount(), kMeasuredRows);
     for (int column = 0; column < model->columnCount(); ++column) {
         int widest = table->horizontalHeader()->sectionSizeHint(column);
-        for (int row = 0; row < model->rowCount(); ++row)
+        for (int row = 0; row < rows; ++row)
             widest = std::max(widest, table->itemDelegate()->sizeHint(option, model->index(row, column)).width());
         // The grid line and the header's own margins beside the text.
         width += widest + (table->showGrid() ? 1 : 0) + table->fontMetrics().averageCharWidth();

@@ -1,9 +1,17 @@
 #pragma once
 
+#include <QItemSelection>
+#include <QItemSelectionModel>
 #include <QString>
+#include <QTableView>
+#include <algorithm>
+#include <memory>
+#include <vector>
 
+#include "models/RecordTableModel.h"
+
+class QAbstractItemDelegate;
 class QAbstractItemModel;
-class QTableView;
 class QWidget;
 
 namespace vantalo {
@@ -11,12 +19,36 @@ namespace vantalo {
 struct Formatters;
 
 // The table every record view shows: whole rows selected, cells edited through the
-// formatters, columns sized to their contents and one column taking the rest.
+// formatters (or through `delegate`, which the table takes), columns sized to their
+// contents and one column taking the rest.
 QTableView* makeRecordTable(QWidget* parent, const char* objectName, const QString& accessibleName,
-                            QAbstractItemModel* model, const Formatters& formatters, int stretchColumn);
+                            QAbstractItemModel* model, const Formatters& formatters, int stretchColumn,
+                            QAbstractItemDelegate* delegate = nullptr);
 
-// The width a table needs to show every column of its rows uncut, frame and
+// The width a table needs to show every column of its first rows uncut, frame and
 // vertical scroll bar included.
 int recordTableFullWidth(const QTableView* table);
+
+// The records of a table's selected rows, top to bottom.
+template <class T>
+std::vector<std::shared_ptr<T>> selectedRecords(const QTableView* table, const RecordTableModel* model) {
+    QModelIndexList rows = table->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    std::vector<std::shared_ptr<T>> records;
+    for (const QModelIndex& i : rows)
+        if (auto record = std::static_pointer_cast<T>(model->recordAt(i.row()))) records.push_back(std::move(record));
+    return records;
+}
+
+// Selects exactly the whole rows of these records (those the table shows).
+template <class Records>
+void selectRecords(QTableView* table, const RecordTableModel* model, const Records& records) {
+    QItemSelection selection;
+    const int lastColumn = model->columnCount() - 1;
+    for (const auto& record : records)
+        if (int row = model->rowOf(record.get()); row >= 0)
+            selection.select(model->index(row, 0), model->index(row, lastColumn));
+    table->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
 
 }  // namespace vantalo

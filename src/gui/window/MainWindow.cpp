@@ -119,6 +119,15 @@ MainWindow::MainWindow(AppController& app, QtUserInterface& ui, DesktopChooser& 
 }
 
 MainWindow::~MainWindow() {
+    // The controllers outlive the window: nothing of theirs may call into it from here on
+    // (a cell editor closing below still commits its value).
+    app_.companyController().onChange = nullptr;
+    app_.toDoViewController().onChange = nullptr;
+    app_.toDoViewController().showMainView = nullptr;
+    app_.transactionController().onChange = nullptr;
+    app_.expenseController().onChange = nullptr;
+    app_.invoiceController().onChange = nullptr;
+    app_.reportViewController().onChange = nullptr;
     // The views, sheets and editors hold references to formatters_ and router_, and a
     // closing cell editor still reports to its sheet: they go while those still exist,
     // not later in the base class's destructor.
@@ -547,6 +556,12 @@ void MainWindow::storeWindowState() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // The edit in progress belongs in the save that quitting makes.
+    if (!ui_.endEditing()) {
+        ui_.beep();
+        event->ignore();
+        return;
+    }
     storeWindowState();
     if (shouldClose && !shouldClose()) {
         event->ignore();

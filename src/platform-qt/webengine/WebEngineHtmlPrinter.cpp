@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <cstdlib>
@@ -27,6 +28,9 @@ struct WebEngineHtmlPrinter::Impl {
     DocumentPage* page = nullptr;
     QTemporaryDir folder{QDir::tempPath() + "/vantalo-print-XXXXXX"};
     int counter = 0;
+    // The page serves one document at a time; printing runs the event loop, so a
+    // second call (another view printing meanwhile) would cancel the first one's load.
+    bool busy = false;
 };
 
 void WebEngineHtmlPrinter::prepareProcess() {
@@ -46,6 +50,15 @@ WebEngineHtmlPrinter::~WebEngineHtmlPrinter() {
 
 PrintResult WebEngineHtmlPrinter::printToPDF(const HtmlDocument& document, const PageLayout& layout) {
     PrintResult result;
+    if (d_->busy) {
+        result.error = "another document is being printed";
+        return result;
+    }
+    d_->busy = true;
+    struct Release {
+        bool& busy;
+        ~Release() { busy = false; }
+    } release{d_->busy};
     if (!d_->folder.isValid()) {
         result.error = "no temporary folder for the document";
         return result;
@@ -79,14 +92,21 @@ PrintResult WebEngineHtmlPrinter::printToPDF(const HtmlDocument& document, const
         loop.quit();
     });
     bool loaded = false;
-    auto connection = QObject::connect(d_->page, &QWebEnginePage::loadFinished, &loop, [&](bool ok) {
-        loaded = ok;
-        loop.quit();
-    });
+    // Only this document's end counts: a load given up on earlier may still report.
+    const QUrl documentUrl = d_->page->document;
+    auto connection = QObject::connect(d_->page, &QWebEnginePage::loadingChanged, &loop,
+                                       [&](const QWebEngineLoadingInfo& info) {
+                                           if (info.url() != documentUrl ||
+                                               info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+                                               return;
+                                           loaded = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
+                                           loop.quit();
+                                       });
     timer.start(kTimeoutMilliseconds);
-    d_->page->load(d_->page->document);
+    d_->page->load(documentUrl);
     loop.exec();
     QObject::disconnect(connection);
+    if (timedOut) d_->page->triggerAction(QWebEnginePage::Stop);
 
     if (!timedOut && loaded) {
         const QPageSize size(layout.paper == PageLayout::Paper::Letter ? QPageSize::Letter : QPageSize::A4);

@@ -13,7 +13,8 @@ namespace vantalo {
 // `file:` ones among the document's readable paths (and inline `data:`).
 //
 // Needs a QGuiApplication (or QApplication) on the calling thread, made after
-// prepareProcess(). printToPDF runs a local event loop until the PDF is made.
+// prepareProcess(). printToPDF runs a local event loop until the PDF is made; a
+// call made from that loop while one is printing is refused with an error.
 class WebEngineHtmlPrinter : public HtmlPrinter {
 public:
     // Call before the application object exists: shared GL contexts, and the

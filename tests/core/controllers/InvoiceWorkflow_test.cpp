@@ -202,6 +202,36 @@ TEST_F(InvoiceWorkflowTest, PublishingBooksOneChargeAndOneExpensePerExpenseRow) 
     EXPECT_EQ(booked.size(), 2u);
 }
 
+TEST_F(InvoiceWorkflowTest, APublishFollowUpBelongsToItsInvoiceAndIsDroppedWhenItCannotRun) {
+    std::vector<std::string> ran;
+    invoices().performPublishAction = [&](PublishFollowUp a, const std::shared_ptr<DXInvoice>& i) {
+        ran.push_back(std::string(publishFollowUpName(a)) + " " + *i->invoiceNumber());
+    };
+    auto other = newInvoice({"5"});
+    auto published = newInvoice({"10"});
+
+    // Another invoice selected before the PDF is made: the follow-up never runs, not
+    // on that one and not later on the published one.
+    publish(PublishFollowUp::Save);
+    invoices().setSelectedInvoices({other});
+    EXPECT_EQ(invoices().publishActionToPerformAfterPDFGeneration, PublishFollowUp::None);
+    EXPECT_FALSE(invoices().publishActionInvoice);
+
+    // The PDF cannot be made (no printer here): the person is told, and nothing waits
+    // for a later PDF.
+    auto third = newInvoice({"20"});
+    publish(PublishFollowUp::Email);
+    ui.alerts.clear();
+    EXPECT_FALSE(invoices().generatePDFfileForInvoice());
+    ASSERT_EQ(ui.alerts.size(), 1u);
+    EXPECT_EQ(ui.alerts[0].messageText, "The PDF of invoice " + *third->invoiceNumber() + " could not be made.");
+    EXPECT_NE(ui.alerts[0].informativeText.find("\"Email\" was not done"), std::string::npos)
+        << ui.alerts[0].informativeText;
+    EXPECT_EQ(invoices().publishActionToPerformAfterPDFGeneration, PublishFollowUp::None);
+    EXPECT_TRUE(ran.empty());
+    EXPECT_TRUE(mail.requests.empty());
+}
+
 TEST_F(InvoiceWorkflowTest, PublishingAPublishedOrPaidInvoiceOnlyOffersTheFollowUps) {
     std::vector<std::string> shown;
     invoices().onChange = [&](std::string_view what) { shown.emplace_back(what); };

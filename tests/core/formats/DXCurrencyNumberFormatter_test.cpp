@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 using namespace vantalo;
 
 namespace {
@@ -35,10 +38,13 @@ TEST(DXCurrencyNumberFormatterTest, DisplaysInTheLocalesCurrencyStyle) {
         {"hi_IN@numbers=deva", "0", "₹०.००"},
         {"hi_IN@numbers=deva", "1", "₹१.००"},
     };
-    for (const auto& c : cases) {
-        DXCurrencyNumberFormatter formatter(FormatterLocale::of(c.locale));
-        EXPECT_EQ(formatter.stringFromDecimal(D(c.value)), c.expected) << c.locale << " " << c.value;
-    }
+    // One formatter per locale asked every amount twice over, as a report asks it.
+    std::map<std::string, DXCurrencyNumberFormatter> formatters;
+    for (int round = 0; round < 2; ++round)
+        for (const auto& c : cases) {
+            auto& formatter = formatters.try_emplace(c.locale, FormatterLocale::of(c.locale)).first->second;
+            EXPECT_EQ(formatter.stringFromDecimal(D(c.value)), c.expected) << c.locale << " " << c.value;
+        }
 }
 
 struct ParseCase {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QBuffer>
+#include <QPrinter>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -46,6 +48,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Row = LineItemTableModel;
+using test::AlertAnswerer;
 
 // The application in a German locale on a fresh data folder, printing with the
 // real browser engine; the person's keys and clicks go to the real widgets.
@@ -338,6 +341,114 @@ TEST_F(InvoicesViewTest, ARefusedValueKeepsTheSheetOpenAndChangesNothing) {
     }
     QTest::mouseClick(sheet->findChild<QPushButton*>("doneButton"), Qt::LeftButton);
     EXPECT_FALSE(sheet->isVisible());
+}
+
+// A new invoice made through the view, its sheet closed and its PDF printed.
+std::shared_ptr<DXInvoice> newInvoiceWithPdf(DesktopApp& app, InvoicesView* view) {
+    view->action("newInvoiceAction")->trigger();
+    auto invoice = app.controller().invoiceController().selectedInvoice();
+    EXPECT_NE(invoice, nullptr);
+    QTest::mouseClick(view->editSheet()->findChild<QPushButton*>("doneButton"), Qt::LeftButton);
+    app.endEvent();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return invoice->pdfRepresentation() && !invoice->pdfRepresentationIsOld() && !view->isRendering(); },
+        90000));
+    return invoice;
+}
+
+void clickRow(QTableView* table, int row) {
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(row, 0)).center());
+}
+
+TEST_F(InvoicesViewTest, AFollowUpOfPublishingActsOnlyOnThePublishedInvoice) {
+    auto app = launched();
+    InvoicesView* view = app->window().invoicesView();
+    InvoiceViewController& invoices = app->controller().invoiceController();
+    clientInInvoicesView(*app);
+    auto first = newInvoiceWithPdf(*app, view);
+    auto published = newInvoiceWithPdf(*app, view);
+    const std::string saved = folder.file("saved.pdf");
+    chooser.fileToSave = saved;
+
+    // Publish with Save, then pick the other invoice before the PDF is made.
+    view->action("publishInvoiceAction")->trigger();
+    PublishSheet* publish = view->publishSheet();
+    publish->followUp()->setCurrentIndex(publish->followUp()->findData(int(PublishFollowUp::Save)));
+    QTest::mouseClick(publish->findChild<QPushButton*>("publishButton"), Qt::LeftButton);
+    clickRow(view->table(), view->model()->rowOf(first.get()));
+    ASSERT_EQ(invoices.selectedInvoice(), first);
+    QTest::qWait(400);
+    ASSERT_TRUE(waitForFreshPdf(view, first));
+    EXPECT_FALSE(fs::exists(saved)) << "the other invoice's PDF is not saved";
+
+    // Back on the published one, its fresh PDF does not save itself any more.
+    clickRow(view->table(), view->model()->rowOf(published.get()));
+    ASSERT_TRUE(waitForFreshPdf(view, published));
+    QTest::qWait(200);
+    EXPECT_FALSE(fs::exists(saved));
+}
+
+TEST_F(InvoicesViewTest, APdfThatCannotBeSavedOrPrintedSaysSoAndAPrintedPageShowsTheInvoice) {
+    auto app = launched();
+    InvoicesView* view = app->window().invoicesView();
+    clientInInvoicesView(*app);
+    auto invoice = newInvoiceWithPdf(*app, view);
+
+    chooser.fileToSave = folder.file("no such folder/invoice.pdf");
+    {
+        AlertAnswerer answers({{"OK"}});
+        view->action("saveInvoiceAction")->trigger();
+        ASSERT_EQ(answers.messages.size(), 1u);
+        EXPECT_EQ(answers.messages[0].toStdString(), "The invoice could not be saved as PDF.");
+    }
+
+    // Printed to a PDF file at the printer's full resolution: every page drawn whole,
+    // at print quality rather than as one giant bitmap.
+    const std::string printed = folder.file("printed.pdf");
+    view->askForPrinter = [&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(printed));
+        return true;
+    };
+    view->print();
+    ASSERT_TRUE(fs::exists(printed));
+    std::ifstream in(printed, std::ios::binary);
+    const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(test::pdfPageCount(bytes), test::pdfPageCount(*invoice->pdfRepresentation()));
+    EXPECT_LT(bytes.size(), 40u * 1024 * 1024);
+    auto darkRows = [](const Bytes& pdf) {
+        QPdfDocument document;
+        QBuffer buffer;
+        buffer.setData(QByteArray(reinterpret_cast<const char*>(pdf.data()), qsizetype(pdf.size())));
+        buffer.open(QIODevice::ReadOnly);
+        document.load(&buffer);
+        const QImage page = document.render(0, QSize(300, 424)).convertToFormat(QImage::Format_Grayscale8);
+        std::vector<bool> rows;
+        for (int y = 0; y < page.height(); ++y) {
+            bool dark = false;
+            for (int x = 0; x < page.width() && !dark; ++x) dark = qGray(page.pixel(x, y)) < 128;
+            rows.push_back(dark);
+        }
+        return rows;
+    };
+    const auto original = darkRows(*invoice->pdfRepresentation());
+    const auto paper = darkRows(bytes);
+    ASSERT_GT(std::count(original.begin(), original.end(), true), 10);
+    size_t differing = 0;
+    for (size_t y = 0; y < original.size() && y < paper.size(); ++y) differing += original[y] != paper[y];
+    EXPECT_LT(differing, original.size() / 20) << "the printed page looks like the invoice";
+
+    // The list by keys: Return opens the invoice, Ctrl+D duplicates it.
+    QApplication::setActiveWindow(&app->window());
+    view->table()->setFocus();
+    QTest::keyClick(view->table(), Qt::Key_Return);
+    ASSERT_TRUE(view->editSheet()->isVisible());
+    QTest::mouseClick(view->editSheet()->findChild<QPushButton*>("doneButton"), Qt::LeftButton);
+    app->endEvent();
+    QApplication::setActiveWindow(&app->window());
+    view->table()->setFocus();
+    QTest::keyClick(view->table(), Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(view->model()->rowCount(), 2);
 }
 
 }  // namespace

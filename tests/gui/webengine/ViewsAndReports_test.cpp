@@ -209,6 +209,19 @@ TEST_F(ViewsTest, ACategoryAndTwoExpensesMadeThroughTheWidgetsShowInTheExpensesP
     EXPECT_TRUE(html.contains(total)) << html.toStdString();
     EXPECT_EQ(reports->tabs()->currentIndex(), ReportsView::RenderedTab);
     EXPECT_EQ(reports->progressSheet(), nullptr) << "the progress sheet closes once the page is shown";
+
+    // Hours beyond what an expense can hold are refused, not wrapped into a negative cost.
+    clickToolbar(w, "Expenses");
+    ExpenseTableModel* expenses = view->model();
+    auto licence = expenses->expenseAt(1);
+    ASSERT_TRUE(expenses->setData(expenses->index(1, ExpenseTableModel::Type), 1, Qt::EditRole));
+    ASSERT_TRUE(licence->costTypeIsTime());
+    const QModelIndex hours = expenses->index(1, ExpenseTableModel::Quantity);
+    ASSERT_TRUE(expenses->setData(hours, "2:30", Qt::EditRole));
+    EXPECT_EQ(licence->timeInSeconds(), 9000);
+    EXPECT_FALSE(expenses->setData(hours, "600000", Qt::EditRole));
+    EXPECT_EQ(licence->timeInSeconds(), 9000);
+    EXPECT_GE(licence->cost(), Decimal(0));
 }
 
 TEST_F(ViewsTest, AUsedCategoryAndADefaultReportAreRefusedThroughTheSourceListButton) {
@@ -290,6 +303,19 @@ TEST_F(ViewsTest, MonthlyIncomeRunsOverTheDateRangeChosenInTheEditSheet) {
     c.undoManager().endEvent();
     c.undoManager().undo();
     EXPECT_FALSE(report->startDate());
+
+    // With naming after template and dates switched off in the sheet, the list shows
+    // the template's name alone.
+    sheet->editReport(report);
+    sheet->useDateRangeCheck()->setChecked(true);
+    sheet->deriveNameCheck()->setChecked(false);
+    EXPECT_EQ(sheet->derivedNameLabel()->text().toStdString(), "Monthly Income");
+    sheet->reject();
+    report->setShouldDeriveName(false);
+    report->setStartDate(ReportEditSheet::instantOfDay(QDate(2025, 3, 1)));
+    ReportListModel* list = w.sourceList()->reportModel();
+    EXPECT_EQ(list->data(list->index(list->rowOf(report.get()), 0), Qt::DisplayRole).toString().toStdString(),
+              "Monthly Income");
 }
 
 TEST_F(ViewsTest, TheReportViewRunsNoScriptAndLoadsOnlyItsTemplatesFiles) {

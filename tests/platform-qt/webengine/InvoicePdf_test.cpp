@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+
+#include <QTimer>
 
 #include "core/controllers/InvoiceSamples.h"
 #include "controllers/PageSetup.h"
@@ -175,7 +178,10 @@ TEST_F(InvoicePdfTest, AThemeReachesNeitherTheNetworkNorFilesOutsideItsFolder) {
 TEST_F(InvoicePdfTest, AStalePdfIsPrintedIntoTheCacheOnceAndThePendingActionRuns) {
     auto invoice = sample({{"Work", costtype::fixed, "10"}});
     std::vector<std::string> actions;
-    invoices().performPublishAction = [&](PublishFollowUp a) { actions.emplace_back(publishFollowUpName(a)); };
+    invoices().performPublishAction = [&](PublishFollowUp a, const std::shared_ptr<DXInvoice>& i) {
+        EXPECT_EQ(i, invoice);
+        actions.emplace_back(publishFollowUpName(a));
+    };
     publish(InvoiceViewController::PublishFollowUp::Save);
     ASSERT_TRUE(invoice->pdfRepresentationIsOld());
     EXPECT_TRUE(invoices().generatePDFfileForInvoice());
@@ -194,6 +200,28 @@ TEST_F(InvoicePdfTest, AStalePdfIsPrintedIntoTheCacheOnceAndThePendingActionRuns
     // Saving writes the PDF where the user chose.
     ASSERT_TRUE(invoices().saveToDisk(dir.file("saved.pdf")));
     EXPECT_TRUE(fs::exists(dir.file("saved.pdf")));
+}
+
+TEST_F(InvoicePdfTest, APdfPrintedWhileTheClientOrAPaymentChangesStaysOutOfDate) {
+    // Printing runs the event loop; what the person does meanwhile is not in that PDF.
+    struct Case {
+        const char* what;
+        std::function<void(DXInvoice&)> change;
+    } cases[] = {
+        {"client's address", [&](DXInvoice&) { command([&] { client->setAddressStreet(std::string("1 New Street")); }); }},
+        {"payment", [&](DXInvoice&) { pay(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto invoice = sample({{"Work", costtype::fixed, "10"}});
+        publish();
+        ASSERT_TRUE(invoice->pdfRepresentationIsOld());
+        QTimer::singleShot(0, [&] { c.change(*invoice); });
+        EXPECT_TRUE(invoices().generatePDFfileForInvoice()) << "the new PDF is shown";
+        EXPECT_TRUE(invoice->pdfRepresentationIsOld()) << "and made again";
+        EXPECT_TRUE(invoices().generatePDFfileForInvoice());
+        EXPECT_FALSE(invoice->pdfRepresentationIsOld());
+    }
 }
 
 }  // namespace

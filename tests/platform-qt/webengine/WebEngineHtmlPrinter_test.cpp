@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 
@@ -48,6 +49,26 @@ TEST(WebEngineHtmlPrinterTest, PrintsOnThePaperAndWithinTheMarginsAsked) {
         EXPECT_LE(box.xMin, c.left + 3);  // the text starts at the margin, not further in
         EXPECT_GE(box.xMax, width - c.right - 3);
     }
+}
+
+TEST(WebEngineHtmlPrinterTest, ADocumentAskedForWhileOneIsPrintingIsRefusedAndTheFirstKeepsItsOwn) {
+    HtmlPrinter& printer = test::sharedPrinter();
+    const HtmlDocument invoice{"<!DOCTYPE html><html><body><p>Invoice page</p></body></html>", {}};
+    const HtmlDocument report{"<!DOCTYPE html><html><body><p>Report page</p></body></html>", {}};
+    // Another view prints from within the first print's event loop.
+    PrintResult second;
+    QTimer::singleShot(0, [&] { second = printer.printToPDF(report, PageLayout{}); });
+    PrintResult first = printer.printToPDF(invoice, PageLayout{});
+    ASSERT_TRUE(first.pdf) << first.error;
+    EXPECT_NE(test::pdfText(*first.pdf).find("Invoice page"), std::string::npos);
+    EXPECT_EQ(test::pdfText(*first.pdf).find("Report page"), std::string::npos);
+    EXPECT_FALSE(second.pdf);
+    EXPECT_EQ(second.error, "another document is being printed");
+
+    // Once it is done, the next document prints.
+    PrintResult after = printer.printToPDF(report, PageLayout{});
+    ASSERT_TRUE(after.pdf) << after.error;
+    EXPECT_NE(test::pdfText(*after.pdf).find("Report page"), std::string::npos);
 }
 
 TEST(WebEngineHtmlPrinterTest, HostileHtmlRunsNothingReadsNothingAndReachesNoNetwork) {

@@ -1,0 +1,97 @@
+// The data folder and launched desktop application the desktop benchmarks share:
+// a generated data set written once through the ordinary save, then opened by the
+// real application with its window shown.
+#pragma once
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QWidget>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "EnvironmentPaths.h"
+#include "PosixFileOps.h"
+#include "QtSettings.h"
+#include "SystemClock.h"
+#include "app/AppController.h"
+#include "app/DesktopApp.h"
+#include "exchange/ObjectGenerator.h"
+#include "fakes/MemoryLogger.h"
+#include "fakes/SilentUserInterface.h"
+#include "fakes/MemorySettings.h"
+#include "platform/UserInterface.h"
+#include "window/MainWindow.h"
+
+namespace vantalo::benchbooks {
+
+namespace fs = std::filesystem;
+
+// The core alone on a data folder: what the window's cost is measured against.
+struct CoreBooks {
+    explicit CoreBooks(const fs::path& folder)
+        : paths(folder.string()), app(AppServices{settings, ui, paths, clock, log, files}) {
+        settings.setValueForKey("DXShouldCreateBackupOfDatabaseOnLaunch", Value(false));
+        launched = app.launch().ok();
+    }
+    MemorySettings settings;
+    SilentUserInterface ui;
+    EnvironmentPaths paths;
+    SystemClock clock;
+    MemoryLogger log;
+    PosixFileOps files;
+    AppController app;
+    bool launched = false;
+};
+
+// A temporary folder holding `data/` (the store) and the settings file; removed
+// with the object.
+struct BenchFolder {
+    explicit BenchFolder(const std::string& name)
+        : root(fs::temp_directory_path() / ("vantalo-" + name + "-" + std::to_string(::getpid()))) {
+        fs::remove_all(root);
+        fs::create_directories(data());
+        // Launch backups are left out on both sides of the comparison: they copy the
+        // store, which is the disk's time, not the window's.
+        QtSettings(settingsFile()).setValueForKey("DXShouldCreateBackupOfDatabaseOnLaunch", Value(false));
+    }
+    ~BenchFolder() { fs::remove_all(root); }
+    fs::path data() const { return root / "data"; }
+    std::string settingsFile() const { return (root / "settings.conf").string(); }
+
+    // Generates the data set and saves it.
+    bool fill(const GeneratorCounts& counts) const {
+        CoreBooks books(data());
+        if (!books.launched) return false;
+        if (!ObjectGenerator(books.app).replaceDataSet(counts)) return false;
+        return books.app.save();
+    }
+
+    fs::path root;
+};
+
+// Until the queued work (layouts, paints, deferred column fits) has run.
+inline void settle() {
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+// The desktop application launched on the folder with its window shown.
+inline std::unique_ptr<DesktopApp> launchDesktop(const BenchFolder& folder) {
+    DesktopOptions options;
+    options.dataDir = folder.data().string();
+    options.settingsFile = folder.settingsFile();
+    options.showWelcome = false;
+    auto desktop = std::make_unique<DesktopApp>(options);
+    if (!desktop->launch()) return nullptr;
+    desktop->window().show();
+    settle();
+    return desktop;
+}
+
+inline double millisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace vantalo::benchbooks
