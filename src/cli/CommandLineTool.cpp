@@ -1123,6 +1123,10 @@ int CommandLineTool::runCommand(const Command& command, Invocation& invocation) 
         streams_.err << kToolName << ": the store could not be saved; nothing was changed\n";
         return failed;
     }
+    // The change is in the store; only the safety copy before it is missing.
+    if (const auto& problem = app.lifecycle().backupProblem)
+        streams_.err << kToolName << ": warning: the change was saved, but the backup made before it "
+                     << printableForTerminal(*problem) << "; no usable backup of this moment was kept\n";
     if (!settings->synchronize()) {
         streams_.err << kToolName << ": " << kSettingsNotWritten << "\n";
         return failed;

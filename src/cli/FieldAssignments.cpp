@@ -83,7 +83,10 @@ bool applyAssignments(KeyValueObject& record, const PropertyTable& table,
     for (const auto& a : assignments) {
         const PropertyTable::Property* p = table.find(a.key);
         if (!p || !p->set) {
+            // A guessed name (description, hours) is easily mistaken: name the keys that work.
             error = p ? a.key + " is derived and cannot be set" : "unknown key " + a.key;
+            error += "; the keys that can be set:";
+            for (const std::string& key : table.storedKeys()) error += " " + key;
             return false;
         }
         auto v = valueForField(*p, a.text, error);

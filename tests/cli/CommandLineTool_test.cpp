@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -174,6 +175,15 @@ TEST_F(CommandLineToolTest, BillingCycle) {
     EXPECT_EQ(invoice["tax2Cost"], "7");
     EXPECT_EQ(invoice["totalCost"], "164.498");
     EXPECT_EQ(run("invoice item " + uuid + " costType=banana").exitCode, 1);
+    // Guessed names are refused, the keys that work named, and no row is added.
+    for (const char* wrong : {"description=Design", "hours=10"}) {
+        Result refused = run("invoice item " + uuid + " " + wrong + " costType=2 hourlyRate=85");
+        EXPECT_EQ(refused.exitCode, 1) << wrong;
+        EXPECT_NE(refused.err.find("the keys that can be set:"), std::string::npos) << refused.err;
+        EXPECT_NE(refused.err.find(" lineItemDescription"), std::string::npos) << refused.err;
+        EXPECT_NE(refused.err.find(" timeInSeconds"), std::string::npos) << refused.err;
+    }
+    EXPECT_EQ(run("--json invoice show " + uuid).json()["lineItems"].size(), 2u);
 
     Result published = run("--json invoice publish " + uuid + " sentDateForPublish=2010-03-05");
     ASSERT_EQ(published.exitCode, 0) << published.err;
@@ -262,6 +272,29 @@ TEST_F(CommandLineToolTest, PublishingBooksReBilledExpenses) {
     EXPECT_EQ(storeText("select count(*) from transactions where transactionType = 'Charge'"), "1");
     EXPECT_EQ(storeText("select count(*) from expenses where category_uuid = '" + travel + "'"), "1");
     EXPECT_EQ(run("expense add Nowhere fixedCost=1").exitCode, 1);
+}
+
+}  // namespace
+}  // namespace vantalo
+
+namespace vantalo {
+namespace {
+
+// A change whose backup cannot be made is kept all the same, and the user is told.
+TEST_F(CommandLineToolTest, AChangeIsSavedAndTheUserToldWhenItsBackupIsNotUsable) {
+    ASSERT_EQ(run("client add Acme").exitCode, 0);
+    const std::string folder = dir.file("data/Backup");
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    std::ofstream(folder) << "not a folder";
+    Result added = run("client add Beta");
+    EXPECT_EQ(added.exitCode, 0) << added.err;
+    EXPECT_NE(added.err.find("warning: the change was saved, but the backup made before it could not be written"),
+              std::string::npos)
+        << added.err;
+    EXPECT_EQ(storeText("select count(*) from companies where companyName = 'Beta'"), "1");
+    Result read = run("client list");
+    EXPECT_EQ(read.err.find("warning"), std::string::npos) << "a command that writes nothing backs nothing up";
 }
 
 }  // namespace

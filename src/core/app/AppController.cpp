@@ -74,7 +74,6 @@ AppController::AppController(AppServices services)
     context_.cachesFolder = services_.paths.cachesFolder();
     context_.invoices = &invoiceController_;
     context_.transactions = &transactionController_;
-    context_.lineItemObserver = invoiceController_.lineItemObserver();
     context_.invalidateInvoiceCachesOfClient = [this](const DXCompany& client) {
         invoiceController_.invalidateInvoiceCachesOfClient(client);
     };

@@ -269,7 +269,9 @@ bool DataLifecycle::saveDataToLocalStore() {
             backupConsidered_ = true;
             const std::string folder = backupFolder(services.paths);
             if (launchBackupIsDue(folder, now, toolBackupIntervalFromSettings(settings)))
-                createBackupInsideSave(db, folder, now, retentionRuleFromSettings(settings), services.logger);
+                backupProblem =
+                    createBackupInsideSave(db, folder, now, retentionRuleFromSettings(settings), services.logger)
+                        .problem;
         };
     Transaction transaction(db);
     if (!transaction.began()) {

@@ -94,6 +94,10 @@ public:
     bool applicationIsFinishedLoadingFromSave() const { return parts_.finishedLoading; }
     bool isReadOnly() const { return mode_ == LaunchMode::ReadOnly; }
 
+    // Why the backup this run's save made before its first write is not usable
+    // (the command-line tool tells the user; the data is saved all the same);
+    // none when it was made or not due.
+    std::optional<std::string> backupProblem;
     // Every list the save writes, in the order the store receives them.
     std::vector<SaveableRecords*> savedLists;
     bool save() { return saveDataToLocalStore(); }

@@ -41,10 +41,10 @@ CompanyController::CompanyController(CompanyServices services)
                   .adopt =
                       [this](DXCompany& c) {
                           c.setContext(&services_.context);
-                          c.wordPairList().attach(&wordPairTracker_, services_.context.removedRecords);
+                          c.wordPairList().attach(&wordPairTracker_);
                       },
                   // Its word pairs leave the save with it; re-inserting brings them back.
-                  .release = [](DXCompany& c) { c.wordPairList().attach(nullptr, nullptr); },
+                  .release = [](DXCompany& c) { c.wordPairList().attach(nullptr); },
                   .didInsert =
                       [this](const std::shared_ptr<DXCompany>& company) {
                           if (company->isBusiness()) {
@@ -71,7 +71,7 @@ CompanyController::CompanyController(CompanyServices services)
 
 CompanyController::~CompanyController() {
     for (auto& c : companies_) {
-        c->wordPairList().attach(nullptr, nullptr);
+        c->wordPairList().attach(nullptr);
         c->setContext(nullptr);
     }
 }

@@ -69,13 +69,10 @@ InvoiceViewController::InvoiceViewController(Services services)
                  .adopt =
                      [this](DXInvoice& invoice) {
                          invoice.setContext(&services_.context);
-                         for (auto& row : invoice.lineItemArray()) row->setObserver(&lineItemTracker_);
+                         invoice.lineItemList().attach(&lineItemTracker_);
                      },
                  // Its rows leave the save with it; re-inserting brings them back.
-                 .release =
-                     [](DXInvoice& invoice) {
-                         for (auto& row : invoice.lineItemArray()) row->setObserver(nullptr);
-                     },
+                 .release = [](DXInvoice& invoice) { invoice.lineItemList().attach(nullptr); },
                  .didInsert = [this](const std::shared_ptr<DXInvoice>&) { notify("invoices"); },
                  .didRemove =
                      [this](const std::shared_ptr<DXInvoice>& invoice) {
@@ -108,7 +105,7 @@ InvoiceViewController::InvoiceViewController(Services services)
 
 InvoiceViewController::~InvoiceViewController() {
     for (auto& invoice : invoices_) {
-        for (auto& row : invoice->lineItemArray()) row->setObserver(nullptr);
+        invoice->lineItemList().attach(nullptr);
         invoice->setContext(nullptr);
     }
     for (auto& row : blueprints_) row->setContext(nullptr);

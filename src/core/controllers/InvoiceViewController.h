@@ -351,9 +351,7 @@ public:
     // new invoice of the selected client; the invoice they went to, or none.
     std::shared_ptr<DXInvoice> addSelectedBlueprintsToInvoice();
 
-    // The rows of invoices report here (RecordContext::lineItemObserver); the save
-    // writes them from here.
-    RecordObserver* lineItemObserver() { return &lineItemTracker_; }
+    // The rows of every invoice in the list report here; the save writes them from here.
     SharedChangeTracker<DXInvoiceLineItem>& lineItemTracker() { return lineItemTracker_; }
     // Records the next save must write, by kind.
     size_t invoicesNeedingSave() const { return invoices_.recordsNeedingSave(); }

@@ -40,6 +40,7 @@ DXCompany::DXCompany(std::optional<std::string> uuid, Date now)
 
 void DXCompany::setContext(const RecordContext* context) {
     context_ = context;
+    wordPairs_.setServices(context ? &context->undoManager : nullptr, context ? &context->removedRecords : nullptr);
     for (const auto& p : wordPairs_) p->setContext(context);
 }
 

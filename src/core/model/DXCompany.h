@@ -163,8 +163,9 @@ public:
     std::string mailingAddressAsHTML() const;
     std::string otherContactInfoAsHTML() const;
 
-    // Word pairs of a business; list changes are undoable once the business is in
-    // its controller's list, which attaches this list to the word pairs' tracker.
+    // Word pairs of a business; list changes are undoable through the context, and
+    // reach the save while the business is in its controller's list (which
+    // attaches this list to the word pairs' tracker).
     const std::vector<std::shared_ptr<DXWordPair>>& wordPairArray() const { return wordPairs_.records(); }
     RecordList<DXWordPair>& wordPairList() { return wordPairs_; }
     void setWordPairArray(std::vector<std::shared_ptr<DXWordPair>> pairs);

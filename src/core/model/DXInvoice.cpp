@@ -29,7 +29,24 @@ std::string date(const RecordContext* context, const std::optional<Date>& value)
 }
 }  // namespace
 
-DXInvoice::DXInvoice(std::optional<std::string> uuid, Date now) : DXBaseObject(std::move(uuid), now) {}
+namespace {
+
+std::shared_ptr<const RecordList<DXInvoiceLineItem>::Hooks> lineItemHooks() {
+    static const auto hooks = [] {
+        RecordList<DXInvoiceLineItem>::Hooks h;
+        h.insertAction = invoicetext::createLineItem;
+        h.removeAction = invoicetext::deleteLineItem;
+        return std::make_shared<const RecordList<DXInvoiceLineItem>::Hooks>(std::move(h));
+    }();
+    return hooks;
+}
+
+}  // namespace
+
+DXInvoice::DXInvoice(std::optional<std::string> uuid, Date now)
+    : DXBaseObject(std::move(uuid), now), lineItems_(*this, DXInvoiceLineItem::mapping(), lineItemHooks()) {
+    lineItems_.addListener(this);
+}
 
 const std::vector<std::string>& DXInvoice::allowedInvoiceStatuses() {
     static const std::vector<std::string> statuses = {invoicetext::estimate, invoicetext::open,
@@ -50,7 +67,8 @@ std::string DXInvoice::pathToPDFCache() const {
 
 void DXInvoice::setContext(const RecordContext* context) {
     context_ = context;
-    for (auto& row : lineItemArray_) row->setContext(context);
+    lineItems_.setServices(context ? &context->undoManager : nullptr, context ? &context->removedRecords : nullptr);
+    for (const auto& row : lineItems_) row->setContext(context);
 }
 
 void DXInvoice::announce(std::string_view key) const {
@@ -137,8 +155,8 @@ bool DXInvoice::isOverdue() const {
 
 std::vector<std::shared_ptr<DXInvoiceLineItem>> DXInvoice::lineItems() const {
     std::vector<std::shared_ptr<DXInvoiceLineItem>> rows;
-    rows.reserve(lineItemArray_.size());
-    for (const auto& row : lineItemArray_)
+    rows.reserve(lineItems_.records().size());
+    for (const auto& row : lineItems_.records())
         if (!row->deletedOn()) rows.push_back(row);
     return rows;
 }
@@ -154,48 +172,27 @@ std::vector<std::shared_ptr<DXInvoiceLineItem>> DXInvoice::lineItemsOrderedByDat
     return rows;
 }
 
-void DXInvoice::adopt(DXInvoiceLineItem& row) {
-    row.setContext(context_);
-    row.setObserver(context_ ? context_->lineItemObserver : nullptr);
-}
-
 void DXInvoice::insertObjectInLineItemArrayAtIndex(std::shared_ptr<DXInvoiceLineItem> row, size_t index) {
-    index = std::min(index, lineItemArray_.size());
-    if (context_ && context_->undoManager) {
-        auto self = std::static_pointer_cast<DXInvoice>(shared_from_this());
-        UndoManager& undo = *context_->undoManager;
-        undo.registerUndo([self, index] { self->removeObjectFromLineItemArrayAtIndex(index); });
-        if (!undo.isUndoing()) undo.setActionName(invoicetext::createLineItem);
-    }
-    if (context_ && context_->removedRecords) context_->removedRecords->recordReturned(*row);
-    adopt(*row);
-    lineItemArray_.insert(lineItemArray_.begin() + long(index), std::move(row));
-    announce("totalCost");
+    lineItems_.insert(std::move(row), index);
 }
 
-void DXInvoice::removeObjectFromLineItemArrayAtIndex(size_t index) {
-    if (index >= lineItemArray_.size()) return;
-    auto row = lineItemArray_[index];
-    if (context_ && context_->undoManager) {
-        auto self = std::static_pointer_cast<DXInvoice>(shared_from_this());
-        UndoManager& undo = *context_->undoManager;
-        undo.registerUndo([self, row, index] { self->insertObjectInLineItemArrayAtIndex(row, index); });
-        if (!undo.isUndoing()) undo.setActionName(invoicetext::deleteLineItem);
-    }
-    if (context_ && context_->removedRecords) context_->removedRecords->recordRemoved(row, DXInvoiceLineItem::mapping());
-    row->setObserver(nullptr);
-    lineItemArray_.erase(lineItemArray_.begin() + long(index));
-    announce("totalCost");
-}
+void DXInvoice::removeObjectFromLineItemArrayAtIndex(size_t index) { lineItems_.remove(index); }
 
-void DXInvoice::addLineItem(std::shared_ptr<DXInvoiceLineItem> row) {
-    insertObjectInLineItemArrayAtIndex(std::move(row), lineItemArray_.size());
-}
+void DXInvoice::addLineItem(std::shared_ptr<DXInvoiceLineItem> row) { lineItems_.append(std::move(row)); }
 
 void DXInvoice::setLineItemArray(std::vector<std::shared_ptr<DXInvoiceLineItem>> rows) {
-    for (auto& row : lineItemArray_) row->setObserver(nullptr);
-    lineItemArray_ = std::move(rows);
-    for (auto& row : lineItemArray_) adopt(*row);
+    lineItems_.replace(std::move(rows));
+}
+
+void DXInvoice::recordsInserted(size_t position, size_t count) {
+    for (size_t i = position; i < position + count; ++i) lineItems_[i]->setContext(context_);
+    announce("totalCost");
+}
+
+void DXInvoice::recordsRemoved(size_t, size_t) { announce("totalCost"); }
+
+void DXInvoice::listReplaced() {
+    for (const auto& row : lineItems_) row->setContext(context_);
     announce("totalCost");
 }
 
@@ -214,7 +211,7 @@ DXInvoice::Totals DXInvoice::totalsWithDraft(const DXInvoiceLineItem* row, const
     Totals t;
     Decimal taxable[2];
     bool someRowTaxable[2] = {false, false};
-    for (const auto& r : lineItemArray_) {
+    for (const auto& r : lineItems_.records()) {
         if (r->deletedOn()) continue;
         const DXInvoiceLineItem& shown = draft && r.get() == row ? *draft : *r;
         const Decimal cost = shown.cost();
@@ -374,7 +371,7 @@ std::shared_ptr<DXInvoice> DXInvoice::duplicate(Date now) const {
     copy->currentTemplate_ = currentTemplate_;
     copy->context_ = context_;
     std::vector<std::shared_ptr<DXInvoiceLineItem>> rows;
-    for (const auto& row : lineItemArray_) {
+    for (const auto& row : lineItems_.records()) {
         if (row->deletedOn()) continue;
         auto r = row->duplicate(now);
         r->setLineItemOfInvoiceUUID(copy->uuid());

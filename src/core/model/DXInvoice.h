@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "formats/Decimal.h"
+#include "model/DXInvoiceLineItem.h"
 #include "store/DXBaseObject.h"
+#include "store/RecordList.h"
 #include "store/RecordMapping.h"
 
 namespace vantalo {
 
 class DXCompany;
-class DXInvoiceLineItem;
 class DXTransaction;
 struct RecordContext;
 
@@ -32,7 +33,7 @@ inline constexpr const char* deleteLineItem = "Delete Line Item";
 // A numbered bill from a business to one of its clients. Every figure is
 // computed on demand from its rows and the client's payments; only the two tax
 // amounts are rounded (to cents, halves away from zero).
-class DXInvoice : public DXBaseObject {
+class DXInvoice : public DXBaseObject, private RecordListListener<DXInvoiceLineItem> {
 public:
     explicit DXInvoice(std::optional<std::string> uuid = std::nullopt, Date now = Date{});
 
@@ -101,9 +102,12 @@ public:
 
     // The rows. lineItems are those without their own deletion mark, in list
     // order, so the figures of an invoice stay what they were when the invoice
-    // itself (or its client) is deleted.
-    const std::vector<std::shared_ptr<DXInvoiceLineItem>>& lineItemArray() const { return lineItemArray_; }
-    size_t countOfLineItemArray() const { return lineItemArray_.size(); }
+    // itself (or its client) is deleted. List changes are undoable through the
+    // context, and the rows reach the save while the invoice is in its
+    // controller's list (which attaches this list to the rows' tracker).
+    const std::vector<std::shared_ptr<DXInvoiceLineItem>>& lineItemArray() const { return lineItems_.records(); }
+    size_t countOfLineItemArray() const { return lineItems_.size(); }
+    RecordList<DXInvoiceLineItem>& lineItemList() { return lineItems_; }
     // A new invoice's terms from its client's defaults: due on receipt, both taxes
     // and the theme.
     void takeDefaultsFromClient(const DXCompany& client);
@@ -183,7 +187,11 @@ public:
 
 private:
     void announce(std::string_view key) const;
-    void adopt(DXInvoiceLineItem& row);
+    // The invoice follows its own rows: each joins its context, and the total
+    // changes with every insert and remove, undo and redo included.
+    void recordsInserted(size_t position, size_t count) override;
+    void recordsRemoved(size_t position, size_t count) override;
+    void listReplaced() override;
     const std::optional<std::string>& taxLabel(int slot) const;
 
     std::optional<std::string> invoiceNumber_ = std::string(invoicetext::defaultInvoiceNumber);
@@ -200,7 +208,7 @@ private:
     Decimal tax2Rate_;
     bool tax2Cumulative_ = false;
     std::optional<std::string> currentTemplate_ = std::string(invoicetext::defaultTemplate);
-    std::vector<std::shared_ptr<DXInvoiceLineItem>> lineItemArray_;
+    RecordList<DXInvoiceLineItem> lineItems_;
     bool pdfRepresentationIsOld_ = true;
     const RecordContext* context_ = nullptr;
 };

@@ -23,7 +23,6 @@ class DXTransaction;
 class FileOps;
 class RandomSource;
 class Logger;
-class RecordObserver;
 class RemovedRecords;
 class UndoManager;
 
@@ -87,7 +86,6 @@ struct RecordContext {
     const TransactionLookup* transactions = nullptr;
     const AddressBook* addressBook = nullptr;    // none: no address book on this desktop
     RemovedRecords* removedRecords = nullptr;    // lists report records taken out and put back
-    RecordObserver* lineItemObserver = nullptr;  // an invoice's rows report to the invoice registry
     const ExpenseCategoryLookup* expenseCategories = nullptr;
     std::string applicationSupportFolder;        // where logo cache files are written
     std::string cachesFolder;                    // where invoice PDFs are cached

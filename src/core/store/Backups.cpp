@@ -339,17 +339,26 @@ LaunchBackup createBackupInsideSave(SqlDatabase& db, const std::string& backupFo
     const std::string storePath = db.databasePath();
     const fs::path target = fs::path(backupFolder) / generatedBackupName(now);
     removeBackupLeftovers(backupFolder);
-    if (cannotBackUp(storePath, backupFolder, target) || !db.sqliteHandle()) return result;
+    if (auto refused = cannotBackUp(storePath, backupFolder, target)) {
+        if (refused->outcome == StoreCopy::Outcome::Failed) result.problem = "could not be written: " + refused->detail;
+        return result;
+    }
+    if (!db.sqliteHandle()) return result;
     const std::string temp = temporaryBackupPath(backupFolder);
     std::string detail;
     if (!copyLockedStore(db.sqliteHandle(), temp, detail)) {
         std::error_code ec;
         fs::remove(temp, ec);
         logger.log("Backup of the store failed: " + detail);
+        result.problem = "could not be written: " + detail;
         return result;
     }
     StoreCopy placed = placeCheckedCopy(temp, target, backupFolder, logger);
     result.made = placed.outcome == StoreCopy::Outcome::Made;
+    if (placed.outcome == StoreCopy::Outcome::StoreUnreadable)
+        result.problem = "failed its check: " + placed.detail;
+    else if (placed.outcome == StoreCopy::Outcome::Failed)
+        result.problem = "could not be written: " + placed.detail;
     if (result.made) applyRetention(backupFolder, rule, now, logger);
     return result;
 }

@@ -106,6 +106,9 @@ std::optional<Date> newestLaunchBackupDate(const std::string& folder);
 struct LaunchBackup {
     bool made = false;
     std::optional<std::string> storeDamage;
+    // Why a backup that was due is not there, as words for the user ("failed its
+    // check: …", "could not be written: …"); none when made.
+    std::optional<std::string> problem;
 };
 LaunchBackup createLaunchBackup(const std::string& storePath, const std::string& backupFolder, Date now,
                                 const RetentionRule& rule, Logger& logger);

@@ -40,11 +40,12 @@ public:
 // and remove, the records the next save must write, and typed notices to
 // listeners. Two kinds:
 // - a controller's list owns its change tracker and keeps an index by uuid;
-// - a list inside a record (an invoice's rows, a business's word pairs) reports
-//   to the one tracker its record's owner attaches, shared by every list of its
-//   kind so the save never visits the records holding them; detached (its record
-//   is in no list), its changes are neither undone nor saved. It keeps no index:
-//   such lists are short and many.
+// - a list inside a record (an invoice's rows, a business's word pairs) takes
+//   its undo manager from the record's context and reports to the one tracker
+//   its record's owner attaches, shared by every list of its kind so the save
+//   never visits the records holding them; detached (its record is in no list),
+//   its records' edits are neither undone nor saved. It keeps no index: such
+//   lists are short and many.
 //
 // Usage, for an owner:
 //   RecordList<DXExpense> expenses_{undo, finishedLoading, context.removedRecords,
@@ -84,6 +85,8 @@ public:
                const RecordMapping<T>& mapping, Hooks hooks)
         : ownTracker_(std::make_unique<ChangeTracker>(undoManager, finishedLoading)),
           tracker_(ownTracker_.get()),
+          ownUndo_(&undoManager),
+          undo_(&ownUndo_),
           removed_(&removedRecords),
           mapping_(mapping),
           hooks_(std::make_shared<const Hooks>(std::move(hooks))) {
@@ -95,19 +98,25 @@ public:
     // shared by every list of the kind; their follow-ups of edits belong to the
     // shared tracker, so `didChange` is not used.
     RecordList(const DXBaseObject& holder, const RecordMapping<T>& mapping, std::shared_ptr<const Hooks> hooks)
-        : removed_(&attachedRemoved_), mapping_(mapping), hooks_(std::move(hooks)), holder_(&holder) {}
+        : mapping_(mapping), hooks_(std::move(hooks)), holder_(&holder) {}
     ~RecordList() override {
         for (auto& r : records_) r->setObserver(nullptr);
     }
     RecordList(const RecordList&) = delete;
     RecordList& operator=(const RecordList&) = delete;
 
+    // A list inside a record: the undo manager of its inserts and removes and the
+    // bookkeeping of records taken out, read at each change from where the
+    // record's context keeps them (none: not undone).
+    void setServices(UndoManager* const* undoManager, RemovedRecords* const* removedRecords) {
+        if (ownTracker_) return;  // a controller's list keeps its own
+        undo_ = undoManager;
+        removed_ = removedRecords;
+    }
     // A list inside a record: reports to `tracker` from now on (none: detached),
     // taking along the records that need a save.
-    void attach(ChangeTracker* tracker, RemovedRecords* removedRecords) {
-        if (ownTracker_) return;  // a controller's list keeps its own
-        attachedRemoved_ = removedRecords;
-        if (tracker == tracker_) return;
+    void attach(ChangeTracker* tracker) {
+        if (ownTracker_ || tracker == tracker_) return;
         for (auto& r : records_) {
             if (!r->hasChangedSinceSave()) continue;
             if (tracker_) tracker_->recordNeedsSaveChanged(*r, false);
@@ -152,11 +161,11 @@ public:
     void insert(Pointer record, size_t index) {
         if (!record) return;
         index = std::min(index, records_.size());
-        UndoManager* undo = undoManager();
+        UndoManager* undo = undo_ ? *undo_ : nullptr;
         bool naming = undo && !undo->isUndoing();
         if (undo) undo->registerUndo([this, index, keep = keepHolder()] { remove(index); });
         if (naming) undo->setActionName(hooks_->insertAction);
-        if (RemovedRecords* removed = *removed_) removed->recordReturned(*record);
+        if (RemovedRecords* removed = removed_ ? *removed_ : nullptr) removed->recordReturned(*record);
         for (auto* l : listeners_) l->recordsAboutToBeInserted(index, 1);
         join(*record);
         records_.insert(records_.begin() + long(index), record);
@@ -173,11 +182,11 @@ public:
     void remove(size_t index) {
         if (index >= records_.size()) return;
         Pointer record = records_[index];
-        UndoManager* undo = undoManager();
+        UndoManager* undo = undo_ ? *undo_ : nullptr;
         bool naming = undo && !undo->isUndoing();
         if (undo) undo->registerUndo([this, record, index, keep = keepHolder()] { insert(record, index); });
         if (naming) undo->setActionName(hooks_->removeAction);
-        if (RemovedRecords* removed = *removed_) removed->recordRemoved(record, mapping_);
+        if (RemovedRecords* removed = removed_ ? *removed_ : nullptr) removed->recordRemoved(record, mapping_);
         for (auto* l : listeners_) l->recordsAboutToBeRemoved(index, 1);
         if (hooks_->release) hooks_->release(*record);
         record->setObserver(nullptr);
@@ -200,7 +209,7 @@ public:
         }
         records_ = std::move(records);
         byUUID_.clear();
-        byUUID_.reserve(records_.size());
+        if (indexed()) byUUID_.reserve(records_.size());  // a list inside a record keeps no index
         for (auto& r : records_) {
             join(*r);
             if (indexed()) byUUID_.try_emplace(r->uuid(), r);  // the first of equal uuids is found
@@ -241,7 +250,6 @@ public:
 
 private:
     bool indexed() const { return holder_ == nullptr; }
-    UndoManager* undoManager() const { return tracker_ ? &tracker_->undoManager() : nullptr; }
     // What an undo step holds so the list it reaches into still exists.
     std::shared_ptr<const void> keepHolder() const {
         return holder_ ? std::shared_ptr<const void>(holder_->weak_from_this().lock()) : nullptr;
@@ -264,8 +272,9 @@ private:
 
     std::unique_ptr<ChangeTracker> ownTracker_;  // a controller's list only
     ChangeTracker* tracker_ = nullptr;
-    RemovedRecords* attachedRemoved_ = nullptr;  // a list inside a record: its owner's
-    RemovedRecords* const* removed_;
+    UndoManager* ownUndo_ = nullptr;  // a controller's list
+    UndoManager* const* undo_ = nullptr;
+    RemovedRecords* const* removed_ = nullptr;
     const RecordMapping<T>& mapping_;
     std::shared_ptr<const Hooks> hooks_;
     const DXBaseObject* holder_ = nullptr;  // a list inside a record: that record

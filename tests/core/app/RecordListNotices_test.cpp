@@ -165,6 +165,17 @@ TEST_F(RecordListNoticesTest, EveryListCanBeFollowedByItsNoticesAlone) {
         });
     }
     {
+        SCOPED_TRACE("rows of an invoice");
+        auto invoice = std::make_shared<DXInvoice>(std::nullopt, now);
+        invoice->setInvoiceOfClientUUID(client->uuid());
+        app.invoiceController().invoiceList().append(invoice);
+        replay<DXInvoiceLineItem>(invoice->lineItemList(), [&] {
+            auto row = std::make_shared<DXInvoiceLineItem>(std::nullopt, now);
+            row->setLineItemOfInvoiceUUID(invoice->uuid());
+            return row;
+        });
+    }
+    {
         SCOPED_TRACE("line item blueprints");
         replay<DXInvoiceLineItem>(app.invoiceController().lineItemBlueprintList(),
                                   [&] { return std::make_shared<DXInvoiceLineItem>(std::nullopt, now); });

@@ -37,7 +37,6 @@ struct Books : test::CompanyMap, AlertSuppression {
         context.companies = this;
         context.invoices = &invoices;
         context.transactions = &transactions;
-        context.lineItemObserver = invoices.lineItemObserver();
         context.clientHasOverdueInvoice = [this](const DXCompany& c) { return invoices.clientHasOverdueInvoice(c); };
         context.didChangeValueForKey = [this](const DXBaseObject&, std::string_view key) {
             announced.emplace_back(key);
