@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <tuple>
+#include <unordered_map>
 
 #include <unicode/gregocal.h>
 #include <unicode/timezone.h>
@@ -362,14 +363,64 @@ ReportDataSets::DataSet ReportDataSets::transactionsForBusiness(const DXCompany&
         std::move(*passing), [](const DXTransaction& t) { return t.transactionDate(); }, "transaction");
 }
 
+namespace {
+// By the client's name, then the date, keeping the source order among equals.
+// A business has few clients and many transactions: each client's name is
+// looked up once and ranked, and the transactions sort by rank and date.
+ValueList sortedByClientName(std::vector<std::shared_ptr<DXTransaction>> passing) {
+    std::unordered_map<std::string, size_t> nameOfClient;  // client uuid -> index into names
+    std::vector<std::optional<std::string>> names;
+    std::optional<size_t> nameOfNoClient;
+    std::vector<size_t> nameIndex;
+    nameIndex.reserve(passing.size());
+    for (const auto& t : passing) {
+        const auto& uuid = t->transactionOfClientUUID();
+        if (!uuid) {
+            if (!nameOfNoClient) {
+                nameOfNoClient = names.size();
+                names.push_back(t->transactionOfClientName());
+            }
+            nameIndex.push_back(*nameOfNoClient);
+            continue;
+        }
+        auto [it, inserted] = nameOfClient.try_emplace(*uuid, names.size());
+        if (inserted) names.push_back(t->transactionOfClientName());
+        nameIndex.push_back(it->second);
+    }
+    std::vector<size_t> order(names.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return names[a] < names[b]; });
+    std::vector<size_t> rank(names.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        rank[order[i]] = i > 0 && !(names[order[i - 1]] < names[order[i]]) ? rank[order[i - 1]] : i;
+
+    std::vector<std::pair<std::pair<size_t, Date>, std::shared_ptr<DXTransaction>>> keyed;
+    keyed.reserve(passing.size());
+    for (size_t i = 0; i < passing.size(); ++i)
+        keyed.emplace_back(std::make_pair(rank[nameIndex[i]], passing[i]->transactionDate()), std::move(passing[i]));
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    ValueList list;
+    list.reserve(keyed.size());
+    for (auto& [key, record] : keyed) list.push_back(wrap("transaction", std::move(record)));
+    return list;
+}
+}  // namespace
+
 ReportDataSets::DataSet ReportDataSets::transactionsForBusinessByClient(const DXCompany& business, Bound start,
                                                                         Bound end) const {
     auto passing = transactionsIn(sources_.transactions, business, start, end);
     if (!passing) return std::nullopt;
-    return sortedAndWrapped(
-        std::move(*passing),
-        [](const DXTransaction& t) { return std::make_tuple(t.transactionOfClientName(), t.transactionDate()); },
-        "transaction");
+    return sortedByClientName(std::move(*passing));
+}
+
+std::pair<ReportDataSets::DataSet, ReportDataSets::DataSet> ReportDataSets::transactionsBothWays(
+    const DXCompany& business, Bound start, Bound end) const {
+    auto passing = transactionsIn(sources_.transactions, business, start, end);
+    if (!passing) return {};
+    DataSet byClient = sortedByClientName(*passing);
+    DataSet byDate = sortedAndWrapped(
+        std::move(*passing), [](const DXTransaction& t) { return t.transactionDate(); }, "transaction");
+    return {std::move(byDate), std::move(byClient)};
 }
 
 // ---- months -----------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/Date.h"
@@ -91,6 +92,9 @@ public:
     // These two reach 86399 seconds past the end date: the end date names a day.
     DataSet transactionsForBusiness(const DXCompany& business, Bound start, Bound end) const;
     DataSet transactionsForBusinessByClient(const DXCompany& business, Bound start, Bound end) const;
+    // Both of them from one gathering, as a template that names the second also
+    // gets the first: {transactions, transactionsByClient}.
+    std::pair<DataSet, DataSet> transactionsBothWays(const DXCompany& business, Bound start, Bound end) const;
 
     // Payments of the business in that month (1-12).
     Decimal incomeForBusiness(const DXCompany& business, int month, int year) const;

@@ -389,12 +389,23 @@ std::string ReportViewController::htmlRepresentation(DXReport& report) {
     engine->setObject("business", Value(ObjectRef(business)));
 
     const std::string dataSet = bundle ? bundle->dataSet().value_or("") : std::string();
-    if (business)
+    if (business) {
+        // A text naming the transactions by client names the plain transactions
+        // too: both come from one gathering.
+        const bool bothTransactionSets = dataSet.find(reportdataset::transactionsByClient) != std::string::npos;
         for (const DataSetRow& row : kDataSetRows) {
             if (dataSet.find(row.keyword) == std::string::npos) continue;
+            if (bothTransactionSets && row.gather == &ReportDataSets::transactionsForBusiness) {
+                auto [byDate, byClient] = dataSets_.transactionsBothWays(*business, report.startDate(), report.endDate());
+                if (byDate) engine->setObject(reportdataset::transactions, Value(std::move(*byDate)));
+                if (byClient) engine->setObject(reportdataset::transactionsByClient, Value(std::move(*byClient)));
+                continue;
+            }
+            if (bothTransactionSets && row.gather == &ReportDataSets::transactionsForBusinessByClient) continue;
             if (auto list = (dataSets_.*row.gather)(*business, report.startDate(), report.endDate()))
                 engine->setObject(row.variable, Value(std::move(*list)));
         }
+    }
 
     long random = 0;
     if (randomNumberForRendering)
