@@ -35,7 +35,7 @@ std::shared_ptr<const RecordList<DXWordPair>::Hooks> wordPairHooks() {
 
 }  // namespace
 
-DXCompany::DXCompany(std::optional<std::string> uuid, Date now)
+DXCompany::DXCompany(std::string uuid, Date now)
     : DXBaseObject(std::move(uuid), now), wordPairs_(*this, DXWordPair::mapping(), wordPairHooks()) {}
 
 void DXCompany::setContext(const RecordContext* context) {

@@ -11,7 +11,7 @@
 
 namespace vantalo {
 
-DXTransaction::DXTransaction(std::optional<std::string> uuid, Date now)
+DXTransaction::DXTransaction(std::string uuid, Date now)
     : DXBaseObject(std::move(uuid), now), transactionDate_(now) {}
 
 const std::vector<std::string>& DXTransaction::allowedTypes() {

@@ -114,15 +114,15 @@ public:
     }
 
     // Reads every row (deleted ones too) into clean records. T is built from the
-    // row's uuid (none: a fresh one) and the loading time; `prepare` sees each new
-    // record before its columns are read.
+    // row's uuid and the loading time; `prepare` sees each new record before its
+    // columns are read.
     std::vector<std::shared_ptr<T>> loadFromDB(DXDatabase& db, Date now,
                                                const std::function<void(T&)>& prepare = {}) const {
         std::vector<std::shared_ptr<T>> records;
         auto rs = db.executeQuery(selectSQL_);
         if (!rs) return records;
         while (rs->next()) {
-            auto record = std::make_shared<T>(rs->stringForColumnIndex(uuidIndex_), now);
+            auto record = std::make_shared<T>(rs->stringForColumnIndex(uuidIndex_).value_or(std::string()), now);
             if (prepare) prepare(*record);
             for (size_t i = 0; i < fields_.size(); ++i)
                 if (int(i) != uuidIndex_) fields_[i].read(*record, *rs, int(i));
