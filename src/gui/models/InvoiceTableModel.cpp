@@ -5,6 +5,7 @@
 #include <QStyle>
 
 #include "controllers/InvoiceViewController.h"
+#include "platform/Clock.h"
 #include "widgets/Formatters.h"
 
 namespace vantalo {
@@ -18,8 +19,8 @@ QColor overdueColor() {
 }  // namespace
 
 InvoiceTableModel::InvoiceTableModel(InvoiceViewController& controller, const Formatters& formatters,
-                                     QObject* parent)
-    : RecordTableModel(parent), formatters_(formatters) {
+                                     const Clock& clock, QObject* parent)
+    : RecordTableModel(parent), formatters_(formatters), clock_(clock) {
     source = [&controller] { return asRecords(controller.shownInvoices()); };
     // The filter reads the deletion mark, the order the number.
     follower_ = std::make_unique<ListFollower<DXInvoice>>(controller.invoiceList(), *this,
@@ -48,11 +49,35 @@ QVariant InvoiceTableModel::headerData(int section, Qt::Orientation orientation,
     return {};
 }
 
+void InvoiceTableModel::forget(const DXBaseObject* record) {
+    if (record)
+        figures_.erase(record);
+    else
+        figures_.clear();
+}
+
+const InvoiceTableModel::Figures& InvoiceTableModel::figuresOf(const DXInvoice& invoice) const {
+    if (keptUntil_ && clock_.now() >= *keptUntil_) {
+        figures_.clear();
+        keptUntil_.reset();
+    }
+    if (auto it = figures_.find(&invoice); it != figures_.end()) return it->second;
+    Figures f;
+    f.overdue = invoice.isOverdue();
+    f.total = formatters_.display(FieldKind::Currency, Value(invoice.totalCost()));
+    // Nothing is due on an invoice not yet sent.
+    if (invoice.isPublished()) f.amountDue = formatters_.display(FieldKind::Currency, Value(invoice.totalDue()));
+    if (!f.overdue && invoice.isPublished() && invoice.dueDate() && (!keptUntil_ || *invoice.dueDate() < *keptUntil_))
+        keptUntil_ = *invoice.dueDate();
+    return figures_.emplace(&invoice, std::move(f)).first->second;
+}
+
 QVariant InvoiceTableModel::data(const QModelIndex& index, int role) const {
     auto invoice = invoiceAt(index.row());
     if (!invoice) return {};
     const int column = index.column();
-    const bool overdue = invoice->isOverdue();
+    const Figures& figures = figuresOf(*invoice);
+    const bool overdue = figures.overdue;
     if (role == Qt::TextAlignmentRole && (column == Total || column == AmountDue))
         return int(Qt::AlignRight | Qt::AlignVCenter);
     if (role == Qt::ForegroundRole && overdue && (column == Due || column == AmountDue)) return overdueColor();
@@ -69,11 +94,8 @@ QVariant InvoiceTableModel::data(const QModelIndex& index, int role) const {
     case Due:
         if (invoice->dueDate()) return formatters_.display(FieldKind::Date, Value(invoice->dueDate()));
         return invoice->dueOnReceipt() ? tr(invoicetext::dueOnReceipt) : QString();
-    case Total: return formatters_.display(FieldKind::Currency, Value(invoice->totalCost()));
-    case AmountDue:
-        // Nothing is due on an invoice not yet sent.
-        if (!invoice->isPublished()) return QString();
-        return formatters_.display(FieldKind::Currency, Value(invoice->totalDue()));
+    case Total: return figures.total;
+    case AmountDue: return figures.amountDue;
     }
     return {};
 }

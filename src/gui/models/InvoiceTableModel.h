@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QString>
 #include <memory>
+#include <optional>
+#include <unordered_map>
 
 #include "model/DXInvoice.h"
 #include "models/ListFollower.h"
@@ -8,6 +11,7 @@
 
 namespace vantalo {
 
+class Clock;
 class InvoiceViewController;
 struct Formatters;
 
@@ -18,7 +22,8 @@ class InvoiceTableModel : public RecordTableModel {
 public:
     enum Column { Number, Status, Sent, Due, Total, AmountDue, ColumnCount };
 
-    InvoiceTableModel(InvoiceViewController& controller, const Formatters& formatters, QObject* parent = nullptr);
+    InvoiceTableModel(InvoiceViewController& controller, const Formatters& formatters, const Clock& clock,
+                      QObject* parent = nullptr);
 
     std::shared_ptr<DXInvoice> invoiceAt(int row) const;
 
@@ -26,8 +31,26 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+protected:
+    void forget(const DXBaseObject* record) override;
+
 private:
+    // An invoice's figures sum every line and payment, and a paint asks for them
+    // once per column and role: each row's are computed once and kept until the
+    // invoice, its lines, a payment, a formatter or the hour of a due date changes.
+    struct Figures {
+        bool overdue = false;
+        QString total;
+        QString amountDue;
+    };
+    const Figures& figuresOf(const DXInvoice& invoice) const;
+
     const Formatters& formatters_;
+    const Clock& clock_;
+    mutable std::unordered_map<const DXBaseObject*, Figures> figures_;
+    // The earliest due date among the kept rows not yet overdue: once the clock
+    // passes it, the overdue marks kept are out of date.
+    mutable std::optional<Date> keptUntil_;
     std::unique_ptr<ListFollower<DXInvoice>> follower_;
 };
 

@@ -14,17 +14,20 @@ void RecordTableModel::setRecords(const std::vector<Record>& records) {
         void beginMove(size_t from, size_t to) { m.beginMoveRows({}, int(from), int(from), {}, int(to)); }
         void endMove() { m.endMoveRows(); }
     } ops{*this};
+    forget(nullptr);
     syncRows(rows_, records, ops);
     reindex();
 }
 
 void RecordTableModel::recordChanged(const DXBaseObject* record) {
+    forget(record);
     int row = rowOf(record);
     if (row < 0 || columnCount() == 0) return;
     emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 
 void RecordTableModel::redrawAll() {
+    forget(nullptr);
     if (rows_.empty() || columnCount() == 0) return;
     emit dataChanged(index(0, 0), index(int(rows_.size()) - 1, columnCount() - 1));
 }

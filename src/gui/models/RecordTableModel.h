@@ -35,6 +35,11 @@ public:
 
     int rowCount(const QModelIndex& parent = {}) const override;
 
+protected:
+    // What a model keeps of a record's row (figures worth not recomputing on every
+    // paint) is out of date: one record's, or every row's when `record` is null.
+    virtual void forget(const DXBaseObject* /*record*/) {}
+
 private:
     void reindex();
 

@@ -66,7 +66,7 @@ InvoicesView::InvoicesView(AppController& app, const Formatters& formatters, Des
     toolbar_->setIconSize(QSize(16, 16));
     layout->addWidget(toolbar_);
 
-    model_ = new InvoiceTableModel(controller_, formatters, this);
+    model_ = new InvoiceTableModel(controller_, formatters, app.services().clock, this);
     table_ = makeRecordTable(this, "invoiceTable", tr("Invoices"), model_, formatters, InvoiceTableModel::AmountDue);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -1,20 +1,51 @@
 #include "widgets/RecordTable.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyleOptionViewItem>
 #include <QTableView>
 #include <algorithm>
 
 #include "widgets/FormattedItemDelegate.h"
+#include "widgets/FormattedLineEdit.h"
 #include "widgets/Formatters.h"
 
 namespace vantalo {
 
+bool RecordTableView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    const bool editing = QTableView::edit(index, trigger, event);
+    if (editing) editing_ = index;
+    return editing;
+}
+
+void RecordTableView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    auto* field = qobject_cast<FormattedLineEdit*>(editor);
+    // Escape gives the text up; a hidden editor (its sheet closed) goes with its window.
+    const bool keep = field && field->isRefused() && hint != QAbstractItemDelegate::RevertModelCache &&
+                      field->isVisible() && editing_.isValid();
+    if (!keep) {
+        QTableView::closeEditor(editor, hint);
+        return;
+    }
+    if (field->isActiveWindow()) QApplication::beep();
+    // Another cell may already be current (a click): bring the edited one back once
+    // the click is done with, and the keys back to its editor.
+    QMetaObject::invokeMethod(
+        this,
+        [this, at = editing_, kept = QPointer<QWidget>(editor)] {
+            if (!kept || !at.isValid()) return;
+            if (currentIndex() != QModelIndex(at)) selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            kept->setFocus();
+        },
+        Qt::QueuedConnection);
+}
+
 QTableView* makeRecordTable(QWidget* parent, const char* objectName, const QString& accessibleName,
                             QAbstractItemModel* model, const Formatters& formatters, int stretchColumn,
                             QAbstractItemDelegate* delegate) {
-    auto* table = new QTableView(parent);
+    auto* table = new RecordTableView(parent);
     table->setObjectName(objectName);
     table->setAccessibleName(accessibleName);
     table->setModel(model);

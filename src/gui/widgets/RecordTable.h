@@ -18,6 +18,21 @@ namespace vantalo {
 
 struct Formatters;
 
+// A table whose cell editor keeps a refused value until it is mended or given up
+// (Escape): clicking another cell or field beeps and leaves the editor as it is,
+// so text a person typed never vanishes without a word.
+class RecordTableView : public QTableView {
+public:
+    using QTableView::QTableView;
+
+protected:
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+
+private:
+    QPersistentModelIndex editing_;
+};
+
 // The table every record view shows: whole rows selected, cells edited through the
 // formatters (or through `delegate`, which the table takes), columns sized to their
 // contents and one column taking the rest.

@@ -207,6 +207,8 @@ TEST_F(InvoicesViewTest, TheBillingCycleThroughTheWidgetsAndBackByUndo) {
     EXPECT_EQ(rows->index(0, Row::Description).data().toString(), "Beratung");
     EXPECT_EQ(invoice->totalCost(), *Decimal::parse("484.93"));  // 407,50 + 19 % (77,425 rounded)
     EXPECT_TRUE(sheet->totalsLabel()->text().contains(QString::fromUtf8("484,93"))) << sheet->totalsLabel()->text().toStdString();
+    EXPECT_TRUE(view->model()->index(0, InvoiceTableModel::Total).data().toString().contains("484,93"))
+        << "the list's total follows the rows typed";
     EXPECT_FALSE(table->isColumnHidden(Row::Taxable1)) << "a labelled tax shows its column";
     EXPECT_TRUE(table->isColumnHidden(Row::Taxable2));
 
@@ -287,6 +289,20 @@ TEST_F(InvoicesViewTest, TheBillingCycleThroughTheWidgetsAndBackByUndo) {
     EXPECT_EQ(w.balanceSheetView()->model()->rowCount(), 1);
     EXPECT_TRUE(w.balanceSheetView()->balanceLabel()->text().contains("484,93"));
     EXPECT_EQ(invoice->totalDue(), *Decimal::parse("484.93"));
+    {
+        // The list's figures follow the payment taken back, and its overdue mark
+        // the clock passing the due date with nothing else changing.
+        auto cell = [&](int column, int role) { return view->model()->index(0, column).data(role); };
+        EXPECT_TRUE(cell(InvoiceTableModel::AmountDue, Qt::DisplayRole).toString().contains("484,93"));
+        invoice->setDueOnReceipt(false);
+        invoice->setDueDate(clock->t.addingSeconds(3600));
+        app->endEvent();
+        EXPECT_FALSE(cell(InvoiceTableModel::Number, Qt::DecorationRole).isValid());
+        clock->t = clock->t.addingSeconds(7200);
+        EXPECT_TRUE(cell(InvoiceTableModel::Number, Qt::DecorationRole).isValid());
+        EXPECT_EQ(cell(InvoiceTableModel::Number, Qt::ToolTipRole).toString(), "Overdue");
+    }
+    undoOnce();  // the due date set just now
     undoOnce();  // publishing
     EXPECT_EQ(invoice->status(), "Open");
     EXPECT_FALSE(invoice->sentDate());
@@ -331,6 +347,18 @@ TEST_F(InvoicesViewTest, ARefusedValueKeepsTheSheetOpenAndChangesNothing) {
         QLineEdit* editor = cellEditor(table);
         ASSERT_NE(editor, nullptr) << c.text << ": the refused text stays in its cell";
         EXPECT_TRUE(static_cast<FormattedLineEdit*>(editor)->isRefused());
+        // Clicking another cell, or a field of the sheet, leaves the refused text where it is.
+        const int elsewhere = c.column == Row::Quantity ? Row::Rate : Row::Quantity;
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          table->visualRect(sheet->lineItemModel()->index(0, elsewhere)).center());
+        QApplication::processEvents();
+        EXPECT_EQ(cellEditor(table), editor) << c.text;
+        EXPECT_EQ(editor->text(), QString::fromUtf8(c.text));
+        EXPECT_EQ(table->currentIndex(), cell) << c.text;
+        sheet->findChild<QLineEdit*>("tax1Label")->setFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(cellEditor(table), editor) << c.text;
+        EXPECT_TRUE(editor->hasFocus()) << c.text;
         QTest::mouseClick(sheet->findChild<QPushButton*>("doneButton"), Qt::LeftButton);
         EXPECT_TRUE(sheet->isVisible()) << c.text;
         EXPECT_TRUE(invoices.editSheetIsOpen());
