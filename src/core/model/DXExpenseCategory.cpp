@@ -49,7 +49,8 @@ std::string DXExpenseCategory::newTableSQLiteCommand() { return schema::expenseC
 
 std::vector<std::shared_ptr<DXExpenseCategory>> DXExpenseCategory::loadFromDB(DXDatabase& db, Date now,
                                                                               const RecordContext* context) {
-    return mapping().loadFromDB(db, now, [context](DXExpenseCategory& c) { c.setContext(context); });
+    return mapping().loadFromDB(db, now, [context](DXExpenseCategory& c) { c.setContext(context); },
+                                     context ? context->random : nullptr);
 }
 
 }  // namespace vantalo

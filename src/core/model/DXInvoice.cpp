@@ -506,7 +506,8 @@ const RecordMapping<DXInvoice>& DXInvoice::mapping() {
 std::string DXInvoice::newTableSQLiteCommand() { return schema::invoices.createStatement(); }
 
 std::vector<std::shared_ptr<DXInvoice>> DXInvoice::loadFromDB(DXDatabase& db, Date now, const RecordContext* context) {
-    return mapping().loadFromDB(db, now, [context](DXInvoice& i) { i.setContext(context); });
+    return mapping().loadFromDB(db, now, [context](DXInvoice& i) { i.setContext(context); },
+                                     context ? context->random : nullptr);
 }
 
 void DXInvoice::takeDefaultsFromClient(const DXCompany& client) {

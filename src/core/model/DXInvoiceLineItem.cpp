@@ -166,7 +166,8 @@ std::string DXInvoiceLineItem::newTableSQLiteCommand() { return schema::invoiceL
 
 DXInvoiceLineItem::LoadResult DXInvoiceLineItem::loadFromDB(DXDatabase& db, Date now, const RecordContext* context) {
     LoadResult result;
-    result.records = mapping().loadFromDB(db, now, [context](DXInvoiceLineItem& r) { r.setContext(context); });
+    result.records = mapping().loadFromDB(db, now, [context](DXInvoiceLineItem& r) { r.setContext(context); },
+                                     context ? context->random : nullptr);
     for (const auto& r : result.records) {
         if (r->costType_ >= costtype::fixed && r->costType_ <= costtype::distance) continue;
         std::string text = lineitemtext::unknownCostType;

@@ -181,7 +181,8 @@ std::string DXToDoItem::newTableSQLiteCommand() { return schema::todos.createSta
 
 std::vector<std::shared_ptr<DXToDoItem>> DXToDoItem::loadToDosFromDB(DXDatabase& db, Date now,
                                                                      const RecordContext* context) {
-    return mapping().loadFromDB(db, now, [context](DXToDoItem& r) { r.setContext(context); });
+    return mapping().loadFromDB(db, now, [context](DXToDoItem& r) { r.setContext(context); },
+                                     context ? context->random : nullptr);
 }
 
 }  // namespace vantalo

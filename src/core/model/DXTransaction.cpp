@@ -152,7 +152,8 @@ std::string DXTransaction::newTableSQLiteCommand() { return schema::transactions
 
 std::vector<std::shared_ptr<DXTransaction>> DXTransaction::loadFromDB(DXDatabase& db, Date now,
                                                                       const RecordContext* context) {
-    return mapping().loadFromDB(db, now, [context](DXTransaction& t) { t.setContext(context); });
+    return mapping().loadFromDB(db, now, [context](DXTransaction& t) { t.setContext(context); },
+                                     context ? context->random : nullptr);
 }
 
 }  // namespace vantalo

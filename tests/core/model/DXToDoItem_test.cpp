@@ -10,6 +10,7 @@
 #include "model/RecordContext.h"
 #include "platform/Logger.h"
 #include "fakes/FreshUUID.h"
+#include "fakes/SequenceRandom.h"
 #include "support/TempDir.h"
 #include "fakes/MemoryLogger.h"
 
@@ -191,7 +192,11 @@ TEST(DXToDoItemTest, IncrementTimeNeedsARunningMeasureAndNeverSubtracts) {
 }
 
 TEST(DXToDoItemTest, CopyIsANewUnsavedRecordWithTheVisibleFields) {
+    SequenceRandom random;  // the copy draws its uuid through the to-do's context
+    RecordContext context;
+    context.random = &random;
     DXToDoItem t(std::string("ORIGINAL"), kNow);
+    t.setContext(&context);
     t.setName(std::string("Logo"));
     t.setDueDate(Date{100});
     t.setDatePerformed(Date{200});

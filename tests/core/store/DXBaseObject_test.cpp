@@ -82,7 +82,7 @@ protected:
 
     std::vector<std::shared_ptr<TestCategory>> reload() {
         undo.disableUndoRegistration();
-        auto records = TestCategory::mapping().loadFromDB(*db, Date{5000});
+        auto records = TestCategory::mapping().loadFromDB(*db, Date{5000}, {}, &random);
         for (auto& r : records) adopt(r);
         undo.enableUndoRegistration();
         return records;
@@ -94,6 +94,7 @@ protected:
     UndoManager undo;
     bool finishedLoading = true;
     ChangeTracker tracker{undo, finishedLoading};
+    SequenceRandom random;  // a row without a uuid gets one from here
 };
 
 TEST_F(RecordBaseTest, NewRecordIsInsertedOnce) {
