@@ -1,6 +1,5 @@
 #include "app/AppController.h"
 
-
 #include "controllers/ReportViewController.h"
 #include "controllers/ToDoViewController.h"
 #include "model/DXExpense.h"
@@ -13,8 +12,18 @@
 
 namespace vantalo {
 
+namespace {
+
+// Without a locale of its own, an application formats in the user's as this
+// launch finds it in the environment, not as an earlier launch in the process did.
+AppServices withUserLocale(AppServices services) {
+    if (!services.locale) services.locale = &UserLocale::readProcessEnvironment();
+    return services;
+}
+}  // namespace
+
 AppController::AppController(AppServices services)
-    : services_(services),
+    : services_(withUserLocale(services)),
       alerts_(services_.ui),
       invoiceController_({undoManager_, finishedLoading_, context_, services_.logger, services_.clock, services_.ui,
                           alerts_, services_.settings, services_.paths, transactionController_,

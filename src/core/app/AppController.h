@@ -51,7 +51,7 @@ struct AppServices {
     FileOps& files;
     AddressBook* addressBook = nullptr;  // none: no address book on this desktop
     MailHandoff* mailHandoff = nullptr;  // none: invoices cannot be mailed
-    const UserLocale* locale = nullptr;  // none: the process's, read once
+    const UserLocale* locale = nullptr;  // none: the process's, read at construction
 };
 
 namespace apptext {
