@@ -109,10 +109,14 @@ struct ReportDataSets::Months {
 
 ReportDataSets::ReportDataSets(ReportSources sources, std::string timeZoneId, FormatterLocale currencyLocale,
                                Logger* logger)
+    : ReportDataSets(sources, std::move(timeZoneId), [currencyLocale] { return currencyLocale; }, logger) {}
+
+ReportDataSets::ReportDataSets(ReportSources sources, std::string timeZoneId, LocaleSource currencyLocale,
+                               Logger* logger)
     : sources_(sources),
       timeZoneId_(std::move(timeZoneId)),
       logger_(logger),
-      currencyFormatter_(std::make_unique<DXCurrencyNumberFormatter>(currencyLocale)) {}
+      currencyLocale_(std::move(currencyLocale)) {}
 
 ReportDataSets::~ReportDataSets() = default;
 
@@ -127,7 +131,14 @@ const char* ReportDataSets::monthAsAbbreviatedString(int month) {
     return month >= 1 && month <= 12 ? names[month - 1] : "";
 }
 
-std::string ReportDataSets::currency(const Decimal& amount) const { return currencyFormatter_->stringFromDecimal(amount); }
+std::string ReportDataSets::currency(const Decimal& amount) const {
+    FormatterLocale wanted = currencyLocale_();
+    if (!currencyFormatter_ || currencyFormatterLocale_ != wanted.localeName) {
+        currencyFormatter_ = std::make_unique<DXCurrencyNumberFormatter>(wanted);
+        currencyFormatterLocale_ = wanted.localeName;
+    }
+    return currencyFormatter_->stringFromDecimal(amount);
+}
 
 Date ReportDataSets::firstInstantOfMonth(int year, int month) const {
     auto calendar = calendarIn(timeZoneId_);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,9 +62,14 @@ public:
     using Bound = std::optional<Date>;
     using DataSet = std::optional<ValueList>;
 
+    // Where the locale of the currency display comes from, asked at each use so
+    // that the figures follow the records' locale wherever it changes.
+    using LocaleSource = std::function<FormatterLocale()>;
+
     explicit ReportDataSets(ReportSources sources, std::string timeZoneId = systemTimeZoneId(),
                             FormatterLocale currencyLocale = FormatterLocale::user(LocaleCategory::Monetary),
                             Logger* logger = nullptr);
+    ReportDataSets(ReportSources sources, std::string timeZoneId, LocaleSource currencyLocale, Logger* logger);
     ~ReportDataSets();
     ReportDataSets(const ReportDataSets&) = delete;
     ReportDataSets& operator=(const ReportDataSets&) = delete;
@@ -109,7 +115,9 @@ private:
     ReportSources sources_;
     std::string timeZoneId_;
     Logger* logger_;
-    std::unique_ptr<DXCurrencyNumberFormatter> currencyFormatter_;
+    LocaleSource currencyLocale_;
+    mutable std::unique_ptr<DXCurrencyNumberFormatter> currencyFormatter_;
+    mutable std::string currencyFormatterLocale_;
 };
 
 }  // namespace vantalo

@@ -103,8 +103,12 @@ ReportViewController::ReportViewController(Services services)
                      notify("reports");
                  },
              .didChange = [this](DXReport&, std::string_view key, const Value&) { reportDidChange(key); }}),
-      dataSets_(services.sources, systemTimeZoneId(), services.records.context.userLocale().monetary,
-                &services.records.logger) {}
+      // Asked at each use: the application gives the context its locale after
+      // building its controllers.
+      dataSets_(
+          services.sources, systemTimeZoneId(),
+          [&context = services.records.context] { return context.userLocale().monetary; },
+          &services.records.logger) {}
 
 ReportViewController::~ReportViewController() {
     for (auto& r : list_) {
@@ -212,7 +216,7 @@ std::optional<std::string> ReportViewController::shortDescriptionOfReportTemplat
 
 std::shared_ptr<DXReport> ReportViewController::createReportFromTemplateBundle(const DXTemplateBundle& bundle,
                                                                                const DXCompany& business) {
-    auto report = std::make_shared<DXReport>(std::nullopt, services_.records.clock.now());
+    auto report = std::make_shared<DXReport>(services_.records.context.newUUID(), services_.records.clock.now());
     report->setReportOfBusinessUUID(business.uuid());
     report->setReportTemplate(bundle.templateName());
     // Adding a report of a hidden built-in template by hand brings it back.
@@ -235,7 +239,7 @@ std::shared_ptr<DXReport> ReportViewController::createNewReport() {
         services_.records.ui.beep();
         return nullptr;
     }
-    auto report = std::make_shared<DXReport>(std::nullopt, services_.records.clock.now());
+    auto report = std::make_shared<DXReport>(services_.records.context.newUUID(), services_.records.clock.now());
     report->setReportOfBusinessUUID(business->uuid());
     addReport(report);
     selectedReports = {report};
@@ -364,6 +368,8 @@ std::string ReportViewController::htmlRepresentation(DXReport& report) {
     TemplateErrorLogger errors(services_.records.logger);
     engine->setDelegate(&errors);
     engine->setClock(&services_.records.clock);
+    // Filters format as the records and data sets do.
+    engine->setUserLocale(services_.records.context.userLocale());
     if (!localeIdentifier.empty()) engine->setLocaleIdentifier(localeIdentifier);
     if (!timeZoneIdentifier.empty()) engine->setTimeZoneIdentifier(timeZoneIdentifier);
     engine->loadMarker(std::make_shared<DXDecimalMathTemplateMarker>(*engine));

@@ -1,7 +1,10 @@
 #include "formats/FormatterLocale.h"
 
+#include <atomic>
 #include <cstdlib>
+#include <deque>
 #include <memory>
+#include <mutex>
 
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
@@ -84,9 +87,39 @@ UserLocale UserLocale::fromEnvironment(const EnvironmentLookup& environment) {
 
 UserLocale UserLocale::uniform(FormatterLocale locale) { return UserLocale{locale, locale, locale, locale, locale}; }
 
-const UserLocale& UserLocale::process() {
-    static const UserLocale read = fromEnvironment(processEnvironment);
-    return read;
+namespace {
+// Every locale ever read stays in place, as references to them are held; a
+// process reads a handful at most (one per launch, fewer when nothing changed).
+struct ProcessLocales {
+    std::mutex mutex;
+    std::deque<UserLocale> read;
+    std::atomic<const UserLocale*> current{nullptr};
+
+    const UserLocale& readNow() {
+        UserLocale fresh = UserLocale::fromEnvironment(processEnvironment);
+        std::lock_guard lock(mutex);
+        const UserLocale* now = current.load();
+        if (!now || !(*now == fresh)) {
+            read.push_back(std::move(fresh));
+            now = &read.back();
+            current.store(now);
+        }
+        return *now;
+    }
+};
+
+ProcessLocales& processLocales() {
+    static ProcessLocales locales;
+    return locales;
 }
+}  // namespace
+
+const UserLocale& UserLocale::process() {
+    ProcessLocales& locales = processLocales();
+    if (const UserLocale* now = locales.current.load()) return *now;
+    return locales.readNow();
+}
+
+const UserLocale& UserLocale::readProcessEnvironment() { return processLocales().readNow(); }
 
 }  // namespace vantalo

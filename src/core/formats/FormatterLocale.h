@@ -31,6 +31,8 @@ struct FormatterLocale {
     // (UserLocale::process).
     static FormatterLocale user(LocaleCategory category);
     static FormatterLocale user(LocaleCategory category, const EnvironmentLookup& environment);
+
+    bool operator==(const FormatterLocale&) const = default;
 };
 
 // The user's locale for every category, read once. Records and controllers reach
@@ -39,12 +41,18 @@ struct FormatterLocale {
 struct UserLocale {
     FormatterLocale monetary, numeric, time, collate, paper;
 
+    bool operator==(const UserLocale&) const = default;
+
     const FormatterLocale& of(LocaleCategory category) const;
     static UserLocale fromEnvironment(const EnvironmentLookup& environment);
     // One locale and zone for every category.
     static UserLocale uniform(FormatterLocale locale);
-    // The process's environment as it was at the first call; never read again.
+    // The process's environment as read at the latest launch (or the first call
+    // before any): a formatter built later follows what the launch read.
     static const UserLocale& process();
+    // Reads the process's environment again (an application does at its launch)
+    // and answers it. Locales answered before stay valid.
+    static const UserLocale& readProcessEnvironment();
 };
 
 // "de_DE.UTF-8@euro" -> "de_DE"; "C", "POSIX" and "" -> "en_US".

@@ -12,11 +12,10 @@ Value DXCurrencyTemplateFilter::filterInvoked(const std::string&, const std::vec
     const Decimal* amount = value.decimalValue();
     if (!amount) return value;
     if (display_) return Value(display_(*amount));
-    if (!formatter_ || formatterLocale_ != engine_.localeIdentifier()) {
-        formatterLocale_ = engine_.localeIdentifier();
-        formatter_ = std::make_unique<DXCurrencyNumberFormatter>(
-            formatterLocale_.empty() ? FormatterLocale::user(LocaleCategory::Monetary)
-                                     : FormatterLocale::of(formatterLocale_));
+    const FormatterLocale& wanted = engine_.formattingLocale(LocaleCategory::Monetary);
+    if (!formatter_ || formatterLocale_ != wanted.localeName) {
+        formatterLocale_ = wanted.localeName;
+        formatter_ = std::make_unique<DXCurrencyNumberFormatter>(wanted);
     }
     return Value(formatter_->stringFromDecimal(*amount));
 }

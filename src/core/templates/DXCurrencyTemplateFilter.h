@@ -31,8 +31,8 @@ public:
 private:
     TemplateEngine& engine_;
     CurrencyDisplay display_;
-    // Building a formatter loads locale data: one serves every amount of a run,
-    // until the engine's locale changes.
+    // Building a formatter loads locale data: one serves every amount, for as
+    // long as the engine formats money in the same locale.
     std::unique_ptr<DXCurrencyNumberFormatter> formatter_;
     std::string formatterLocale_;
 };

@@ -12,11 +12,10 @@ Value DXHoursTemplateFilter::filterInvoked(const std::string&, const std::vector
     if (!value.isNumber() || value.boolValue()) return value;
     auto hours = value.toDecimal();
     if (!hours) return value;
-    if (!formatter_) {
-        const std::string& locale = engine_.localeIdentifier();
-        formatter_ = std::make_unique<DXDecimalNumberFormatter>(
-            locale.empty() ? DXDecimalNumberFormatter::hours()
-                           : DXDecimalNumberFormatter::hours(FormatterLocale::of(locale)));
+    const FormatterLocale& wanted = engine_.formattingLocale(LocaleCategory::Numeric);
+    if (!formatter_ || formatterLocale_ != wanted.localeName) {
+        formatterLocale_ = wanted.localeName;
+        formatter_ = std::make_unique<DXDecimalNumberFormatter>(DXDecimalNumberFormatter::hours(wanted));
     }
     // Rounded here already: the formatter would round the same way, but a quotient's
     // 38 digits are more than it takes.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "templates/TemplateFilter.h"
 
@@ -25,7 +26,9 @@ public:
 
 private:
     TemplateEngine& engine_;
-    std::unique_ptr<DXDecimalNumberFormatter> formatter_;  // built at first use
+    // Built at first use, again when the engine's locale for numbers changes.
+    std::unique_ptr<DXDecimalNumberFormatter> formatter_;
+    std::string formatterLocale_;
 };
 
 }  // namespace vantalo

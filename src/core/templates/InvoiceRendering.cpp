@@ -4,6 +4,7 @@
 
 #include "model/DXCompany.h"
 #include "model/DXInvoice.h"
+#include "model/RecordContext.h"
 #include "templates/DXEscapeHTMLTemplateFilter.h"
 #include "templates/DXTemplateBundle.h"
 #include "templates/TemplateEngine.h"
@@ -15,6 +16,8 @@ std::optional<std::string> InvoiceRendering::render(const DXInvoice& invoice, co
     engine->setDelegate(delegate);
     engine->setClock(clock);
     engine->loadFilter(std::make_shared<DXEscapeHTMLTemplateFilter>());
+    // Filters format as the invoice's own figures do.
+    engine->setUserLocale(userLocaleOf(invoice.context()));
     if (!localeIdentifier.empty()) engine->setLocaleIdentifier(localeIdentifier);
 
     long random = randomNumber ? randomNumber() : 0;

@@ -44,8 +44,7 @@ std::string utf8(const icu::UnicodeString& text) {
 struct StandardFilters::DateFormats {
     std::map<std::string, std::unique_ptr<icu::SimpleDateFormat>, std::less<>> byPattern;
     bool known = false;
-    std::string engineLocale, engineTimeZone;  // the engine's settings they were built for
-    std::string locale, timeZone;              // what they format in
+    std::string locale, timeZone;  // what they format in
 };
 
 StandardFilters::StandardFilters(TemplateEngine& engine)
@@ -106,16 +105,13 @@ Value StandardFilters::formatDate(const Value& value, const std::string& pattern
     const Date* date = value.dateValue();
     if (!date) return value;
     DateFormats& formats = *dateFormats_;
-    if (!formats.known || formats.engineLocale != engine_.localeIdentifier() ||
-        formats.engineTimeZone != engine_.timeZoneIdentifier()) {
+    // What the engine leaves open is the user's, as every date display has it.
+    const FormatterLocale& wanted = engine_.formattingLocale(LocaleCategory::Time);
+    if (!formats.known || formats.locale != wanted.localeName || formats.timeZone != wanted.timeZoneId) {
         formats.byPattern.clear();
         formats.known = true;
-        formats.engineLocale = engine_.localeIdentifier();
-        formats.engineTimeZone = engine_.timeZoneIdentifier();
-        // What the engine leaves open is the user's, as every date display has it.
-        FormatterLocale user = FormatterLocale::user(LocaleCategory::Time);
-        formats.locale = formats.engineLocale.empty() ? user.localeName : formats.engineLocale;
-        formats.timeZone = formats.engineTimeZone.empty() ? user.timeZoneId : formats.engineTimeZone;
+        formats.locale = wanted.localeName;
+        formats.timeZone = wanted.timeZoneId;
     }
     // ICU's failures become template errors naming the pattern; the value is
     // printed as it is.

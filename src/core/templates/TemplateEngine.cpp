@@ -65,6 +65,7 @@ struct TemplateEngine::Walk {
 };
 
 TemplateEngine::TemplateEngine() {
+    resolveLocales();
     loadMarker(std::make_shared<StandardMarkers>(*this));
     loadFilter(std::make_shared<StandardFilters>(*this));
     registerMarkerType("StandardMarkers", [](TemplateEngine& e) { return std::make_shared<StandardMarkers>(e); });
@@ -132,6 +133,17 @@ void TemplateEngine::addEntriesFromDictionary(const ValueDictionary& entries) {
     for (const auto& [key, value] : entries) {
         noteGlobalKey(key);
         globals_[key] = value;
+    }
+}
+
+void TemplateEngine::resolveLocales() {
+    const UserLocale& user = userLocale_ ? *userLocale_ : UserLocale::process();
+    for (LocaleCategory category : {LocaleCategory::Monetary, LocaleCategory::Numeric, LocaleCategory::Time,
+                                    LocaleCategory::Collate, LocaleCategory::Paper}) {
+        FormatterLocale& locale = formattingLocales_[static_cast<size_t>(category)];
+        locale = user.of(category);
+        if (!localeIdentifier_.empty()) locale.localeName = localeIdentifier_;
+        if (!timeZoneIdentifier_.empty()) locale.timeZoneId = timeZoneIdentifier_;
     }
 }
 
@@ -380,6 +392,7 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
     using Code = TemplateEngineErrorCode;
     openBlocks_.clear();
     forgetReads();
+    resolveLocales();
     presetGlobals();
     outputDisabledCount_ = 0;
     currentTag_ = {TemplateRange::notFound, 0};

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/FormatterLocale.h"
 #include "formats/Value.h"
 #include "platform/Clock.h"
 #include "templates/BlockFrame.h"
@@ -143,9 +144,27 @@ public:
     // What filters format with: an ICU locale ("en_US") and time zone
     // ("Europe/Berlin"); empty means the user's own.
     const std::string& localeIdentifier() const { return localeIdentifier_; }
-    void setLocaleIdentifier(std::string id) { localeIdentifier_ = std::move(id); }
+    void setLocaleIdentifier(std::string id) {
+        localeIdentifier_ = std::move(id);
+        resolveLocales();
+    }
     const std::string& timeZoneIdentifier() const { return timeZoneIdentifier_; }
-    void setTimeZoneIdentifier(std::string id) { timeZoneIdentifier_ = std::move(id); }
+    void setTimeZoneIdentifier(std::string id) {
+        timeZoneIdentifier_ = std::move(id);
+        resolveLocales();
+    }
+    // Whose locale "the user's own" is: the application's, where it gives one;
+    // otherwise the process's as read at the latest launch.
+    void setUserLocale(std::optional<UserLocale> locale) {
+        userLocale_ = std::move(locale);
+        resolveLocales();
+    }
+    // The locale and zone a filter of that category formats in: the identifiers
+    // above where set, the user's for the rest. Filters that keep a formatter key
+    // it by this, so it follows every change of locale or zone between runs.
+    const FormatterLocale& formattingLocale(LocaleCategory category) const {
+        return formattingLocales_[static_cast<size_t>(category)];
+    }
     // The clock the now marker reads; not owned. Without one "now" is empty.
     const Clock* clock() const { return clock_; }
     void setClock(const Clock* clock) { clock_ = clock; }
@@ -156,6 +175,7 @@ private:
     struct Walk;
     Walk walk(std::string_view name);
     void presetGlobals();
+    void resolveLocales();
     static uint64_t keyBit(std::string_view key);
     void noteGlobalKey(std::string_view key);
     Value readRecord(const ObjectRef& object, std::string_view key);
@@ -195,6 +215,8 @@ private:
     std::map<std::string, FilterFactory, std::less<>> filterTypes_;
     std::string localeIdentifier_;
     std::string timeZoneIdentifier_;
+    std::optional<UserLocale> userLocale_;
+    FormatterLocale formattingLocales_[5];  // by LocaleCategory
     const Clock* clock_ = nullptr;
     Localizer localizer_;
     size_t lastOutputSize_ = 0;

@@ -6,6 +6,7 @@
 #include "model/DXCompany.h"
 #include "templates/DXIncomeFromMonthYear.h"
 #include "templates/TemplateEngine.h"
+#include "fakes/FreshUUID.h"
 
 namespace vantalo {
 namespace {
@@ -22,6 +23,13 @@ TEST(DXCurrencyTemplateFilterTest, FollowsTheEngineLocale) {
     engine->setLocaleIdentifier("de_DE");
     EXPECT_EQ(engine->processTemplate(text, variables),
               "1.234,50\xC2\xA0\xE2\x82\xAC|0,00\xC2\xA0\xE2\x82\xAC");
+    // Without an identifier the user's locale holds, and the formatter kept from
+    // the runs before follows it.
+    engine->setLocaleIdentifier("");
+    engine->setUserLocale(UserLocale::uniform(FormatterLocale::of("en_US")));
+    EXPECT_EQ(engine->processTemplate(text, variables), "$1,234.50|$0.00");
+    engine->setUserLocale(UserLocale::uniform(FormatterLocale::of("fr_CH")));
+    EXPECT_NE(engine->processTemplate("{{ a | currency_format }}", variables).value_or("").find("CHF"), std::string::npos);
 }
 
 TEST(DXCurrencyTemplateFilterTest, OnlyExactDecimalsAreFormatted) {
@@ -40,7 +48,7 @@ TEST(DXIncomeFromMonthYearTest, JoinsItsArgumentsForARecord) {
     auto engine = TemplateEngine::create();
     engine->loadFilter(std::make_shared<DXIncomeFromMonthYear>());
     ValueDictionary variables = test::sampleVariables();
-    variables["business"] = ObjectRef(std::make_shared<DXCompany>(std::nullopt, Date{0}));
+    variables["business"] = ObjectRef(std::make_shared<DXCompany>(freshUUID(), Date{0}));
     struct Case {
         const char* input;
         const char* expected;
