@@ -24,6 +24,7 @@
 #include "fakes/MemorySettings.h"
 #include "platform/UserInterface.h"
 #include "window/MainWindow.h"
+#include "SystemRandom.h"
 
 namespace vantalo::benchbooks {
 
@@ -32,7 +33,7 @@ namespace fs = std::filesystem;
 // The core alone on a data folder: what the window's cost is measured against.
 struct CoreBooks {
     explicit CoreBooks(const fs::path& folder)
-        : paths(folder.string()), app(AppServices{settings, ui, paths, clock, log, files}) {
+        : paths(folder.string()), app(AppServices{settings, ui, paths, clock, random, log, files}) {
         settings.setValueForKey("DXShouldCreateBackupOfDatabaseOnLaunch", Value(false));
         launched = app.launch().ok();
     }
@@ -40,6 +41,7 @@ struct CoreBooks {
     SilentUserInterface ui;
     EnvironmentPaths paths;
     SystemClock clock;
+    SystemRandom random;
     MemoryLogger log;
     PosixFileOps files;
     AppController app;

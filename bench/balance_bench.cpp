@@ -15,10 +15,12 @@
 #include "platform/UserInterface.h"
 #include "EnvironmentPaths.h"
 #include "PosixFileOps.h"
+#include "fakes/FreshUUID.h"
 #include "fakes/FixedClock.h"
 #include "fakes/MemoryLogger.h"
 #include "fakes/SilentUserInterface.h"
 #include "fakes/MemorySettings.h"
+#include "SystemRandom.h"
 
 using namespace vantalo;
 
@@ -30,14 +32,14 @@ struct Books {
     explicit Books(int clients)
         : folder(std::filesystem::temp_directory_path() / ("vantalo-balance-bench-" + std::to_string(getpid()))),
           paths(folder.string()),
-          app(AppServices{settings, ui, paths, clock, log, files}) {
+          app(AppServices{settings, ui, paths, clock, random, log, files}) {
         std::filesystem::remove_all(folder);
         settings.setValueForKey("DXShouldCreateBackupOfDatabaseOnLaunch", Value(false));
         app.launch();
         auto business = app.companyController().activeBusiness();
         std::vector<std::shared_ptr<DXCompany>> companies = app.companyController().companies();
         for (int i = 0; i < clients; ++i) {
-            auto c = std::make_shared<DXCompany>(std::nullopt, clock.now());
+            auto c = std::make_shared<DXCompany>(freshUUID(), clock.now());
             c->setClientOfBusinessUUID(business->uuid());
             companies.push_back(c);
             this->clients.push_back(c);
@@ -45,7 +47,7 @@ struct Books {
         app.companyController().setCompanies(companies);
         std::vector<std::shared_ptr<DXTransaction>> list;
         for (int i = 0; i < kTransactions; ++i) {
-            auto t = std::make_shared<DXTransaction>(std::nullopt, clock.now());
+            auto t = std::make_shared<DXTransaction>(freshUUID(), clock.now());
             t->setTransactionOfClientUUID(this->clients[size_t(i % clients)]->uuid());
             t->setTransactionType(i % 2 ? "Payment" : "Charge");
             t->setTransactionValue(Decimal(int64_t(i % 997)));
@@ -60,6 +62,7 @@ struct Books {
     SilentUserInterface ui;
     EnvironmentPaths paths;
     FixedClock clock{Date{1700000000}};
+    SystemRandom random;
     MemoryLogger log;
     PosixFileOps files;
     AppController app;

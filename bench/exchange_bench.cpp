@@ -21,6 +21,7 @@
 #include "fakes/MemoryLogger.h"
 #include "fakes/SilentUserInterface.h"
 #include "fakes/MemorySettings.h"
+#include "SystemRandom.h"
 
 using namespace vantalo;
 namespace fs = std::filesystem;
@@ -48,7 +49,7 @@ fs::path freshFolder(const char* name) {
 // A launched application on its own data folder.
 struct Books {
     explicit Books(const fs::path& folder)
-        : paths(folder.string()), app(AppServices{settings, ui, paths, clock, log, files}) {
+        : paths(folder.string()), app(AppServices{settings, ui, paths, clock, random, log, files}) {
         settings.setValueForKey("DXShouldCreateBackupOfDatabaseOnLaunch", Value(false));
         app.launch();
     }
@@ -56,6 +57,7 @@ struct Books {
     SilentUserInterface ui;
     EnvironmentPaths paths;
     SystemClock clock;
+    SystemRandom random;
     MemoryLogger log;
     PosixFileOps files;
     AppController app;

@@ -32,6 +32,7 @@
 #include "views/InvoicesView.h"
 #include "window/MainWindow.h"
 #include "window/SourceList.h"
+#include "fakes/FreshUUID.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ DesktopApp* app = nullptr;
 std::shared_ptr<DXInvoice> typed;  // the 200-row invoice
 
 std::shared_ptr<DXInvoiceLineItem> row(const std::shared_ptr<DXInvoice>& invoice, int i) {
-    auto r = std::make_shared<DXInvoiceLineItem>(std::nullopt, Date{1700000000});
+    auto r = std::make_shared<DXInvoiceLineItem>(freshUUID(), Date{1700000000});
     r->setLineItemOfInvoiceUUID(invoice->uuid());
     r->setLineItemDescription("Task " + std::to_string(i + 1));
     r->setCostType(costtype::time);

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "store/DXBaseObject.h"
 #include "app/AppController.h"
 #include "formats/strings.h"
 #include "model/DXWordPair.h"
@@ -22,6 +23,7 @@
 #include "fakes/MemoryLogger.h"
 #include "fakes/SilentUserInterface.h"
 #include "fakes/MemorySettings.h"
+#include "SystemRandom.h"
 
 using namespace vantalo;
 
@@ -40,11 +42,12 @@ void BM_SaveOneChangeAmongAMillion(benchmark::State& state) {
     SilentUserInterface ui;
     EnvironmentPaths paths(folder.string());
     SystemClock clock;
+    SystemRandom random;
     MemoryLogger log;
     PosixFileOps files;
     std::string businessUUID;
     {
-        AppController first(AppServices{settings, ui, paths, clock, log, files});
+        AppController first(AppServices{settings, ui, paths, clock, random, log, files});
         first.launch();
         businessUUID = first.companyController().activeBusiness()->uuid();
     }
@@ -56,7 +59,7 @@ void BM_SaveOneChangeAmongAMillion(benchmark::State& state) {
         sqlite3_stmt* stmt = nullptr;
         sqlite3_prepare_v2(db, schema::wordPairs.insertStatement().c_str(), -1, &stmt, nullptr);
         for (int i = 0; i < kRecords; ++i) {
-            std::string uuid = vantalo::uuid(), name = "Word " + std::to_string(i);
+            std::string uuid = newUUID(random), name = "Word " + std::to_string(i);
             sqlite3_bind_text(stmt, 1, uuid.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_null(stmt, 2);
             sqlite3_bind_double(stmt, 3, 1700000000);
@@ -72,7 +75,7 @@ void BM_SaveOneChangeAmongAMillion(benchmark::State& state) {
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_close(db);
     }
-    AppController app(AppServices{settings, ui, paths, clock, log, files});
+    AppController app(AppServices{settings, ui, paths, clock, random, log, files});
     app.launch();
     // Let the kernel finish writing the freshly built store, so the saves below
     // are measured against a settled disk rather than against the setup's writeback.

@@ -31,6 +31,7 @@
 #include "fakes/FixedClock.h"
 #include "fakes/MemoryLogger.h"
 #include "fakes/MemorySettings.h"
+#include "SystemRandom.h"
 
 namespace {
 
@@ -58,9 +59,10 @@ std::string invoiceHTML(int rows) {
     SilentUserInterface ui;
     EnvironmentPaths paths((folder / std::to_string(rows)).string());
     FixedClock clock{Date{1700000000}};
+    SystemRandom random;
     MemoryLogger log;
     PosixFileOps files;
-    AppController app(AppServices{settings, ui, paths, clock, log, files});
+    AppController app(AppServices{settings, ui, paths, clock, random, log, files});
     app.launch();
     auto client = app.companyController().createNewClient();
     client->setCompanyName(std::string("Northwind Traders"));

@@ -28,9 +28,11 @@
 #include "EnvironmentPaths.h"
 #include "PosixFileOps.h"
 #include "SystemClock.h"
+#include "fakes/FreshUUID.h"
 #include "fakes/MemoryLogger.h"
 #include "fakes/SilentUserInterface.h"
 #include "fakes/MemorySettings.h"
+#include "SystemRandom.h"
 
 using namespace vantalo;
 
@@ -52,7 +54,7 @@ struct World {
         : folder(fs::temp_directory_path() / ("vantalo-report-bench-" + std::to_string(getpid()) + "-" +
                                               std::to_string(scale))),
           paths((fs::remove_all(folder), fs::create_directories(folder), folder.string())),
-          app(AppServices{settings, ui, paths, clock, log, files}) {
+          app(AppServices{settings, ui, paths, clock, random, log, files}) {
         settings.setValueForKey("DXShouldCreateBackupOfDatabaseOnLaunch", Value(false));
         app.launch();
         auto business = app.companyController().activeBusiness();
@@ -61,7 +63,7 @@ struct World {
         std::vector<std::shared_ptr<DXCompany>> companies = app.companyController().companies();
         std::vector<std::shared_ptr<DXCompany>> clients;
         for (int c = 0; c < kClients; ++c) {
-            auto client = std::make_shared<DXCompany>(std::nullopt, clock.now());
+            auto client = std::make_shared<DXCompany>(freshUUID(), clock.now());
             client->setClientOfBusinessUUID(business->uuid());
             client->setCompanyName("Client " + std::to_string(1000 + (c * 37) % kClients));
             companies.push_back(client);
@@ -77,20 +79,20 @@ struct World {
         for (int i = 0; i < invoices; ++i) {
             const auto& client = clients[size_t(i % kClients)];
             Date sent{kStart + kTenYears * i / invoices};
-            auto invoice = std::make_shared<DXInvoice>(std::nullopt, clock.now());
+            auto invoice = std::make_shared<DXInvoice>(freshUUID(), clock.now());
             invoice->setInvoiceOfClientUUID(client->uuid());
             invoice->setInvoiceNumber(std::to_string(100000 + i));
             invoice->setStatus(i % 10 == 0 ? "Published" : "Paid");
             invoice->setSentDate(sent);
             invoice->setTax1Label(std::string("VAT"));
             invoice->setTax1Rate(Decimal(19));
-            auto row = std::make_shared<DXInvoiceLineItem>(std::nullopt, clock.now());
+            auto row = std::make_shared<DXInvoiceLineItem>(freshUUID(), clock.now());
             row->setLineItemOfInvoiceUUID(invoice->uuid());
             row->setFixedCost(Decimal(100 + i % 900));
             invoice->setLineItemArray({row});
             invoiceList.push_back(invoice);
             for (const char* type : {"Charge", "Payment"}) {
-                auto t = std::make_shared<DXTransaction>(std::nullopt, clock.now());
+                auto t = std::make_shared<DXTransaction>(freshUUID(), clock.now());
                 t->setTransactionOfClientUUID(client->uuid());
                 t->setTransactionRelatedToInvoiceUUID(invoice->uuid());
                 t->setTransactionType(type);
@@ -105,7 +107,7 @@ struct World {
         const auto& categories = app.expenseController().expenseCategoryArray();
         std::vector<std::shared_ptr<DXExpense>> expenses;
         for (int e = 0; e < kExpenses * scale; ++e) {
-            auto expense = std::make_shared<DXExpense>(std::nullopt, clock.now());
+            auto expense = std::make_shared<DXExpense>(freshUUID(), clock.now());
             expense->setExpenseOfBusinessUUID(business->uuid());
             expense->setCategoryUUID(categories[size_t(e) % categories.size()]->uuid());
             expense->setDate(Date{kStart + kTenYears * e / (kExpenses * scale)});
@@ -116,7 +118,7 @@ struct World {
 
         std::vector<std::shared_ptr<DXToDoItem>> toDos;
         for (int t = 0; t < kToDos * scale; ++t) {
-            auto toDo = std::make_shared<DXToDoItem>(std::nullopt, clock.now());
+            auto toDo = std::make_shared<DXToDoItem>(freshUUID(), clock.now());
             toDo->setTodoOfClientUUID(clients[size_t(t % kClients)]->uuid());
             toDo->setName("Task " + std::to_string(t));
             toDo->setDueDate(Date{kStart + kTenYears * t / (kToDos * scale)});
@@ -141,6 +143,7 @@ struct World {
     SilentUserInterface ui;
     EnvironmentPaths paths;
     SystemClock clock;
+    SystemRandom random;
     MemoryLogger log;
     PosixFileOps files;
     AppController app;

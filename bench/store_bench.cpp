@@ -30,6 +30,7 @@
 #include "platform/Settings.h"
 #include "platform/UserInterface.h"
 #include "SystemClock.h"
+#include "fakes/FreshUUID.h"
 #include "fakes/MemorySettings.h"
 #include "platform/Logger.h"
 #include "store/LocalStore.h"
@@ -37,6 +38,7 @@
 #include "store/Schema.h"
 #include "fakes/MemoryLogger.h"
 #include "fakes/SilentUserInterface.h"
+#include "SystemRandom.h"
 
 using namespace vantalo;
 
@@ -45,7 +47,7 @@ namespace {
 // A record of the 21-column line item table.
 class BenchItem : public DXBaseObject {
 public:
-    BenchItem(std::optional<std::string> uuid, Date now) : DXBaseObject(std::move(uuid), now) {}
+    BenchItem(std::string uuid, Date now) : DXBaseObject(std::move(uuid), now) {}
     const PropertyTable& propertyTable() const override { return basePropertyTable(); }
     const char* className() const override { return "BenchItem"; }
 
@@ -94,7 +96,7 @@ std::vector<std::shared_ptr<BenchItem>> makeItems(int n) {
     std::vector<std::shared_ptr<BenchItem>> items;
     items.reserve(n);
     for (int i = 0; i < n; ++i) {
-        auto item = std::make_shared<BenchItem>(std::nullopt, Date{1700000000.0 + i});
+        auto item = std::make_shared<BenchItem>(freshUUID(), Date{1700000000.0 + i});
         item->invoice = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
         item->description = "Design work, item " + std::to_string(i);
         item->costType = 2;
@@ -148,7 +150,7 @@ void BM_RawInsert(benchmark::State& state) {
     std::vector<RawItem> items(kRecords);
     for (int i = 0; i < kRecords; ++i) {
         auto& r = items[size_t(i)];
-        r.uuid = vantalo::uuid();  // random, as records' are: the uuid index sees the same inserts
+        r.uuid = freshUUID();  // random, as records' are: the uuid index sees the same inserts
         r.invoice = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
         r.description = "Design work, item " + std::to_string(i);
         r.fixedCost = "125.5";
@@ -292,7 +294,7 @@ namespace fs = std::filesystem;
 // A launched application on a data folder.
 struct Books {
     explicit Books(const fs::path& folder, AppController::LaunchMode mode)
-        : paths(folder.string()), app(AppServices{settings, ui, paths, clock, log, files}) {
+        : paths(folder.string()), app(AppServices{settings, ui, paths, clock, random, log, files}) {
         settings.setValueForKey("DXShouldCreateBackupOfDatabaseOnLaunch", Value(false));
         launched = app.launch(mode).ok();
     }
@@ -300,6 +302,7 @@ struct Books {
     SilentUserInterface ui;
     EnvironmentPaths paths;
     SystemClock clock;
+    SystemRandom random;
     MemoryLogger log;
     PosixFileOps files;
     AppController app;

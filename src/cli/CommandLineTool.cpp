@@ -1092,7 +1092,7 @@ int CommandLineTool::runCommand(const Command& command, Invocation& invocation) 
     QuietLogger log;
     PosixFileOps files;
     auto addressBook = VCardAddressBook::fromSettings(*settings);
-    AppController app(AppServices{*settings, ui, paths, clock, log, files, addressBook.get(), nullptr, &random});
+    AppController app(AppServices{*settings, ui, paths, clock, random, log, files, addressBook.get(), nullptr});
     context.app = &app;
     Command::Data data = command.data;
     if (invocation.arguments.size() >= command.writesFromArguments) data = Command::Data::Write;

@@ -1,19 +1,24 @@
 #pragma once
 
-#include <random>
+#include <cstddef>
+#include <cstdint>
 
 #include "platform/RandomSource.h"
 
 namespace vantalo {
 
-// Numbers from a generator seeded once by the operating system's entropy.
+// Numbers from the kernel's random generator, the source of every record's
+// identity: a generator seeded once would give two processes that drew the same
+// seed the same uuids.
 class SystemRandom : public RandomSource {
 public:
-    SystemRandom() : generator_(std::random_device{}()) {}
-    uint32_t next() override { return static_cast<uint32_t>(generator_()); }
+    uint32_t next() override;
 
 private:
-    std::mt19937 generator_;
+    void refill();
+
+    uint32_t buffer_[64];
+    size_t used_ = sizeof buffer_ / sizeof buffer_[0];  // empty until first drawn
 };
 
 }  // namespace vantalo

@@ -21,6 +21,7 @@
 #include "fakes/FixedClock.h"
 #include "fakes/MemoryLogger.h"
 #include "fakes/MemorySettings.h"
+#include "SystemRandom.h"
 
 namespace vantalo {
 namespace {
@@ -31,12 +32,13 @@ using Fault = test::FaultyVfs::Fault;
 // The application on a data folder, as a person runs it.
 struct Running {
     explicit Running(const test::TempDir& dir, MemorySettings& settings)
-        : paths(dir.path().string()), app(AppServices{settings, ui, paths, clock, log, files}) {}
+        : paths(dir.path().string()), app(AppServices{settings, ui, paths, clock, random, log, files}) {}
     test::ScriptedUserInterface ui;
     EnvironmentPaths paths;
     MemoryLogger log;
     PosixFileOps files;
     FixedClock clock{Date{1'800'000'000}};
+    SystemRandom random;
     AppController app;
 };
 

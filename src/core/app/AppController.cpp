@@ -1,7 +1,5 @@
 #include "app/AppController.h"
 
-#include <random>
-
 #include "controllers/ReportViewController.h"
 #include "controllers/ToDoViewController.h"
 #include "model/DXExpense.h"
@@ -15,16 +13,6 @@
 namespace vantalo {
 
 namespace {
-
-// Deterministic under a fixed clock, as tests want it.
-class ClockSeededRandom : public RandomSource {
-public:
-    explicit ClockSeededRandom(Date seed) : generator_(uint32_t(std::hash<double>{}(seed.secondsSince1970))) {}
-    uint32_t next() override { return static_cast<uint32_t>(generator_()); }
-
-private:
-    std::minstd_rand generator_;
-};
 
 // Without a locale of its own, an application formats in the user's as this
 // launch finds it in the environment, not as an earlier launch in the process did.
@@ -65,8 +53,7 @@ AppController::AppController(AppServices services)
     context_.locale = services_.locale;
     context_.logger = &services_.logger;
     context_.fileOps = &services_.files;
-    if (!services_.random) ownRandom_ = std::make_unique<ClockSeededRandom>(services_.clock.now());
-    context_.random = services_.random ? services_.random : ownRandom_.get();
+    context_.random = &services_.random;
     context_.companies = &companyController_;
     context_.addressBook = services_.addressBook;
     context_.removedRecords = &removedRecords_;

@@ -46,11 +46,11 @@ struct AppServices {
     UserInterface& ui;
     const Paths& paths;
     const Clock& clock;
+    RandomSource& random;  // every uuid and cache-busting number
     Logger& logger;
     FileOps& files;
     AddressBook* addressBook = nullptr;  // none: no address book on this desktop
     MailHandoff* mailHandoff = nullptr;  // none: invoices cannot be mailed
-    RandomSource* random = nullptr;      // none: a generator seeded by the clock
     const UserLocale* locale = nullptr;  // none: the process's, read at construction
 };
 
@@ -128,7 +128,6 @@ private:
     bool finishedLoading_ = false;
     RemovedRecords removedRecords_;
     RecordContext context_;
-    std::unique_ptr<RandomSource> ownRandom_;  // when the services bring none
     AlertSuppressions alerts_;
     InvoiceViewController invoiceController_;
     TransactionViewController transactionController_;

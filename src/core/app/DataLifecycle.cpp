@@ -205,7 +205,7 @@ void DataLifecycle::loadRecordKinds(DXDatabase& db) {
     parts_.invoices.installLoadedLineItems(std::move(lineItems.records));
     parts_.transactions.setTransactionArray(DXTransaction::loadFromDB(db, now, context));
     parts_.reports.setReportArray(DXReport::loadFromDB(db, now, context));
-    parts_.companies.installLoadedWordPairs(DXWordPair::mapping().loadFromDB(db, now));
+    parts_.companies.installLoadedWordPairs(DXWordPair::mapping().loadFromDB(db, now, {}, context->random));
     // Clients show their overdue invoices from the start.
     parts_.invoices.updateOverdueInvoicesFlags(parts_.companies.companies());
 }

@@ -211,7 +211,7 @@ void CompanyController::prepareNewBusiness(DXCompany& company) {
 }
 
 std::shared_ptr<DXCompany> CompanyController::createFirstBusiness() {
-    auto business = std::make_shared<DXCompany>(std::nullopt, services_.clock.now());
+    auto business = std::make_shared<DXCompany>(services_.context.newUUID(), services_.clock.now());
     business->setContext(&services_.context);
     business->setIsBusiness(true);
     if (const AddressBook* book = services_.context.addressBook)
@@ -227,7 +227,7 @@ std::shared_ptr<DXCompany> CompanyController::createFirstBusiness() {
 }
 
 std::shared_ptr<DXCompany> CompanyController::createNewBusiness() {
-    auto business = std::make_shared<DXCompany>(std::nullopt, services_.clock.now());
+    auto business = std::make_shared<DXCompany>(services_.context.newUUID(), services_.clock.now());
     business->setContext(&services_.context);
     business->setIsBusiness(true);
     business->setCompanyName(std::string(companytext::newBusinessName));
@@ -246,7 +246,7 @@ std::shared_ptr<DXCompany> CompanyController::createNewClient() {
         return nullptr;
     }
     const DXCompany& b = *activeBusiness_;
-    auto client = std::make_shared<DXCompany>(std::nullopt, services_.clock.now());
+    auto client = std::make_shared<DXCompany>(services_.context.newUUID(), services_.clock.now());
     client->setContext(&services_.context);
     client->setClientOfBusinessUUID(b.uuid());
     client->setCompanyName(std::string(companytext::newClientName));
@@ -385,7 +385,7 @@ std::shared_ptr<DXWordPair> CompanyController::createNewWordPair() {
     }
     if (!endEditing()) return nullptr;
     auto business = businessEditorSelection.back();
-    auto pair = std::make_shared<DXWordPair>(std::nullopt, services_.clock.now());
+    auto pair = std::make_shared<DXWordPair>(services_.context.newUUID(), services_.clock.now());
     pair->setWordPairOfBusinessUUID(business->uuid());
     business->insertObjectInWordPairArrayAtIndex(pair, business->wordPairArray().size());
     selectedWordPairs = {pair};

@@ -200,7 +200,7 @@ std::shared_ptr<DXExpense> ExpenseViewController::createNewExpense() {
         services_.logger.log(text::unableToEndEditing);
         return nullptr;
     }
-    auto expense = std::make_shared<DXExpense>(std::nullopt, services_.clock.now());
+    auto expense = std::make_shared<DXExpense>(services_.context.newUUID(), services_.clock.now());
     expense->setExpenseOfBusinessUUID(business->uuid());
     expense->setCategoryUUID(category->uuid());
     expense->setHourlyRate(business->defaultHourlyRate());
@@ -223,7 +223,7 @@ std::shared_ptr<DXExpenseCategory> ExpenseViewController::createNewExpenseCatego
         services_.ui.beep();
         return nullptr;
     }
-    auto category = std::make_shared<DXExpenseCategory>(std::nullopt, services_.clock.now());
+    auto category = std::make_shared<DXExpenseCategory>(services_.context.newUUID(), services_.clock.now());
     category->setExpenseCategoryOfBusinessUUID(business->uuid());
     addExpenseCategory(category);
     selectedExpenseCategories = {category};
@@ -318,7 +318,7 @@ std::vector<std::shared_ptr<DXExpenseCategory>> ExpenseViewController::createExp
     const DXCompany& business, const std::vector<std::string>& names) {
     std::vector<std::shared_ptr<DXExpenseCategory>> made;
     for (const auto& name : names) {
-        auto category = std::make_shared<DXExpenseCategory>(std::nullopt, services_.clock.now());
+        auto category = std::make_shared<DXExpenseCategory>(services_.context.newUUID(), services_.clock.now());
         category->setName(name);
         category->setExpenseCategoryOfBusinessUUID(business.uuid());
         addExpenseCategory(category);
@@ -333,7 +333,7 @@ std::shared_ptr<DXExpense> ExpenseViewController::createExpenseForInvoiceLineIte
     if (row.deletedOn() || !row.isExpense()) return nullptr;
     auto category = expenseCategoryWithUUID(*row.expenseCategoryUUID());
     if (!category) return nullptr;
-    auto expense = std::make_shared<DXExpense>(std::nullopt, services_.clock.now());
+    auto expense = std::make_shared<DXExpense>(services_.context.newUUID(), services_.clock.now());
     expense->setExpenseOfBusinessUUID(std::move(businessUUID));
     expense->setCategoryUUID(category->uuid());
     expense->setNote(row.lineItemDescription());

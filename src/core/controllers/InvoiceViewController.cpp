@@ -299,7 +299,7 @@ std::shared_ptr<DXInvoice> InvoiceViewController::selectedInvoiceFor(std::string
 
 std::shared_ptr<DXInvoice> InvoiceViewController::createNewInvoiceInstanceForClient(DXCompany& client,
                                                                                    std::optional<Date> numberDate) {
-    auto invoice = std::make_shared<DXInvoice>(std::nullopt, services_.clock.now());
+    auto invoice = std::make_shared<DXInvoice>(services_.context.newUUID(), services_.clock.now());
     invoice->setContext(&services_.context);
     invoice->setInvoiceOfClientUUID(client.uuid());
     invoice->takeDefaultsFromClient(client);
@@ -332,7 +332,7 @@ std::shared_ptr<DXInvoiceLineItem> InvoiceViewController::createNewInvoiceLineIt
     auto invoice = selectedInvoiceFor("make new line item");
     if (!invoice) return nullptr;
     UndoGroup group(services_.undoManager);
-    auto row = std::make_shared<DXInvoiceLineItem>(std::nullopt, services_.clock.now());
+    auto row = std::make_shared<DXInvoiceLineItem>(services_.context.newUUID(), services_.clock.now());
     row->setLineItemOfInvoiceUUID(invoice->uuid());
     if (auto client = invoice->client()) {
         row->setHourlyRate(client->defaultHourlyRate());
@@ -436,7 +436,7 @@ bool InvoiceViewController::publishSelectedInvoiceOKButtonClicked() {
     const Date sent = values.sentDateForPublish;
     invoice->setStatus(invoicetext::published);
 
-    auto charge = std::make_shared<DXTransaction>(std::nullopt, services_.clock.now());
+    auto charge = std::make_shared<DXTransaction>(services_.context.newUUID(), services_.clock.now());
     charge->setTransactionOfClientUUID(invoice->invoiceOfClientUUID());
     charge->setTransactionType(transactiontext::charge);
     charge->setTransactionValue(invoice->totalCost());
@@ -501,7 +501,7 @@ std::shared_ptr<DXTransaction> InvoiceViewController::addPaymentOKButtonClicked(
         return nullptr;
     }
     UndoGroup group(services_.undoManager);
-    auto payment = std::make_shared<DXTransaction>(std::nullopt, services_.clock.now());
+    auto payment = std::make_shared<DXTransaction>(services_.context.newUUID(), services_.clock.now());
     payment->setTransactionOfClientUUID(invoice->invoiceOfClientUUID());
     payment->setTransactionType(transactiontext::payment);
     payment->setTransactionValue(values.paymentAmount);
@@ -678,7 +678,7 @@ void InvoiceViewController::loadInvoiceTemplates() {
         for (const auto& [name, value] : bundle.defaultWordPairs())
             for (const auto& business : businesses) {
                 if (business->labels().count(name)) continue;
-                auto pair = std::make_shared<DXWordPair>(std::nullopt, services_.clock.now());
+                auto pair = std::make_shared<DXWordPair>(services_.context.newUUID(), services_.clock.now());
                 pair->setWordPairOfBusinessUUID(business->uuid());
                 pair->setWordPairName(name);
                 pair->setWordPairValue(value);
@@ -848,7 +848,7 @@ std::shared_ptr<DXInvoiceLineItem> InvoiceViewController::createLineItemBlueprin
         return nullptr;
     }
     UndoGroup group(services_.undoManager);
-    auto row = std::make_shared<DXInvoiceLineItem>(std::nullopt, services_.clock.now());
+    auto row = std::make_shared<DXInvoiceLineItem>(services_.context.newUUID(), services_.clock.now());
     row->setBlueprintOfBusinessUUID(business->uuid());
     row->setHourlyRate(business->defaultHourlyRate());
     row->setMileageCost(business->defaultMileageCost());

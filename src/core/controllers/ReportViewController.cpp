@@ -216,7 +216,7 @@ std::optional<std::string> ReportViewController::shortDescriptionOfReportTemplat
 
 std::shared_ptr<DXReport> ReportViewController::createReportFromTemplateBundle(const DXTemplateBundle& bundle,
                                                                                const DXCompany& business) {
-    auto report = std::make_shared<DXReport>(std::nullopt, services_.records.clock.now());
+    auto report = std::make_shared<DXReport>(services_.records.context.newUUID(), services_.records.clock.now());
     report->setReportOfBusinessUUID(business.uuid());
     report->setReportTemplate(bundle.templateName());
     // Adding a report of a hidden built-in template by hand brings it back.
@@ -239,7 +239,7 @@ std::shared_ptr<DXReport> ReportViewController::createNewReport() {
         services_.records.ui.beep();
         return nullptr;
     }
-    auto report = std::make_shared<DXReport>(std::nullopt, services_.records.clock.now());
+    auto report = std::make_shared<DXReport>(services_.records.context.newUUID(), services_.records.clock.now());
     report->setReportOfBusinessUUID(business->uuid());
     addReport(report);
     selectedReports = {report};

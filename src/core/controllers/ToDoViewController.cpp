@@ -243,7 +243,7 @@ std::shared_ptr<DXToDoItem> ToDoViewController::createNewToDo() {
         refuse(todoviewtext::unableToEndEditing);
         return nullptr;
     }
-    auto toDo = std::make_shared<DXToDoItem>(std::nullopt, services_.clock.now());
+    auto toDo = std::make_shared<DXToDoItem>(newUUIDOf(services_.context), services_.clock.now());
     toDo->setContext(services_.context);
     toDo->setTodoOfClientUUID(selectedClient_->uuid());
     // A search the new name does not match would hide the to-do being created.
@@ -352,7 +352,7 @@ std::shared_ptr<DXInvoice> ToDoViewController::createNewInvoiceWithSelectedToDos
     auto invoice = services_.invoices->createNewInvoiceInstanceForClient(client, now);
 
     for (const auto& toDo : std::vector(selectedToDos_)) {
-        auto row = std::make_shared<DXInvoiceLineItem>(std::nullopt, now);
+        auto row = std::make_shared<DXInvoiceLineItem>(newUUIDOf(services_.context), now);
         row->setLineItemDescription(toDo->name());
         row->setNote(toDo->note());
         row->setDatePerformed(toDo->datePerformed());

@@ -197,7 +197,7 @@ std::shared_ptr<DXTransaction> TransactionViewController::createNewTransactionOf
         services_.ui.beep();
         return nullptr;
     }
-    auto t = std::make_shared<DXTransaction>(std::nullopt, services_.clock.now());
+    auto t = std::make_shared<DXTransaction>(services_.context.newUUID(), services_.clock.now());
     t->setTransactionOfClientUUID(client->uuid());
     t->setTransactionType(std::string(type));
     addTransaction(t);

@@ -150,7 +150,7 @@ std::shared_ptr<DXCompany> DataGenerator::createHarborviewWebDesign() {
     const Date now = services.clock.now();
     auto previousBusiness = app_.companyController().activeBusiness();
 
-    auto business = std::make_shared<DXCompany>(std::nullopt, now);
+    auto business = std::make_shared<DXCompany>(app_.recordContext().newUUID(), now);
     business->setContext(&app_.recordContext());
     business->setFirstName(std::string("Maya"));
     business->setLastName(std::string("Lindqvist"));
@@ -169,7 +169,7 @@ std::shared_ptr<DXCompany> DataGenerator::createHarborviewWebDesign() {
     // The templates add their word pairs and reports to the new business.
     if (app_.reloadTemplates) app_.reloadTemplates();
 
-    auto client = std::make_shared<DXCompany>(std::nullopt, now);
+    auto client = std::make_shared<DXCompany>(app_.recordContext().newUUID(), now);
     client->setContext(&app_.recordContext());
     client->setFirstName(std::string("Theo"));
     client->setLastName(std::string("Baptiste"));
@@ -187,7 +187,7 @@ std::shared_ptr<DXCompany> DataGenerator::createHarborviewWebDesign() {
 
     ToDoViewController& toDos = app_.toDoViewController();
     auto toDo = [&](const char* name, bool complete, std::optional<Date> due) {
-        auto item = std::make_shared<DXToDoItem>(std::nullopt, now);
+        auto item = std::make_shared<DXToDoItem>(app_.recordContext().newUUID(), now);
         item->setTodoOfClientUUID(client->uuid());
         item->setName(std::string(name));
         item->setIsComplete(complete);
@@ -200,7 +200,7 @@ std::shared_ptr<DXCompany> DataGenerator::createHarborviewWebDesign() {
 
     InvoiceViewController& invoices = app_.invoiceController();
     auto invoice = invoices.createNewInvoiceInstanceForClient(*client);
-    auto row = std::make_shared<DXInvoiceLineItem>(std::nullopt, now);
+    auto row = std::make_shared<DXInvoiceLineItem>(app_.recordContext().newUUID(), now);
     row->setLineItemOfInvoiceUUID(invoice->uuid());
     row->setLineItemDescription(std::string("New Blog Design"));
     row->setCostType(costtype::time);
@@ -214,14 +214,14 @@ std::shared_ptr<DXCompany> DataGenerator::createHarborviewWebDesign() {
     toDos.addToDo(billed);
     invoices.addInvoice(invoice);
 
-    auto hosting = std::make_shared<DXInvoiceLineItem>(std::nullopt, now);
+    auto hosting = std::make_shared<DXInvoiceLineItem>(app_.recordContext().newUUID(), now);
     hosting->setBlueprintOfBusinessUUID(business->uuid());
     hosting->setLineItemDescription(std::string("Monthly web hosting"));
     hosting->setCostType(costtype::product);
     hosting->setProductCost(*Decimal::parse("12.95"));
     hosting->setQuantityOfProduct(Decimal(12));
     invoices.addLineItemBlueprint(hosting);
-    auto installation = std::make_shared<DXInvoiceLineItem>(std::nullopt, now);
+    auto installation = std::make_shared<DXInvoiceLineItem>(app_.recordContext().newUUID(), now);
     installation->setBlueprintOfBusinessUUID(business->uuid());
     installation->setLineItemDescription(std::string("Installation of blogging software"));
     installation->setCostType(costtype::fixed);
@@ -243,7 +243,7 @@ std::vector<std::shared_ptr<DXCompany>> DataGenerator::createClients() {
     Step step(app_.undoManager(), text::createClients);
     const Date now = app_.services().clock.now();
     for (int i = 0; i < 11; ++i) {
-        auto client = std::make_shared<DXCompany>(std::nullopt, now);
+        auto client = std::make_shared<DXCompany>(app_.recordContext().newUUID(), now);
         client->setContext(&app_.recordContext());
         client->setFirstName(randomObject(firstNames()));
         client->setLastName(randomObject(lastNames()));
@@ -264,7 +264,7 @@ std::vector<std::shared_ptr<DXToDoItem>> DataGenerator::createToDos() {
     for (int i = 0; i < 26; ++i) {
         std::string verb = randomObject(verbs());
         verb[0] = char(std::toupper(static_cast<unsigned char>(verb[0])));
-        auto toDo = std::make_shared<DXToDoItem>(std::nullopt, now);
+        auto toDo = std::make_shared<DXToDoItem>(app_.recordContext().newUUID(), now);
         toDo->setName(verb + " the " + randomObject(adjectives()) + " " + randomObject(nouns()) + ".");
         if (client) toDo->setTodoOfClientUUID(client->uuid());
         if (random_() & 1) toDo->setDueDate(now.addingSeconds(double(random_() % 60) * kDay));

@@ -131,7 +131,7 @@ int32_t clampedDays(int64_t days) { return int32_t(std::clamp<int64_t>(days, INT
 // product for any other quantity.
 std::shared_ptr<DXInvoiceLineItem> lineItemFromService(const TabuletService& service, const DXInvoice& invoice,
                                                        Date now, bool& hadNote) {
-    auto row = std::make_shared<DXInvoiceLineItem>(std::nullopt, service.createdAt.value_or(now));
+    auto row = std::make_shared<DXInvoiceLineItem>(newUUIDOf(invoice.context()), service.createdAt.value_or(now));
     row->setLineItemOfInvoiceUUID(invoice.uuid());
     if (service.createdAt) row->setCreatedOn(*service.createdAt);
     row->setDatePerformed(service.date);
@@ -301,7 +301,7 @@ ImportFromTabuletController::Outcome ImportFromTabuletController::startImport() 
     const RecordContext* context = &app_.recordContext();
 
     // The business.
-    auto business = std::make_shared<DXCompany>(std::nullopt, now);
+    auto business = std::make_shared<DXCompany>(context->newUUID(), now);
     business->setContext(context);
     business->setIsBusiness(true);
     app_.companyController().prepareNewBusiness(*business);
@@ -341,7 +341,7 @@ ImportFromTabuletController::Outcome ImportFromTabuletController::startImport() 
     TransactionViewController& transactionList = app_.transactionController();
     auto book = [&](const DXInvoice& invoice, const DXCompany& client, const char* type, const Decimal& value,
                     std::optional<Date> date) {
-        auto t = std::make_shared<DXTransaction>(std::nullopt, now);
+        auto t = std::make_shared<DXTransaction>(context->newUUID(), now);
         t->setTransactionOfClientUUID(client.uuid());
         t->setTransactionType(type);
         t->setTransactionValue(value);
@@ -352,7 +352,7 @@ ImportFromTabuletController::Outcome ImportFromTabuletController::startImport() 
     };
     for (const auto& source : data->companies) {
         if (!source.isCustomer) continue;
-        auto client = std::make_shared<DXCompany>(std::nullopt, now);
+        auto client = std::make_shared<DXCompany>(context->newUUID(), now);
         client->setContext(context);
         client->setClientOfBusinessUUID(business->uuid());
         client->setAbbreviation(source.abbreviation);
@@ -381,7 +381,7 @@ ImportFromTabuletController::Outcome ImportFromTabuletController::startImport() 
 
         std::set<std::string> carried;
         for (const auto& tabuletInvoice : source.invoices) {
-            auto invoice = std::make_shared<DXInvoice>(std::nullopt, now);
+            auto invoice = std::make_shared<DXInvoice>(context->newUUID(), now);
             invoice->setContext(context);
             invoice->setInvoiceOfClientUUID(client->uuid());
             invoice->setStatus(invoicetext::published);
@@ -410,7 +410,7 @@ ImportFromTabuletController::Outcome ImportFromTabuletController::startImport() 
         }
 
         // What the client was to be billed for, on no invoice yet.
-        auto open = std::make_shared<DXInvoice>(std::nullopt, now);
+        auto open = std::make_shared<DXInvoice>(context->newUUID(), now);
         open->setContext(context);
         open->setInvoiceOfClientUUID(client->uuid());
         open->setDueOnReceipt(client->defaultDueOnReceipt());

@@ -90,7 +90,7 @@ bool ObjectGenerator::replaceDataSet(const GeneratorCounts& counts) {
             expenseNumber = 0;
 
     for (int64_t b = 1; b <= counts.businesses; ++b) {
-        auto business = std::make_shared<DXCompany>(std::nullopt, now);
+        auto business = std::make_shared<DXCompany>(context->newUUID(), now);
         business->setContext(context);
         business->setIsBusiness(true);
         business->setCompanyName(numbered("Business", b));
@@ -111,14 +111,14 @@ bool ObjectGenerator::replaceDataSet(const GeneratorCounts& counts) {
 
         std::vector<std::shared_ptr<DXExpenseCategory>> own;
         for (int64_t k = 0; k < counts.categories; ++k) {
-            auto category = std::make_shared<DXExpenseCategory>(std::nullopt, now);
+            auto category = std::make_shared<DXExpenseCategory>(context->newUUID(), now);
             category->setName(numbered("Expense Category", ++categoryNumber));
             category->setExpenseCategoryOfBusinessUUID(business->uuid());
             own.push_back(category);
             categories.push_back(category);
         }
         for (int64_t e = 0; e < counts.expenses; ++e) {
-            auto expense = std::make_shared<DXExpense>(std::nullopt, now);
+            auto expense = std::make_shared<DXExpense>(context->newUUID(), now);
             expense->setExpenseOfBusinessUUID(business->uuid());
             if (!own.empty()) expense->setCategoryUUID(own[size_t(e) % own.size()]->uuid());
             expense->setNote(numbered("Expense", ++expenseNumber));
@@ -129,7 +129,7 @@ bool ObjectGenerator::replaceDataSet(const GeneratorCounts& counts) {
 
         int64_t nextBusinessNumber = business->nextInvoiceNumber();
         for (int64_t c = 0; c < counts.clients; ++c) {
-            auto client = std::make_shared<DXCompany>(std::nullopt, now);
+            auto client = std::make_shared<DXCompany>(context->newUUID(), now);
             client->setContext(context);
             client->setClientOfBusinessUUID(business->uuid());
             client->setCompanyName(numbered("Client", ++clientNumber));
@@ -142,7 +142,7 @@ bool ObjectGenerator::replaceDataSet(const GeneratorCounts& counts) {
             companies.push_back(client);
 
             for (int64_t t = 0; t < counts.toDos; ++t) {
-                auto toDo = std::make_shared<DXToDoItem>(std::nullopt, now);
+                auto toDo = std::make_shared<DXToDoItem>(context->newUUID(), now);
                 toDo->setTodoOfClientUUID(client->uuid());
                 toDo->setName(numbered("ToDoItem", ++toDoNumber));
                 toDo->setIsComplete(t % 2 == 1);
@@ -151,7 +151,7 @@ bool ObjectGenerator::replaceDataSet(const GeneratorCounts& counts) {
             }
 
             for (int64_t i = 0; i < counts.invoices; ++i) {
-                auto invoice = std::make_shared<DXInvoice>(std::nullopt, now);
+                auto invoice = std::make_shared<DXInvoice>(context->newUUID(), now);
                 invoice->setContext(context);
                 invoice->setInvoiceOfClientUUID(client->uuid());
                 const std::string number = std::to_string(nextBusinessNumber++);
@@ -166,7 +166,7 @@ bool ObjectGenerator::replaceDataSet(const GeneratorCounts& counts) {
                 std::vector<std::shared_ptr<DXInvoiceLineItem>> rows;
                 rows.reserve(size_t(counts.items));
                 for (int64_t l = 0; l < counts.items; ++l) {
-                    auto row = std::make_shared<DXInvoiceLineItem>(std::nullopt, now);
+                    auto row = std::make_shared<DXInvoiceLineItem>(context->newUUID(), now);
                     row->setLineItemOfInvoiceUUID(invoice->uuid());
                     row->setLineItemDescription(numbered("LineItem", ++itemNumber));
                     row->setDatePerformed(sent);
@@ -181,14 +181,14 @@ bool ObjectGenerator::replaceDataSet(const GeneratorCounts& counts) {
                 }
                 invoice->setLineItemArray(std::move(rows));
                 const Decimal total = invoice->totalCost();
-                auto charge = std::make_shared<DXTransaction>(std::nullopt, now);
+                auto charge = std::make_shared<DXTransaction>(context->newUUID(), now);
                 charge->setTransactionOfClientUUID(client->uuid());
                 charge->setTransactionType(transactiontext::charge);
                 charge->setTransactionValue(total);
                 charge->setTransactionDate(sent);
                 charge->setTransactionRelatedToInvoiceUUID(invoice->uuid());
                 charge->setTransactionNote(formatWithObjects(text::chargeNote, {number}));
-                auto payment = std::make_shared<DXTransaction>(std::nullopt, now);
+                auto payment = std::make_shared<DXTransaction>(context->newUUID(), now);
                 payment->setTransactionOfClientUUID(client->uuid());
                 payment->setTransactionType(transactiontext::payment);
                 payment->setTransactionValue(total);

@@ -2,11 +2,8 @@
 
 #include <unicode/utf8.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <stdexcept>
-#include <sys/random.h>
 
 #include <unicode/uchar.h>
 #include <unicode/uniset.h>
@@ -46,20 +43,6 @@ std::string filtered(std::string_view text, Keep keep) {
         if (keep(c)) result.append(c);
     }
     return utf8(result);
-}
-
-void fillRandom(unsigned char* bytes, size_t count) {
-    size_t filled = 0;
-    while (filled < count) {
-        ssize_t n = getrandom(bytes + filled, count - filled, 0);
-        if (n > 0) filled += static_cast<size_t>(n);
-        else if (n < 0 && errno != EINTR) break;
-    }
-    if (filled == count) return;
-    std::ifstream device("/dev/urandom", std::ios::binary);
-    if (device.read(reinterpret_cast<char*>(bytes), static_cast<std::streamsize>(count))) return;
-    // Without a random source no record could get an identity.
-    throw std::runtime_error("no random source for UUIDs");
 }
 
 }  // namespace
@@ -118,22 +101,6 @@ std::string dx_stringByRemovingCharactersInSet(std::string_view text, std::strin
 
 void dx_deleteCharactersInSet(std::string& text, std::string_view characters) {
     text = dx_stringByRemovingCharactersInSet(text, characters);
-}
-
-std::string uuid() {
-    unsigned char bytes[16];
-    fillRandom(bytes, sizeof bytes);
-    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);  // version 4
-    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
-    static const char digits[] = "0123456789ABCDEF";
-    std::string text;
-    text.reserve(36);
-    for (int i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
-        text += digits[bytes[i] >> 4];
-        text += digits[bytes[i] & 0x0F];
-    }
-    return text;
 }
 
 std::string formatWithObjects(std::string_view format, std::initializer_list<std::string_view> objects) {

@@ -52,10 +52,6 @@ std::string validUTF8(std::string_view text);
 // Ill-formed UTF-8 becomes U+FFFD as well.
 std::string printableForTerminal(std::string_view text);
 
-// A new random (version 4) UUID as 36 upper-case characters, from the operating
-// system's random source: every record's identity.
-std::string uuid();
-
 // Each "%@" in `format` replaced by the next object, in order; placeholders
 // beyond the objects become empty. Objects are inserted as they are, never
 // scanned for placeholders themselves.

@@ -35,7 +35,7 @@ std::shared_ptr<const RecordList<DXWordPair>::Hooks> wordPairHooks() {
 
 }  // namespace
 
-DXCompany::DXCompany(std::optional<std::string> uuid, Date now)
+DXCompany::DXCompany(std::string uuid, Date now)
     : DXBaseObject(std::move(uuid), now), wordPairs_(*this, DXWordPair::mapping(), wordPairHooks()) {}
 
 void DXCompany::setContext(const RecordContext* context) {
@@ -468,7 +468,8 @@ std::vector<std::shared_ptr<DXCompany>> DXCompany::loadCompaniesFromDB(DXDatabas
                                                                         const RecordContext* context) {
     // Records get their context before their columns are read, so a damaged blob
     // is logged; a loaded logo rebuilds its cache file.
-    auto records = mapping().loadFromDB(db, now, [context](DXCompany& c) { c.setContext(context); });
+    auto records = mapping().loadFromDB(db, now, [context](DXCompany& c) { c.setContext(context); },
+                                     context ? context->random : nullptr);
     for (auto& c : records)
         if (c->businessLogo_) c->writeLogoCache();
     return records;

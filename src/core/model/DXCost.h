@@ -33,7 +33,7 @@ inline constexpr const char* distance = "Distance";
 // values whatever the type, so switching the type back restores the old cost.
 class DXCost : public DXBaseObject {
 public:
-    DXCost(std::optional<std::string> uuid, Date now) : DXBaseObject(std::move(uuid), now) {}
+    DXCost(std::string uuid, Date now) : DXBaseObject(std::move(uuid), now) {}
 
     int32_t costType() const { return costType_; }
     void setCostType(int32_t v) { setObserved(costType_, v, "costType"); }

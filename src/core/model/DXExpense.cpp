@@ -9,7 +9,7 @@
 
 namespace vantalo {
 
-DXExpense::DXExpense(std::optional<std::string> uuid, Date now) : DXCost(std::move(uuid), now), date_(now) {}
+DXExpense::DXExpense(std::string uuid, Date now) : DXCost(std::move(uuid), now), date_(now) {}
 
 void DXExpense::setCategory(const std::shared_ptr<DXExpenseCategory>& category) {
     setCategoryUUID(category ? std::optional<std::string>(category->uuid()) : std::nullopt);
@@ -115,7 +115,8 @@ std::string DXExpense::newTableSQLiteCommand() { return schema::expenses.createS
 
 DXExpense::LoadResult DXExpense::loadFromDB(DXDatabase& db, Date now, const RecordContext* context) {
     LoadResult result;
-    result.records = mapping().loadFromDB(db, now, [context](DXExpense& e) { e.setContext(context); });
+    result.records = mapping().loadFromDB(db, now, [context](DXExpense& e) { e.setContext(context); },
+                                     context ? context->random : nullptr);
     for (const auto& e : result.records) {
         if (e->costType_ >= costtype::fixed && e->costType_ <= costtype::distance) continue;
         std::string text = expensetext::unknownCostType;

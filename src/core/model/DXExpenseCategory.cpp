@@ -6,7 +6,7 @@
 
 namespace vantalo {
 
-DXExpenseCategory::DXExpenseCategory(std::optional<std::string> uuid, Date now) : DXBaseObject(std::move(uuid), now) {}
+DXExpenseCategory::DXExpenseCategory(std::string uuid, Date now) : DXBaseObject(std::move(uuid), now) {}
 
 std::shared_ptr<DXCompany> DXExpenseCategory::business() const {
     if (!expenseCategoryOfBusinessUUID_ || !context_ || !context_->companies) return nullptr;
@@ -49,7 +49,8 @@ std::string DXExpenseCategory::newTableSQLiteCommand() { return schema::expenseC
 
 std::vector<std::shared_ptr<DXExpenseCategory>> DXExpenseCategory::loadFromDB(DXDatabase& db, Date now,
                                                                               const RecordContext* context) {
-    return mapping().loadFromDB(db, now, [context](DXExpenseCategory& c) { c.setContext(context); });
+    return mapping().loadFromDB(db, now, [context](DXExpenseCategory& c) { c.setContext(context); },
+                                     context ? context->random : nullptr);
 }
 
 }  // namespace vantalo

@@ -21,7 +21,7 @@ inline constexpr const char* defaultName = "New Category";
 // expense name one too.
 class DXExpenseCategory : public DXBaseObject {
 public:
-    explicit DXExpenseCategory(std::optional<std::string> uuid = std::nullopt, Date now = Date{});
+    explicit DXExpenseCategory(std::string uuid, Date now = Date{});
 
     const std::optional<std::string>& name() const { return name_; }
     // A category always shows a name: none or the empty text keeps the old one.

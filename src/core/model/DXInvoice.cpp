@@ -43,7 +43,7 @@ std::shared_ptr<const RecordList<DXInvoiceLineItem>::Hooks> lineItemHooks() {
 
 }  // namespace
 
-DXInvoice::DXInvoice(std::optional<std::string> uuid, Date now)
+DXInvoice::DXInvoice(std::string uuid, Date now)
     : DXBaseObject(std::move(uuid), now), lineItems_(*this, DXInvoiceLineItem::mapping(), lineItemHooks()) {
     lineItems_.addListener(this);
 }
@@ -355,7 +355,7 @@ std::string DXInvoice::totalTimeAsHoursUsingFormatter() const {
 // ---- duplicate, store -----------------------------------------------------------
 
 std::shared_ptr<DXInvoice> DXInvoice::duplicate(Date now) const {
-    auto copy = std::make_shared<DXInvoice>(std::nullopt, now);
+    auto copy = std::make_shared<DXInvoice>(newUUIDOf(context_), now);
     copy->invoiceNumber_ = invoiceNumber_;
     copy->status_ = status_;
     copy->sentDate_ = sentDate_;
@@ -506,7 +506,8 @@ const RecordMapping<DXInvoice>& DXInvoice::mapping() {
 std::string DXInvoice::newTableSQLiteCommand() { return schema::invoices.createStatement(); }
 
 std::vector<std::shared_ptr<DXInvoice>> DXInvoice::loadFromDB(DXDatabase& db, Date now, const RecordContext* context) {
-    return mapping().loadFromDB(db, now, [context](DXInvoice& i) { i.setContext(context); });
+    return mapping().loadFromDB(db, now, [context](DXInvoice& i) { i.setContext(context); },
+                                     context ? context->random : nullptr);
 }
 
 void DXInvoice::takeDefaultsFromClient(const DXCompany& client) {

@@ -35,7 +35,7 @@ inline constexpr const char* deleteLineItem = "Delete Line Item";
 // amounts are rounded (to cents, halves away from zero).
 class DXInvoice : public DXBaseObject, private RecordListListener<DXInvoiceLineItem> {
 public:
-    explicit DXInvoice(std::optional<std::string> uuid = std::nullopt, Date now = Date{});
+    explicit DXInvoice(std::string uuid, Date now = Date{});
 
     static const std::vector<std::string>& allowedInvoiceStatuses();
 

@@ -11,7 +11,7 @@
 
 namespace vantalo {
 
-DXInvoiceLineItem::DXInvoiceLineItem(std::optional<std::string> uuid, Date now) : DXCost(std::move(uuid), now) {}
+DXInvoiceLineItem::DXInvoiceLineItem(std::string uuid, Date now) : DXCost(std::move(uuid), now) {}
 
 std::shared_ptr<DXInvoice> DXInvoiceLineItem::invoice() const {
     if (!lineItemOfInvoiceUUID_ || !context_ || !context_->invoices) return nullptr;
@@ -95,7 +95,7 @@ std::string DXInvoiceLineItem::description() const {
 }
 
 std::shared_ptr<DXInvoiceLineItem> DXInvoiceLineItem::duplicate(Date now) const {
-    auto copy = std::make_shared<DXInvoiceLineItem>(std::nullopt, now);
+    auto copy = std::make_shared<DXInvoiceLineItem>(newUUIDOf(context_), now);
     copy->copyCostFieldsFrom(*this);
     copy->lineItemOfInvoiceUUID_ = lineItemOfInvoiceUUID_;
     copy->lineItemDescription_ = lineItemDescription_;
@@ -166,7 +166,8 @@ std::string DXInvoiceLineItem::newTableSQLiteCommand() { return schema::invoiceL
 
 DXInvoiceLineItem::LoadResult DXInvoiceLineItem::loadFromDB(DXDatabase& db, Date now, const RecordContext* context) {
     LoadResult result;
-    result.records = mapping().loadFromDB(db, now, [context](DXInvoiceLineItem& r) { r.setContext(context); });
+    result.records = mapping().loadFromDB(db, now, [context](DXInvoiceLineItem& r) { r.setContext(context); },
+                                     context ? context->random : nullptr);
     for (const auto& r : result.records) {
         if (r->costType_ >= costtype::fixed && r->costType_ <= costtype::distance) continue;
         std::string text = lineitemtext::unknownCostType;

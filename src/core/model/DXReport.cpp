@@ -8,7 +8,7 @@
 
 namespace vantalo {
 
-DXReport::DXReport(std::optional<std::string> uuid, Date now) : DXBaseObject(std::move(uuid), now) {}
+DXReport::DXReport(std::string uuid, Date now) : DXBaseObject(std::move(uuid), now) {}
 
 std::shared_ptr<DXCompany> DXReport::business() const {
     if (!reportOfBusinessUUID_ || !context_ || !context_->companies) return nullptr;
@@ -98,7 +98,8 @@ const RecordMapping<DXReport>& DXReport::mapping() {
 std::string DXReport::newTableSQLiteCommand() { return schema::reports.createStatement(); }
 
 std::vector<std::shared_ptr<DXReport>> DXReport::loadFromDB(DXDatabase& db, Date now, const RecordContext* context) {
-    return mapping().loadFromDB(db, now, [context](DXReport& r) { r.setContext(context); });
+    return mapping().loadFromDB(db, now, [context](DXReport& r) { r.setContext(context); },
+                                     context ? context->random : nullptr);
 }
 
 }  // namespace vantalo

@@ -13,7 +13,7 @@
 
 namespace vantalo {
 
-DXToDoItem::DXToDoItem(std::optional<std::string> uuid, Date now) : DXBaseObject(std::move(uuid), now) {}
+DXToDoItem::DXToDoItem(std::string uuid, Date now) : DXBaseObject(std::move(uuid), now) {}
 
 void DXToDoItem::incrementTime(Date now) {
     if (!timeInSecondsLastUpdatedOn_) return;  // not timed
@@ -89,7 +89,7 @@ std::optional<std::string> DXToDoItem::isInvoicedIcon() const {
 }
 
 std::shared_ptr<DXToDoItem> DXToDoItem::copy(Date now) const {
-    auto c = std::make_shared<DXToDoItem>(std::nullopt, now);
+    auto c = std::make_shared<DXToDoItem>(newUUIDOf(context_), now);
     c->hasBeenInsertedIntoDB_ = false;
     c->hasChangedSinceSave_ = true;
     c->hasChangedSinceSync_ = true;
@@ -181,7 +181,8 @@ std::string DXToDoItem::newTableSQLiteCommand() { return schema::todos.createSta
 
 std::vector<std::shared_ptr<DXToDoItem>> DXToDoItem::loadToDosFromDB(DXDatabase& db, Date now,
                                                                      const RecordContext* context) {
-    return mapping().loadFromDB(db, now, [context](DXToDoItem& r) { r.setContext(context); });
+    return mapping().loadFromDB(db, now, [context](DXToDoItem& r) { r.setContext(context); },
+                                     context ? context->random : nullptr);
 }
 
 }  // namespace vantalo

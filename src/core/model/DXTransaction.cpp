@@ -11,7 +11,7 @@
 
 namespace vantalo {
 
-DXTransaction::DXTransaction(std::optional<std::string> uuid, Date now)
+DXTransaction::DXTransaction(std::string uuid, Date now)
     : DXBaseObject(std::move(uuid), now), transactionDate_(now) {}
 
 const std::vector<std::string>& DXTransaction::allowedTypes() {
@@ -152,7 +152,8 @@ std::string DXTransaction::newTableSQLiteCommand() { return schema::transactions
 
 std::vector<std::shared_ptr<DXTransaction>> DXTransaction::loadFromDB(DXDatabase& db, Date now,
                                                                       const RecordContext* context) {
-    return mapping().loadFromDB(db, now, [context](DXTransaction& t) { t.setContext(context); });
+    return mapping().loadFromDB(db, now, [context](DXTransaction& t) { t.setContext(context); },
+                                     context ? context->random : nullptr);
 }
 
 }  // namespace vantalo

@@ -27,7 +27,7 @@ inline constexpr const char* paymentPrefix = "Payment: ";
 class DXTransaction : public DXBaseObject {
 public:
     // Dated `now`, a payment of 0.
-    explicit DXTransaction(std::optional<std::string> uuid = std::nullopt, Date now = Date{});
+    explicit DXTransaction(std::string uuid, Date now = Date{});
 
     static const std::vector<std::string>& allowedTypes();
 

@@ -6,7 +6,7 @@
 
 namespace vantalo {
 
-DXWordPair::DXWordPair(std::optional<std::string> uuid, Date now) : DXBaseObject(std::move(uuid), now) {}
+DXWordPair::DXWordPair(std::string uuid, Date now) : DXBaseObject(std::move(uuid), now) {}
 
 bool DXWordPair::isDeleted() const {
     if (deletedOn_) return true;

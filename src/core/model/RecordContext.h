@@ -80,7 +80,7 @@ struct RecordContext {
     const UserLocale* locale = nullptr;          // none: the process's, read once
     Logger* logger = nullptr;
     FileOps* fileOps = nullptr;                  // none: no logo cache, no files handed out
-    RandomSource* random = nullptr;              // none: cache-busting numbers are 0
+    RandomSource* random = nullptr;              // none: cache-busting numbers are 0, no new records
     const CompanyLookup* companies = nullptr;
     const InvoiceLookup* invoices = nullptr;
     const TransactionLookup* transactions = nullptr;
@@ -99,11 +99,18 @@ struct RecordContext {
     std::function<void(const DXBaseObject& record, std::string_view key)> didChangeValueForKey;
 
     const UserLocale& userLocale() const { return locale ? *locale : UserLocale::process(); }
+    // A new record's uuid. Every identity comes from the one random source, so a
+    // test that gives a fixed sequence gets the same uuids on every run.
+    std::string newUUID() const;
 };
 
 // The locale a record formats with: its context's, else the process's.
 inline const UserLocale& userLocaleOf(const RecordContext* context) {
     return context ? context->userLocale() : UserLocale::process();
 }
+
+// A new record's uuid from `context`, which must be there (a record that copies
+// itself draws the copy's identity from its own context).
+std::string newUUIDOf(const RecordContext* context);
 
 }  // namespace vantalo

@@ -1,11 +1,29 @@
 #include "store/DXBaseObject.h"
 
-#include "formats/strings.h"
+#include "platform/RandomSource.h"
 
 namespace vantalo {
 
-DXBaseObject::DXBaseObject(std::optional<std::string> uuid, Date now)
-    : uuid_(uuid ? std::move(*uuid) : vantalo::uuid()), createdOn_(now) {}
+std::string newUUID(RandomSource& random) {
+    unsigned char bytes[16];
+    for (int word = 0; word < 4; ++word) {
+        const uint32_t bits = random.next();
+        for (int i = 0; i < 4; ++i) bytes[word * 4 + i] = static_cast<unsigned char>(bits >> (8 * i));
+    }
+    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);  // version 4
+    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(36);
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
+        text += digits[bytes[i] >> 4];
+        text += digits[bytes[i] & 0x0F];
+    }
+    return text;
+}
+
+DXBaseObject::DXBaseObject(std::string uuid, Date now) : uuid_(std::move(uuid)), createdOn_(now) {}
 
 std::string DXBaseObject::objectDescription() const { return std::string("<") + className() + " " + uuid_ + ">"; }
 

@@ -12,6 +12,11 @@
 namespace vantalo {
 
 class DXBaseObject;
+class RandomSource;
+
+// A new record's identity: a random (version 4) UUID as 36 upper-case
+// characters, drawn from `random` so a test can give a fixed sequence.
+std::string newUUID(RandomSource& random);
 
 // The owner of a record list hears of every change of an observed property, with
 // the key and the old value, and applies the change-tracking rule.
@@ -28,8 +33,9 @@ public:
 // and the flags that decide whether the next save inserts, updates or skips it.
 class DXBaseObject : public KeyValueObject {
 public:
-    // With no uuid a new one is made. `now` stamps createdOn.
-    DXBaseObject(std::optional<std::string> uuid, Date now);
+    // `uuid` is the stored identity, or newUUID() for a new record; `now` stamps
+    // createdOn.
+    DXBaseObject(std::string uuid, Date now);
 
     const std::string& uuid() const { return uuid_; }
     bool hasBeenInsertedIntoDB() const { return hasBeenInsertedIntoDB_; }

@@ -114,15 +114,17 @@ public:
     }
 
     // Reads every row (deleted ones too) into clean records. T is built from the
-    // row's uuid (none: a fresh one) and the loading time; `prepare` sees each new
-    // record before its columns are read.
-    std::vector<std::shared_ptr<T>> loadFromDB(DXDatabase& db, Date now,
-                                               const std::function<void(T&)>& prepare = {}) const {
+    // row's uuid (none: a fresh one drawn from `uuids`, else the empty text) and
+    // the loading time; `prepare` sees each new record before its columns are read.
+    std::vector<std::shared_ptr<T>> loadFromDB(DXDatabase& db, Date now, const std::function<void(T&)>& prepare = {},
+                                               RandomSource* uuids = nullptr) const {
         std::vector<std::shared_ptr<T>> records;
         auto rs = db.executeQuery(selectSQL_);
         if (!rs) return records;
         while (rs->next()) {
-            auto record = std::make_shared<T>(rs->stringForColumnIndex(uuidIndex_), now);
+            std::optional<std::string> uuid = rs->stringForColumnIndex(uuidIndex_);
+            if (!uuid) uuid = uuids ? newUUID(*uuids) : std::string();
+            auto record = std::make_shared<T>(std::move(*uuid), now);
             if (prepare) prepare(*record);
             for (size_t i = 0; i < fields_.size(); ++i)
                 if (int(i) != uuidIndex_) fields_[i].read(*record, *rs, int(i));

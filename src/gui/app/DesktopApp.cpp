@@ -48,7 +48,7 @@ DesktopApp::DesktopApp(DesktopOptions options) : options_(std::move(options)) {
     addressBook_ = VCardAddressBook::fromSettings(*settings_);
     files_ = std::make_unique<PosixFileOps>();
     mailHandoff_ = std::make_unique<XdgMailHandoff>(paths_->applicationSupportFolder());
-    app_ = std::make_unique<AppController>(AppServices{*settings_, *ui_, *paths_, *clock_, *logger_, *files_, addressBook_.get(), mailHandoff_.get(), &random_});
+    app_ = std::make_unique<AppController>(AppServices{*settings_, *ui_, *paths_, *clock_, random_, *logger_, *files_, addressBook_.get(), mailHandoff_.get()});
 }
 
 DesktopApp::~DesktopApp() {

@@ -199,12 +199,12 @@ QString SchemeEditor::exampleNumber() const {
     ExampleCompanies lookup;
     RecordContext context;
     context.companies = &lookup;
-    auto business = std::make_shared<DXCompany>(std::nullopt, now);
+    auto business = std::make_shared<DXCompany>(app_.recordContext().newUUID(), now);
     business->setIsBusiness(true);
     business->setInvoiceNumberSchemeMutableArray(business_->invoiceNumberSchemeMutableArray());
     business->setNextInvoiceNumber(business_->nextInvoiceNumber());
     lookup.business = business;
-    auto client = std::make_shared<DXCompany>(std::nullopt, now);
+    auto client = std::make_shared<DXCompany>(app_.recordContext().newUUID(), now);
     client->setContext(&context);
     client->setClientOfBusinessUUID(business->uuid());
     auto clients = app_.companyController().clientsOfBusinessWithUUID(business_->uuid());

@@ -133,7 +133,7 @@ void ReportEditSheet::updateEnabling() {
 
 void ReportEditSheet::updatePreview() {
     // The name the source list will show, from a scratch report with the sheet's values.
-    DXReport preview;
+    DXReport preview{std::string()};  // scratch: never stored, so no identity
     preview.setReportTemplate(chosenTemplate());
     if (useRange_->isChecked()) {
         preview.setStartDate(instantOfDay(start_->date()));

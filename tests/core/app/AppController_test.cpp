@@ -16,6 +16,7 @@
 #include "platform/Settings.h"
 #include "VCardAddressBook.h"
 #include "store/LocalStore.h"
+#include "fakes/FreshUUID.h"
 #include "support/EarlierReleaseArchives.h"
 #include "support/ScriptedUserInterface.h"
 #include "support/StoreFile.h"
@@ -25,6 +26,8 @@
 #include "fakes/FixedClock.h"
 #include "fakes/MemoryLogger.h"
 #include "fakes/MemorySettings.h"
+#include "fakes/SequenceRandom.h"
+#include "SystemRandom.h"
 
 namespace vantalo {
 namespace {
@@ -34,14 +37,15 @@ namespace fs = std::filesystem;
 // One launch of the application on a data folder; the folder and the settings
 // outlive it so a test can launch again.
 struct Launch {
-    Launch(const test::TempDir& dir, MemorySettings& settings, FixedClock& clock)
+    Launch(const test::TempDir& dir, MemorySettings& settings, FixedClock& clock, RandomSource* random = nullptr)
         : paths(dir.path().string()),
-          app(AppServices{settings, ui, paths, clock, log, files}) {}
+          app(AppServices{settings, ui, paths, clock, random ? *random : systemRandom, log, files}) {}
     AppServices& services() { return app.services(); }
     test::ScriptedUserInterface ui;
     EnvironmentPaths paths;
     MemoryLogger log;
     PosixFileOps files;
+    SystemRandom systemRandom;
     AppController app;
 };
 
@@ -62,6 +66,25 @@ protected:
     MemorySettings settings;
     FixedClock clock{Date{1700000000}};
 };
+
+// Every record the application creates takes its uuid from the one source it is
+// given: the same fixed sequence makes the same business and client on every run.
+TEST_F(AppControllerTest, NewRecordsDrawTheirUUIDsFromTheGivenRandomSource) {
+    auto firstLaunchUUIDs = [&](const test::TempDir& folder) {
+        MemorySettings ownSettings;
+        SequenceRandom random(42);
+        Launch l(folder, ownSettings, clock, &random);
+        EXPECT_TRUE(l.app.launch().ok());
+        auto client = l.app.companyController().createNewClient();
+        EXPECT_TRUE(client);
+        return std::vector<std::string>{l.app.companyController().activeBusiness()->uuid(),
+                                        client ? client->uuid() : ""};
+    };
+    test::TempDir other;
+    const auto first = firstLaunchUUIDs(dir);
+    EXPECT_EQ(firstLaunchUUIDs(other), first);
+    EXPECT_NE(first[0], first[1]);
+}
 
 TEST_F(AppControllerTest, FirstLaunchCreatesTheStoreAndSavesOneBusiness) {
     auto l = launch();
@@ -506,7 +529,7 @@ TEST_F(AppControllerTest, InvoicesRowsAndTransactionsReloadWithTheSameFigures) {
         AppController& app = l->app;
         auto client = app.companyController().createNewClient();
         clientUUID = client->uuid();
-        auto invoice = std::make_shared<DXInvoice>(std::nullopt, clock.now());
+        auto invoice = std::make_shared<DXInvoice>(freshUUID(), clock.now());
         invoiceUUID = invoice->uuid();
         invoice->setInvoiceOfClientUUID(client->uuid());
         invoice->setStatus("Published");
@@ -517,7 +540,7 @@ TEST_F(AppControllerTest, InvoicesRowsAndTransactionsReloadWithTheSameFigures) {
         invoice->setTax2Cumulative(true);
         app.invoiceController().addInvoice(invoice);
         auto row = [&](int32_t type) {
-            auto r = std::make_shared<DXInvoiceLineItem>(std::nullopt, clock.now());
+            auto r = std::make_shared<DXInvoiceLineItem>(freshUUID(), clock.now());
             r->setLineItemOfInvoiceUUID(invoice->uuid());
             r->setCostType(type);
             invoice->addLineItem(r);
@@ -534,12 +557,12 @@ TEST_F(AppControllerTest, InvoicesRowsAndTransactionsReloadWithTheSameFigures) {
         auto gone = row(costtype::fixed);
         gone->setFixedCost(*Decimal::parse("999"));
         gone->setDeletedOn(clock.now());
-        auto blueprint = std::make_shared<DXInvoiceLineItem>(std::nullopt, clock.now());
+        auto blueprint = std::make_shared<DXInvoiceLineItem>(freshUUID(), clock.now());
         blueprint->setBlueprintOfBusinessUUID(app.companyController().activeBusiness()->uuid());
         app.invoiceController().addLineItemBlueprint(blueprint);
 
         auto book = [&](const char* type, const char* value, const char* note) {
-            auto t = std::make_shared<DXTransaction>(std::nullopt, clock.now());
+            auto t = std::make_shared<DXTransaction>(freshUUID(), clock.now());
             t->setTransactionOfClientUUID(client->uuid());
             t->setTransactionRelatedToInvoiceUUID(invoice->uuid());
             t->setTransactionType(type);
@@ -621,7 +644,7 @@ TEST_F(AppControllerTest, UndoneCreationsStayUndoneAcrossARelaunch) {
         undo.endUndoGrouping();
         keptUUID = kept->uuid();
         undo.beginUndoGrouping();
-        auto payment = std::make_shared<DXTransaction>(std::nullopt, clock.now());
+        auto payment = std::make_shared<DXTransaction>(freshUUID(), clock.now());
         payment->setTransactionOfClientUUID(keptUUID);
         payment->setTransactionType("Payment");
         payment->setTransactionValue(Decimal(250));

@@ -11,6 +11,7 @@
 #include "platform/Paths.h"
 #include "platform/Settings.h"
 #include "store/LocalStore.h"
+#include "fakes/FreshUUID.h"
 #include "support/ScriptedUserInterface.h"
 #include "support/StoreFile.h"
 #include "support/TempDir.h"
@@ -19,6 +20,7 @@
 #include "fakes/FixedClock.h"
 #include "fakes/MemoryLogger.h"
 #include "fakes/MemorySettings.h"
+#include "SystemRandom.h"
 
 namespace vantalo {
 namespace {
@@ -26,12 +28,13 @@ namespace {
 // One launch of the application on a data folder that outlives it.
 struct Launch {
     Launch(const test::TempDir& dir, MemorySettings& settings, FixedClock& clock)
-        : paths(dir.path().string()), app(AppServices{settings, ui, paths, clock, log, files}) {}
+        : paths(dir.path().string()), app(AppServices{settings, ui, paths, clock, random, log, files}) {}
     ExpenseViewController& expenses() { return app.expenseController(); }
     test::ScriptedUserInterface ui;
     EnvironmentPaths paths;
     MemoryLogger log;
     PosixFileOps files;
+    SystemRandom random;
     AppController app;
 };
 
@@ -107,7 +110,7 @@ TEST_F(ExpensesTest, ExpensesReloadWithTheirCategoriesAndTheSelection) {
         filed->setNote(std::string("Site visit"));
         filed->setDate(Date{1690000000});
 
-        auto loose = std::make_shared<DXExpense>(std::nullopt, clock.now());
+        auto loose = std::make_shared<DXExpense>(freshUUID(), clock.now());
         loose->setExpenseOfBusinessUUID(app.companyController().activeBusiness()->uuid());
         loose->setFixedCost(*Decimal::parse("9.99"));
         l->expenses().addExpense(loose);
@@ -115,10 +118,10 @@ TEST_F(ExpensesTest, ExpensesReloadWithTheirCategoriesAndTheSelection) {
 
         // An invoice row re-bills the category.
         auto client = app.companyController().createNewClient();
-        auto invoice = std::make_shared<DXInvoice>(std::nullopt, clock.now());
+        auto invoice = std::make_shared<DXInvoice>(freshUUID(), clock.now());
         invoice->setInvoiceOfClientUUID(client->uuid());
         app.invoiceController().addInvoice(invoice);
-        auto row = std::make_shared<DXInvoiceLineItem>(std::nullopt, clock.now());
+        auto row = std::make_shared<DXInvoiceLineItem>(freshUUID(), clock.now());
         row->setLineItemOfInvoiceUUID(invoice->uuid());
         row->setExpenseCategoryUUID(travel->uuid());
         invoice->addLineItem(row);
@@ -174,7 +177,7 @@ TEST_F(ExpensesTest, SavingWritesCategoriesThenExpensesAfterTransactions) {
     auto client = l->app.companyController().createNewClient();
     auto category = l->expenses().createNewExpenseCategory();
     l->expenses().createNewExpense();
-    auto charge = std::make_shared<DXTransaction>(std::nullopt, clock.now());
+    auto charge = std::make_shared<DXTransaction>(freshUUID(), clock.now());
     charge->setTransactionOfClientUUID(client->uuid());
     l->app.transactionController().addTransaction(charge);
     ASSERT_TRUE(l->app.save());
@@ -191,7 +194,7 @@ TEST_F(ExpensesTest, ADeletedBusinessHidesItsCategoriesAndExpensesAfterRelaunch)
         auto kept = app.companyController().activeBusiness();
         auto gone = app.companyController().createNewBusiness();
         goneUUID = gone->uuid();
-        auto expense = std::make_shared<DXExpense>(std::nullopt, clock.now());
+        auto expense = std::make_shared<DXExpense>(freshUUID(), clock.now());
         expense->setExpenseOfBusinessUUID(gone->uuid());
         expense->setCategory(l->expenses().expenseCategoriesOfBusinessWithUUID(gone->uuid())->front());
         l->expenses().addExpense(expense);

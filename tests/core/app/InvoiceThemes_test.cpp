@@ -16,6 +16,7 @@
 #include "fakes/FixedClock.h"
 #include "fakes/MemoryLogger.h"
 #include "fakes/MemorySettings.h"
+#include "SystemRandom.h"
 
 namespace vantalo {
 namespace {
@@ -41,6 +42,7 @@ struct ThemedLaunch {
     test::TempDir data, resources;
     MemorySettings settings;
     FixedClock clock{Date{1700000000}};
+    SystemRandom random;
     test::ScriptedUserInterface ui;
     MemoryLogger log;
     PosixFileOps files;
@@ -53,7 +55,7 @@ struct ThemedLaunch {
         write(bundle / "template.html", "<p>{{ invoice.invoiceNumber }}</p>");
     }
     AppController& launch() {
-        app = std::make_unique<AppController>(AppServices{settings, ui, paths, clock, log, files});
+        app = std::make_unique<AppController>(AppServices{settings, ui, paths, clock, random, log, files});
         EXPECT_TRUE(app->launch().ok());
         return *app;
     }

@@ -16,6 +16,7 @@
 #include "fakes/FixedClock.h"
 #include "fakes/MemoryLogger.h"
 #include "fakes/MemorySettings.h"
+#include "SystemRandom.h"
 
 namespace vantalo {
 namespace {
@@ -24,7 +25,7 @@ namespace {
 struct Session {
     Session(const test::TempDir& dir, MemorySettings& settings, FixedClock& clock)
         : paths(dir.path().string()),
-          app(AppServices{settings, ui, paths, clock, log, files, nullptr, nullptr, nullptr, &locale}) {
+          app(AppServices{settings, ui, paths, clock, random, log, files, nullptr, nullptr, &locale}) {
         LaunchResult launched = app.launch();
         EXPECT_TRUE(launched.ok()) << launched.message;
     }
@@ -41,6 +42,7 @@ struct Session {
     EnvironmentPaths paths;
     MemoryLogger log;
     PosixFileOps files;
+    SystemRandom random;
     AppController app;
 };
 

@@ -17,6 +17,7 @@
 #include "fakes/FixedClock.h"
 #include "fakes/MemoryLogger.h"
 #include "fakes/MemorySettings.h"
+#include "SystemRandom.h"
 
 namespace vantalo {
 namespace {
@@ -73,7 +74,7 @@ protected:
         return cell.text.value_or("<none>");
     }
     LaunchResult launch() {
-        AppController app(AppServices{settings, ui, paths, clock, log, files});
+        AppController app(AppServices{settings, ui, paths, clock, random, log, files});
         return app.launch();
     }
 
@@ -82,6 +83,7 @@ protected:
     MemorySettings settings;
     test::ScriptedUserInterface ui;
     FixedClock clock{Date{1700000000}};
+    SystemRandom random;
     MemoryLogger log;
     PosixFileOps files;
 };
@@ -108,7 +110,7 @@ TEST_F(MigrationTest, Version2StoreIsUpgradedStepByStepAfterOneQuestion) {
     EXPECT_TRUE(fs::exists(dir.path() / "Backup" / "Vantalo_MigrationBackupSchema5To6.sqlite"));
     EXPECT_TRUE(fs::exists(dir.path() / "Backup" / "Vantalo_MigrationBackupSchema6To7.sqlite"));
     // The upgraded store then loads like any other.
-    AppController again(AppServices{settings, ui, paths, clock, log, files});
+    AppController again(AppServices{settings, ui, paths, clock, random, log, files});
     ASSERT_TRUE(again.launch().ok());
     ASSERT_TRUE(again.companyController().activeBusiness());
     EXPECT_EQ(again.companyController().activeBusiness()->companyName(), "Old Business");

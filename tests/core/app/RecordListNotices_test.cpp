@@ -19,6 +19,7 @@
 #include "platform/Logger.h"
 #include "platform/Settings.h"
 #include "store/RecordList.h"
+#include "fakes/FreshUUID.h"
 #include "support/ScriptedUserInterface.h"
 #include "support/TempDir.h"
 #include "EnvironmentPaths.h"
@@ -26,6 +27,7 @@
 #include "fakes/FixedClock.h"
 #include "fakes/MemoryLogger.h"
 #include "fakes/MemorySettings.h"
+#include "SystemRandom.h"
 
 namespace vantalo {
 namespace {
@@ -91,7 +93,7 @@ private:
 
 class RecordListNoticesTest : public ::testing::Test {
 protected:
-    RecordListNoticesTest() : paths(dir.path().string()), app(AppServices{settings, ui, paths, clock, log, files}) {
+    RecordListNoticesTest() : paths(dir.path().string()), app(AppServices{settings, ui, paths, clock, random, log, files}) {
         LaunchResult launched = app.launch();
         EXPECT_TRUE(launched.ok()) << launched.message;
     }
@@ -135,6 +137,7 @@ protected:
     test::TempDir dir;
     MemorySettings settings;
     FixedClock clock{Date{1700000000}};
+    SystemRandom random;
     test::ScriptedUserInterface ui;
     EnvironmentPaths paths;
     MemoryLogger log;
@@ -149,7 +152,7 @@ TEST_F(RecordListNoticesTest, EveryListCanBeFollowedByItsNoticesAlone) {
     {
         SCOPED_TRACE("companies");
         replay<DXCompany>(app.companyController().companyList(), [&] {
-            auto c = std::make_shared<DXCompany>(std::nullopt, now);
+            auto c = std::make_shared<DXCompany>(freshUUID(), now);
             c->setClientOfBusinessUUID(business->uuid());
             return c;
         });
@@ -159,18 +162,18 @@ TEST_F(RecordListNoticesTest, EveryListCanBeFollowedByItsNoticesAlone) {
     {
         SCOPED_TRACE("invoices");
         replay<DXInvoice>(app.invoiceController().invoiceList(), [&] {
-            auto i = std::make_shared<DXInvoice>(std::nullopt, now);
+            auto i = std::make_shared<DXInvoice>(freshUUID(), now);
             i->setInvoiceOfClientUUID(client->uuid());
             return i;
         });
     }
     {
         SCOPED_TRACE("rows of an invoice");
-        auto invoice = std::make_shared<DXInvoice>(std::nullopt, now);
+        auto invoice = std::make_shared<DXInvoice>(freshUUID(), now);
         invoice->setInvoiceOfClientUUID(client->uuid());
         app.invoiceController().invoiceList().append(invoice);
         replay<DXInvoiceLineItem>(invoice->lineItemList(), [&] {
-            auto row = std::make_shared<DXInvoiceLineItem>(std::nullopt, now);
+            auto row = std::make_shared<DXInvoiceLineItem>(freshUUID(), now);
             row->setLineItemOfInvoiceUUID(invoice->uuid());
             return row;
         });
@@ -178,12 +181,12 @@ TEST_F(RecordListNoticesTest, EveryListCanBeFollowedByItsNoticesAlone) {
     {
         SCOPED_TRACE("line item blueprints");
         replay<DXInvoiceLineItem>(app.invoiceController().lineItemBlueprintList(),
-                                  [&] { return std::make_shared<DXInvoiceLineItem>(std::nullopt, now); });
+                                  [&] { return std::make_shared<DXInvoiceLineItem>(freshUUID(), now); });
     }
     {
         SCOPED_TRACE("transactions");
         replay<DXTransaction>(app.transactionController().transactionList(), [&] {
-            auto t = std::make_shared<DXTransaction>(std::nullopt, now);
+            auto t = std::make_shared<DXTransaction>(freshUUID(), now);
             t->setTransactionOfClientUUID(client->uuid());
             return t;
         });
@@ -191,17 +194,17 @@ TEST_F(RecordListNoticesTest, EveryListCanBeFollowedByItsNoticesAlone) {
     {
         SCOPED_TRACE("expense categories");
         replay<DXExpenseCategory>(app.expenseController().expenseCategoryList(),
-                                  [&] { return std::make_shared<DXExpenseCategory>(std::nullopt, now); });
+                                  [&] { return std::make_shared<DXExpenseCategory>(freshUUID(), now); });
     }
     {
         SCOPED_TRACE("expenses");
         replay<DXExpense>(app.expenseController().expenseList(),
-                          [&] { return std::make_shared<DXExpense>(std::nullopt, now); });
+                          [&] { return std::make_shared<DXExpense>(freshUUID(), now); });
     }
     {
         SCOPED_TRACE("to-dos");
         replay<DXToDoItem>(app.toDoViewController().toDoList(), [&] {
-            auto t = std::make_shared<DXToDoItem>(std::nullopt, now);
+            auto t = std::make_shared<DXToDoItem>(freshUUID(), now);
             t->setTodoOfClientUUID(client->uuid());
             return t;
         });
@@ -209,7 +212,7 @@ TEST_F(RecordListNoticesTest, EveryListCanBeFollowedByItsNoticesAlone) {
     {
         SCOPED_TRACE("word pairs of a business");
         replay<DXWordPair>(business->wordPairList(), [&] {
-            auto p = std::make_shared<DXWordPair>(std::nullopt, now);
+            auto p = std::make_shared<DXWordPair>(freshUUID(), now);
             p->setWordPairOfBusinessUUID(business->uuid());
             return p;
         });
@@ -217,7 +220,7 @@ TEST_F(RecordListNoticesTest, EveryListCanBeFollowedByItsNoticesAlone) {
     {
         SCOPED_TRACE("reports");
         replay<DXReport>(app.reportViewController().reportList(), [&] {
-            auto r = std::make_shared<DXReport>(std::nullopt, now);
+            auto r = std::make_shared<DXReport>(freshUUID(), now);
             r->setReportOfBusinessUUID(business->uuid());
             return r;
         });
@@ -234,7 +237,7 @@ TEST_F(RecordListNoticesTest, AListInsideARecordFollowsItsRecordIntoTheSave) {
     auto& tracker = companies.wordPairTracker();
     EXPECT_EQ(tracker.recordsNeedingSave(), 0u);
     const size_t pairsBefore = business->wordPairArray().size();
-    auto pair = std::make_shared<DXWordPair>(std::nullopt, clock.now());
+    auto pair = std::make_shared<DXWordPair>(freshUUID(), clock.now());
     pair->setWordPairOfBusinessUUID(business->uuid());
     app.undoManager().beginUndoGrouping();
     business->insertObjectInWordPairArrayAtIndex(pair, 0);
@@ -306,7 +309,7 @@ TEST_F(RecordListNoticesTest, SchemeEditsAreUndoneAsOneAndReachTheSave) {
     ASSERT_TRUE(app.save());
     list.removeListener(&follower);
 
-    AppController reopened(AppServices{settings, ui, paths, clock, log, files});
+    AppController reopened(AppServices{settings, ui, paths, clock, random, log, files});
     ASSERT_TRUE(reopened.launch(AppController::LaunchMode::ReadOnly).ok());
     auto stored = reopened.companyController().companyWithUUID(business->uuid());
     ASSERT_TRUE(stored);
@@ -322,7 +325,7 @@ TEST_F(RecordListNoticesTest, ClientBalanceFollowsTheTransactionList) {
     ASSERT_TRUE(a && b);
     TransactionViewController& transactions = app.transactionController();
     auto charge = [&](const std::shared_ptr<DXCompany>& client, const char* amount) {
-        auto t = std::make_shared<DXTransaction>(std::nullopt, clock.now());
+        auto t = std::make_shared<DXTransaction>(freshUUID(), clock.now());
         t->setTransactionOfClientUUID(client->uuid());
         t->setTransactionType("Charge");
         t->setTransactionValue(Decimal::parse(amount).value());

@@ -19,6 +19,7 @@
 #include "fakes/FixedClock.h"
 #include "fakes/MemoryLogger.h"
 #include "fakes/MemorySettings.h"
+#include "SystemRandom.h"
 
 namespace vantalo {
 namespace {
@@ -26,7 +27,7 @@ namespace {
 // One launch on a data folder that, with the settings, outlives it.
 struct Session {
     Session(const test::TempDir& dir, MemorySettings& settings, FixedClock& clock)
-        : paths(dir.path().string()), app(AppServices{settings, ui, paths, clock, log, files}) {
+        : paths(dir.path().string()), app(AppServices{settings, ui, paths, clock, random, log, files}) {
         LaunchResult result = app.launch();
         EXPECT_TRUE(result.ok()) << result.message;
     }
@@ -35,6 +36,7 @@ struct Session {
     EnvironmentPaths paths;
     MemoryLogger log;
     PosixFileOps files;
+    SystemRandom random;
     AppController app;
 };
 

@@ -14,6 +14,7 @@
 #include "platform/Paths.h"
 #include "platform/Settings.h"
 #include "platform/UndoManager.h"
+#include "fakes/SequenceRandom.h"
 #include "support/CompanyMap.h"
 #include "support/ScriptedUserInterface.h"
 #include "support/TempDir.h"
@@ -33,6 +34,7 @@ struct Books : test::CompanyMap, AlertSuppression {
         context.undoManager = &undo;
         context.finishedLoading = &finishedLoading;
         context.clock = &clock;
+        context.random = &random;
         context.logger = &log;
         context.companies = this;
         context.invoices = &invoices;
@@ -49,7 +51,7 @@ struct Books : test::CompanyMap, AlertSuppression {
     }
 
     std::shared_ptr<DXCompany> company(bool isBusiness) {
-        auto c = std::make_shared<DXCompany>(std::nullopt, clock.now());
+        auto c = std::make_shared<DXCompany>(context.newUUID(), clock.now());
         c->setIsBusiness(isBusiness);
         c->setContext(&context);
         companies[c->uuid()] = c;
@@ -59,12 +61,12 @@ struct Books : test::CompanyMap, AlertSuppression {
 
     // A published invoice of the client with rows of the given fixed costs.
     std::shared_ptr<DXInvoice> invoice(std::initializer_list<const char*> costs, const char* status = "Published") {
-        auto i = std::make_shared<DXInvoice>(std::nullopt, clock.now());
+        auto i = std::make_shared<DXInvoice>(context.newUUID(), clock.now());
         i->setInvoiceOfClientUUID(client->uuid());
         i->setStatus(status);
         invoices.addInvoice(i);
         for (const char* cost : costs) {
-            auto row = std::make_shared<DXInvoiceLineItem>(std::nullopt, clock.now());
+            auto row = std::make_shared<DXInvoiceLineItem>(context.newUUID(), clock.now());
             row->setLineItemOfInvoiceUUID(i->uuid());
             row->setFixedCost(dec(cost));
             i->addLineItem(row);
@@ -75,7 +77,7 @@ struct Books : test::CompanyMap, AlertSuppression {
                                         const std::shared_ptr<DXInvoice>& against = nullptr,
                                         std::optional<std::string> note = std::nullopt,
                                         std::shared_ptr<DXCompany> of = nullptr) {
-        auto t = std::make_shared<DXTransaction>(std::nullopt, clock.now());
+        auto t = std::make_shared<DXTransaction>(context.newUUID(), clock.now());
         t->setTransactionOfClientUUID((of ? of : client)->uuid());
         t->setTransactionType(type);
         t->setTransactionValue(dec(value));
@@ -100,6 +102,7 @@ struct Books : test::CompanyMap, AlertSuppression {
     FixedClock clock{Date{1700000000}};
     MemoryLogger log;
     ScriptedUserInterface ui;
+    SequenceRandom random;  // the same uuids on every run
     RecordContext context;
     std::map<std::string, bool> suppressed;
     std::vector<std::string> announced;

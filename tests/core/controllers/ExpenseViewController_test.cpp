@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/controllers/Books.h"
+#include "fakes/FreshUUID.h"
 
 namespace vantalo {
 namespace {
@@ -30,7 +31,7 @@ struct ExpenseViewControllerTest : ::testing::Test, Books {
 
     std::shared_ptr<DXExpense> spend(const std::shared_ptr<DXExpenseCategory>& category, const char* amount,
                                      std::optional<std::string> note = std::nullopt) {
-        auto e = std::make_shared<DXExpense>(std::nullopt, clock.now());
+        auto e = std::make_shared<DXExpense>(freshUUID(), clock.now());
         e->setExpenseOfBusinessUUID(business->uuid());
         e->setCategory(category);
         e->setFixedCost(dec(amount));
@@ -252,7 +253,7 @@ TEST_F(ExpenseViewControllerTest, ACategoryInUseCannotBeDeleted) {
          byRows},
         {"by a line item blueprint",
          [](auto& t, auto& c) {
-             auto row = std::make_shared<DXInvoiceLineItem>(std::nullopt, t.clock.now());
+             auto row = std::make_shared<DXInvoiceLineItem>(freshUUID(), t.clock.now());
              row->setBlueprintOfBusinessUUID(t.business->uuid());
              row->setExpenseCategoryUUID(c->uuid());
              row->setDeletedOn(t.clock.now());

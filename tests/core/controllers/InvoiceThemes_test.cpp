@@ -9,9 +9,11 @@
 #include "model/DXTransaction.h"
 #include "model/DXWordPair.h"
 #include "TestPaths.h"
+#include "fakes/FreshUUID.h"
 #include "fakes/FixedClock.h"
 #include "fakes/MemoryLogger.h"
 #include "fakes/MemorySettings.h"
+#include "SystemRandom.h"
 
 namespace vantalo {
 namespace {
@@ -168,12 +170,13 @@ TEST(InvoiceRenderingTest, NothingIsRenderedBeforeTheDataSetIsLoaded) {
     test::TempDir dir;
     MemorySettings settings;
     FixedClock clock;
+    SystemRandom random;
     test::ScriptedUserInterface ui;
     MemoryLogger log;
     PosixFileOps files;
     EnvironmentPaths paths{dir.path().string()};
-    AppController app{AppServices{settings, ui, paths, clock, log, files}};
-    auto invoice = std::make_shared<DXInvoice>(std::nullopt, clock.now());
+    AppController app{AppServices{settings, ui, paths, clock, random, log, files}};
+    auto invoice = std::make_shared<DXInvoice>(freshUUID(), clock.now());
     app.invoiceController().loadInvoiceTemplates();
     EXPECT_FALSE(app.invoiceController().htmlRepresentation(*invoice));
     EXPECT_EQ(invoice->currentTemplate(), "Redur Odiz");

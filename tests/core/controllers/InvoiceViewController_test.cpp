@@ -5,6 +5,7 @@
 #include "core/controllers/Books.h"
 #include "numbering/InvoiceNumbering.h"
 #include "numbering/SchemeTokens.h"
+#include "fakes/FreshUUID.h"
 
 namespace vantalo {
 namespace {
@@ -89,7 +90,7 @@ TEST_F(InvoiceViewControllerTest, RowChangesAfterLoadingMarkTheRowAndMakeThePdfO
 TEST_F(InvoiceViewControllerTest, LoadedRowsGoToTheirInvoiceOrToTheBlueprints) {
     auto inv = invoice({});
     auto make = [&](std::optional<std::string> invoiceUUID, std::optional<std::string> blueprintOf) {
-        auto r = std::make_shared<DXInvoiceLineItem>(std::nullopt, clock.now());
+        auto r = std::make_shared<DXInvoiceLineItem>(freshUUID(), clock.now());
         r->setLineItemOfInvoiceUUID(std::move(invoiceUUID));
         r->setBlueprintOfBusinessUUID(std::move(blueprintOf));
         return r;

@@ -21,6 +21,7 @@
 #include "fakes/FixedClock.h"
 #include "fakes/MemoryLogger.h"
 #include "fakes/MemorySettings.h"
+#include "SystemRandom.h"
 
 namespace vantalo::test {
 
@@ -104,12 +105,13 @@ protected:
     TempDir dir;
     MemorySettings settings;
     FixedClock clock{Date{1700000000}};  // 2023-11-14
+    SystemRandom random;
     ScriptedUserInterface ui;
     MemoryLogger log;
     PosixFileOps files;
     RecordingMailHandoff mail;
     EnvironmentPaths paths{dir.path().string()};
-    AppController app{AppServices{settings, ui, paths, clock, log, files, nullptr, &mail, nullptr, &locale}};
+    AppController app{AppServices{settings, ui, paths, clock, random, log, files, nullptr, &mail, &locale}};
     std::shared_ptr<DXCompany> business, client;
 };
 

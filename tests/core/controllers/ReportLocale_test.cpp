@@ -16,13 +16,13 @@ using test::utc;
 // moment unless it is given one, with two payments in the books.
 struct Launch {
     explicit Launch(const UserLocale* locale = nullptr)
-        : app(AppServices{settings, ui, paths, clock, log, files, nullptr, nullptr, nullptr, locale}) {
+        : app(AppServices{settings, ui, paths, clock, random, log, files, nullptr, nullptr, locale}) {
         EXPECT_TRUE(app.launch().ok());
         auto business = app.companyController().activeBusiness();
         auto client = app.companyController().createNewClient();
         client->setCompanyName(std::string("Acme"));
         for (auto [when, value] : {std::pair{utc(2024, 1, 5), "1100"}, std::pair{utc(2024, 2, 5), "134.5"}}) {
-            auto t = std::make_shared<DXTransaction>(std::nullopt, clock.now());
+            auto t = std::make_shared<DXTransaction>(app.recordContext().newUUID(), clock.now());
             t->setTransactionOfClientUUID(client->uuid());
             t->setTransactionType("Payment");
             t->setTransactionDate(when);
@@ -45,6 +45,7 @@ struct Launch {
     test::TempDir dir;
     MemorySettings settings;
     FixedClock clock{utc(2024, 6, 15, 12 * 3600)};
+    SystemRandom random;
     test::ScriptedUserInterface ui;
     MemoryLogger log;
     PosixFileOps files;

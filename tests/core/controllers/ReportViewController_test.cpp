@@ -9,6 +9,7 @@
 #include "store/LocalStore.h"
 #include "support/StoreFile.h"
 #include "fakes/MemoryLogger.h"
+#include "SystemRandom.h"
 
 namespace vantalo {
 namespace {
@@ -83,7 +84,7 @@ TEST_F(ReportViewControllerTest, EveryBusinessGetsOneReportPerTemplateSavedAndRe
 
     MemoryLogger log2;
     test::ScriptedUserInterface ui2;
-    AppController reader{AppServices{settings, ui2, paths, clock, log2, files}};
+    AppController reader{AppServices{settings, ui2, paths, clock, random, log2, files}};
     ASSERT_TRUE(reader.launch(AppController::LaunchMode::ReadOnly).ok());
     auto again = reader.reportViewController().reportsOfBusinessWithUUID(business->uuid());
     ASSERT_TRUE(again);

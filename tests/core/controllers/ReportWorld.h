@@ -20,6 +20,7 @@
 #include "platform/Logger.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
+#include "fakes/FreshUUID.h"
 #include "support/ScopedEnvironment.h"
 #include "support/ScriptedUserInterface.h"
 #include "support/TempDir.h"
@@ -28,6 +29,7 @@
 #include "fakes/FixedClock.h"
 #include "fakes/MemoryLogger.h"
 #include "fakes/MemorySettings.h"
+#include "SystemRandom.h"
 
 namespace vantalo::test {
 
@@ -81,7 +83,7 @@ public:
     std::shared_ptr<DXInvoice> invoice(std::optional<Date> sent, const char* cost = "100",
                                        const char* status = "Published", const char* number = nullptr,
                                        std::shared_ptr<DXCompany> of = nullptr, const char* taxRate = nullptr) {
-        auto i = std::make_shared<DXInvoice>(std::nullopt, clock.now());
+        auto i = std::make_shared<DXInvoice>(freshUUID(), clock.now());
         i->setInvoiceOfClientUUID((of ? of : defaultClient())->uuid());
         i->setStatus(status);
         i->setSentDate(sent);
@@ -91,7 +93,7 @@ public:
             i->setTax1Rate(dec(taxRate));
         }
         app.invoiceController().addInvoice(i);
-        auto row = std::make_shared<DXInvoiceLineItem>(std::nullopt, clock.now());
+        auto row = std::make_shared<DXInvoiceLineItem>(freshUUID(), clock.now());
         row->setLineItemOfInvoiceUUID(i->uuid());
         row->setFixedCost(dec(cost));
         i->addLineItem(row);
@@ -100,7 +102,7 @@ public:
     std::shared_ptr<DXTransaction> transaction(const char* type, Date when, const char* value,
                                                std::shared_ptr<DXInvoice> against = nullptr,
                                                std::shared_ptr<DXCompany> of = nullptr) {
-        auto t = std::make_shared<DXTransaction>(std::nullopt, clock.now());
+        auto t = std::make_shared<DXTransaction>(freshUUID(), clock.now());
         t->setTransactionOfClientUUID((of ? of : against ? against->client() : defaultClient())->uuid());
         t->setTransactionType(type);
         t->setTransactionDate(when);
@@ -126,7 +128,7 @@ public:
         return nullptr;
     }
     std::shared_ptr<DXExpense> expense(Date when, const char* cost, const std::string& categoryName = "Travel") {
-        auto e = std::make_shared<DXExpense>(std::nullopt, clock.now());
+        auto e = std::make_shared<DXExpense>(freshUUID(), clock.now());
         e->setExpenseOfBusinessUUID(business->uuid());
         e->setCategoryUUID(category(categoryName)->uuid());
         e->setDate(when);
@@ -136,7 +138,7 @@ public:
     }
     std::shared_ptr<DXToDoItem> toDo(std::optional<Date> performed, const std::string& name = "Work",
                                      std::shared_ptr<DXCompany> of = nullptr, int32_t seconds = 3600) {
-        auto t = std::make_shared<DXToDoItem>(std::nullopt, clock.now());
+        auto t = std::make_shared<DXToDoItem>(freshUUID(), clock.now());
         t->setTodoOfClientUUID((of ? of : defaultClient())->uuid());
         t->setName(name);
         t->setDatePerformed(performed);
@@ -150,11 +152,12 @@ public:
     TempDir dir;
     MemorySettings settings;
     FixedClock clock{utc(2024, 6, 15, 12 * 3600)};
+    SystemRandom random;
     ScriptedUserInterface ui;
     MemoryLogger log;
     PosixFileOps files;
     EnvironmentPaths paths{dir.path().string()};
-    AppController app{AppServices{settings, ui, paths, clock, log, files, nullptr, nullptr, nullptr, &locale}};
+    AppController app{AppServices{settings, ui, paths, clock, random, log, files, nullptr, nullptr, &locale}};
     std::shared_ptr<DXCompany> business;
 
 private:

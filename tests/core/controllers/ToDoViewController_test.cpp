@@ -13,6 +13,8 @@
 #include "platform/Logger.h"
 #include "platform/Settings.h"
 #include "platform/UndoManager.h"
+#include "fakes/FreshUUID.h"
+#include "fakes/SequenceRandom.h"
 #include "support/ScriptedUserInterface.h"
 #include "fakes/FixedClock.h"
 #include "fakes/MemoryLogger.h"
@@ -40,6 +42,7 @@ protected:
     ToDoViewControllerTest() {
         context.companies = &companies;
         context.undoManager = &undo;
+        context.random = &random;
         context.finishedLoading = &finishedLoading;
         business = addCompany(true, std::nullopt, "Studio");
         client = addCompany(false, business->uuid(), "Bakery");
@@ -50,7 +53,7 @@ protected:
     }
 
     std::shared_ptr<DXCompany> addCompany(bool isBusiness, std::optional<std::string> of, std::string name) {
-        auto c = std::make_shared<DXCompany>(std::nullopt, kStart);
+        auto c = std::make_shared<DXCompany>(freshUUID(), kStart);
         c->setContext(&context);
         c->setIsBusiness(isBusiness);
         c->setClientOfBusinessUUID(std::move(of));
@@ -62,7 +65,7 @@ protected:
     // A to-do as loaded: clean, in the list.
     ToDoPtr loaded(std::string name, const std::shared_ptr<DXCompany>& owner, bool complete = false,
                    std::optional<std::string> invoice = std::nullopt) {
-        auto t = std::make_shared<DXToDoItem>(std::nullopt, kStart);
+        auto t = std::make_shared<DXToDoItem>(freshUUID(), kStart);
         t->setName(std::move(name));
         t->setTodoOfClientUUID(owner ? std::optional<std::string>(owner->uuid()) : std::nullopt);
         t->setIsComplete(complete);
@@ -97,6 +100,7 @@ protected:
     test::ScriptedUserInterface ui;
     MemoryLogger log;
     Companies companies;
+    SequenceRandom random;  // the same uuids on every run
     RecordContext context;
     std::map<std::string, bool> suppressed;
     ToDoViewController controller{ToDoServices{

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/controllers/Books.h"
+#include "fakes/FreshUUID.h"
 
 namespace vantalo {
 namespace {
@@ -106,7 +107,7 @@ TEST_F(TransactionViewControllerTest, RelatingAPaymentToAnotherInvoiceMovesItsAm
 }
 
 TEST_F(TransactionViewControllerTest, SettersKeepTheTypeAndTheDate) {
-    DXTransaction t(std::nullopt, Date{50});
+    DXTransaction t(freshUUID(), Date{50});
     EXPECT_EQ(t.transactionType(), "Payment");
     EXPECT_EQ(t.transactionDate(), Date{50});
     t.setTransactionType("Refund");
@@ -130,9 +131,9 @@ TEST_F(TransactionViewControllerTest, SettersKeepTheTypeAndTheDate) {
 
 TEST_F(TransactionViewControllerTest, AMissingClientIsReportedAndTheOthersAreStillFollowedUp) {
     auto inv = invoice({"10"});
-    auto stray = std::make_shared<DXTransaction>(std::nullopt, clock.now());
+    auto stray = std::make_shared<DXTransaction>(freshUUID(), clock.now());
     stray->setTransactionOfClientUUID(std::string("GONE"));
-    auto paid = std::make_shared<DXTransaction>(std::nullopt, clock.now());
+    auto paid = std::make_shared<DXTransaction>(freshUUID(), clock.now());
     paid->setTransactionOfClientUUID(client->uuid());
     paid->setTransactionValue(Decimal(10));
     paid->setTransactionRelatedToInvoiceUUID(inv->uuid());

@@ -14,13 +14,14 @@
 #include "fakes/FixedClock.h"
 #include "fakes/MemoryLogger.h"
 #include "fakes/MemorySettings.h"
+#include "SystemRandom.h"
 
 namespace vantalo::test {
 
 // One launch of the application on a data folder that outlives it.
 struct ExchangeSession {
     ExchangeSession(const TempDir& dir, MemorySettings& settings, FixedClock& clock)
-        : paths(dir.path().string()), app(AppServices{settings, ui, paths, clock, log, files}) {
+        : paths(dir.path().string()), app(AppServices{settings, ui, paths, clock, random, log, files}) {
         LaunchResult launched = app.launch();
         ok = launched.ok();
         message = launched.message;
@@ -36,6 +37,7 @@ struct ExchangeSession {
     EnvironmentPaths paths;
     MemoryLogger log;
     PosixFileOps files;
+    SystemRandom random;
     AppController app;
     bool ok = false;
     std::string message;

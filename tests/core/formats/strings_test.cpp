@@ -91,17 +91,6 @@ TEST(StringsTest, RemovesCharactersInSet) {
     EXPECT_EQ(text, "abc");
 }
 
-TEST(StringsTest, UuidIsUpperCaseRandomVersion4) {
-    const std::regex form("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}");
-    std::set<std::string> seen;
-    for (int i = 0; i < 1000; ++i) {
-        std::string id = uuid();
-        ASSERT_TRUE(std::regex_match(id, form)) << id;
-        seen.insert(id);
-    }
-    EXPECT_EQ(seen.size(), 1000u);
-}
-
 TEST(StringsTest, FormatWithObjects) {
     EXPECT_EQ(formatWithObjects("%@ (%@)", {"Sales Tax", "8.25%"}), "Sales Tax (8.25%)");
     EXPECT_EQ(formatWithObjects("%@ (%@)", {"only"}), "only ()");

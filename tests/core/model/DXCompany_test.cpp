@@ -5,12 +5,13 @@
 #include <map>
 
 #include "model/RecordContext.h"
+#include "fakes/FreshUUID.h"
 #include "support/CompanyMap.h"
 
 namespace vantalo {
 namespace {
 
-std::shared_ptr<DXCompany> company() { return std::make_shared<DXCompany>(std::nullopt, Date{0}); }
+std::shared_ptr<DXCompany> company() { return std::make_shared<DXCompany>(freshUUID(), Date{0}); }
 
 TEST(DXCompanyTest, NewRecordDefaults) {
     auto c = company();

@@ -5,6 +5,7 @@
 #include "model/DXExpenseCategory.h"
 #include "platform/Logger.h"
 #include "store/DXDatabase.h"
+#include "fakes/FreshUUID.h"
 #include "support/TempDir.h"
 #include "core/model/ModelWorld.h"
 #include "fakes/MemoryLogger.h"
@@ -17,7 +18,7 @@ struct ExpenseWorld : test::ModelWorld, ExpenseCategoryLookup {
     ExpenseWorld() { context.expenseCategories = this; }
 
     std::shared_ptr<DXExpenseCategory> category(const char* name, const std::shared_ptr<DXCompany>& owner) {
-        auto c = std::make_shared<DXExpenseCategory>(std::nullopt, clock.now());
+        auto c = std::make_shared<DXExpenseCategory>(freshUUID(), clock.now());
         c->setName(std::string(name));
         c->setExpenseCategoryOfBusinessUUID(owner->uuid());
         c->setContext(&context);
@@ -25,7 +26,7 @@ struct ExpenseWorld : test::ModelWorld, ExpenseCategoryLookup {
         return c;
     }
     std::shared_ptr<DXExpense> expense(const std::shared_ptr<DXExpenseCategory>& of) {
-        auto e = std::make_shared<DXExpense>(std::nullopt, clock.now());
+        auto e = std::make_shared<DXExpense>(freshUUID(), clock.now());
         e->setContext(&context);
         e->setExpenseOfBusinessUUID(business->uuid());
         e->setCategory(of);
@@ -47,7 +48,7 @@ struct ExpenseWorld : test::ModelWorld, ExpenseCategoryLookup {
 class DXExpenseTest : public ::testing::Test, protected ExpenseWorld {};
 
 TEST_F(DXExpenseTest, ACategoryKeepsItsNameWhenGivenNoneOrTheEmptyText) {
-    DXExpenseCategory c;
+    DXExpenseCategory c(freshUUID());
     EXPECT_EQ(c.name(), "New Category");
     c.setName(std::string());
     c.setName(std::nullopt);
@@ -58,7 +59,7 @@ TEST_F(DXExpenseTest, ACategoryKeepsItsNameWhenGivenNoneOrTheEmptyText) {
 }
 
 TEST_F(DXExpenseTest, ANewExpenseIsAFreeFixedCostDatedNow) {
-    DXExpense e(std::nullopt, Date{1234});
+    DXExpense e(freshUUID(), Date{1234});
     EXPECT_EQ(e.date(), Date{1234});
     EXPECT_TRUE(e.costTypeIsFixed());
     EXPECT_EQ(e.cost(), Decimal(0));

@@ -5,6 +5,7 @@
 #include "model/DXWordPair.h"
 #include "platform/Logger.h"
 #include "store/DXDatabase.h"
+#include "fakes/FreshUUID.h"
 #include "support/TempDir.h"
 #include "core/model/ModelWorld.h"
 #include "fakes/MemoryLogger.h"
@@ -15,13 +16,13 @@ namespace {
 using test::ModelWorld;
 
 std::shared_ptr<DXInvoiceLineItem> costOf(int32_t type) {
-    auto r = std::make_shared<DXInvoiceLineItem>();
+    auto r = std::make_shared<DXInvoiceLineItem>(freshUUID());
     r->setCostType(type);
     return r;
 }
 
 TEST(DXInvoiceLineItemTest, NewRowIsAFreeFixedRowTaxableInBothSlots) {
-    DXInvoiceLineItem r;
+    DXInvoiceLineItem r(freshUUID());
     EXPECT_EQ(r.cost(), Decimal(0));
     EXPECT_TRUE(r.costTypeIsFixed());
     EXPECT_EQ(r.costTypeAsString(), "Fixed");
@@ -100,7 +101,7 @@ TEST(DXInvoiceLineItemTest, HoursAndClockTexts) {
         {5415, "1.5", "1.50", "1:30:15", "1:30"},   {-18, "-0.01", "-0.01", "0:00:-18", "0:00"},
     };
     for (const auto& c : cases) {
-        DXInvoiceLineItem r;
+        DXInvoiceLineItem r(freshUUID());
         r.setTimeInSeconds(c.seconds);
         EXPECT_EQ(r.timeAsHours().text(), c.hours) << c.seconds;
         EXPECT_EQ(r.timeAsHoursInDecimalFormat(), c.hoursText) << c.seconds;
@@ -134,7 +135,7 @@ TEST(DXInvoiceLineItemTest, DescriptionExtrasUseTheBusinessLabelsOrPlainCaptions
 
     std::vector<std::shared_ptr<DXWordPair>> pairs;
     for (auto [name, value] : {std::pair{"DX_Hours", "Stunden"}, std::pair{"DX_Rate", "Satz"}}) {
-        auto p = std::make_shared<DXWordPair>(std::nullopt, Date{});
+        auto p = std::make_shared<DXWordPair>(freshUUID(), Date{});
         p->setWordPairName(std::string(name));
         p->setWordPairValue(std::string(value));
         pairs.push_back(p);
@@ -190,7 +191,7 @@ protected:
 };
 
 TEST_F(LineItemStoreTest, SavedRowsLoadWithEveryDigit) {
-    DXInvoiceLineItem r(std::nullopt, Date{100});
+    DXInvoiceLineItem r(freshUUID(), Date{100});
     r.setCostType(costtype::product);
     r.setProductCost(ModelWorld::dec("1.333"));
     r.setQuantityOfProduct(ModelWorld::dec("3"));
@@ -228,7 +229,7 @@ TEST_F(LineItemStoreTest, SavedRowsLoadWithEveryDigit) {
 
 TEST_F(LineItemStoreTest, AnUnknownStoredCostTypeStopsTheLoadWithItsValue) {
     for (int stored : {0, 5}) {
-        auto r = std::make_shared<DXInvoiceLineItem>();
+        auto r = std::make_shared<DXInvoiceLineItem>(freshUUID());
         DXInvoiceLineItem::mapping().saveToDB(*r, db, Date{1});
         ASSERT_TRUE(db.executeUpdate("update invoice_line_items set costType = " + std::to_string(stored)));
         auto loaded = DXInvoiceLineItem::loadFromDB(db, Date{2}, nullptr);

@@ -6,6 +6,7 @@
 #include "platform/Logger.h"
 #include "platform/UndoManager.h"
 #include "store/DXDatabase.h"
+#include "fakes/FreshUUID.h"
 #include "support/TempDir.h"
 #include "fakes/MemoryLogger.h"
 
@@ -308,7 +309,7 @@ TEST(DXInvoiceStoreTest, SavedInvoicesLoadWithTheirFieldsIntact) {
     DXDatabase db(dir.file("store.sqlite"), log);
     ASSERT_TRUE(db.open());
     ASSERT_TRUE(db.executeUpdate(DXInvoice::newTableSQLiteCommand()));
-    auto invoice = std::make_shared<DXInvoice>(std::nullopt, Date{10});
+    auto invoice = std::make_shared<DXInvoice>(freshUUID(), Date{10});
     invoice->setInvoiceNumber(std::string("INV-007"));
     invoice->setStatus("Published");
     invoice->setSentDate(Date{1000});
@@ -318,7 +319,7 @@ TEST(DXInvoiceStoreTest, SavedInvoicesLoadWithTheirFieldsIntact) {
     invoice->setPdfRepresentation(Bytes{'%', 'P', 'D', 'F'});
     invoice->setPdfRepresentationIsOld(false);
     invoice->setMessage(std::string("m"));
-    auto blank = std::make_shared<DXInvoice>(std::nullopt, Date{20});
+    auto blank = std::make_shared<DXInvoice>(freshUUID(), Date{20});
     DXInvoice::mapping().saveToDB(*invoice, db, Date{30});
     DXInvoice::mapping().saveToDB(*blank, db, Date{30});
 

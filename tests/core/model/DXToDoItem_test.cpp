@@ -9,6 +9,8 @@
 #include "model/DXCompany.h"
 #include "model/RecordContext.h"
 #include "platform/Logger.h"
+#include "fakes/FreshUUID.h"
+#include "fakes/SequenceRandom.h"
 #include "support/TempDir.h"
 #include "fakes/MemoryLogger.h"
 
@@ -26,7 +28,7 @@ struct Companies : CompanyLookup {
     }
     std::vector<std::shared_ptr<DXCompany>> clientsOfBusinessWithUUID(std::string_view) const override { return {}; }
     std::shared_ptr<DXCompany> add(bool isBusiness, std::optional<std::string> ofBusiness, std::string name) {
-        auto c = std::make_shared<DXCompany>(std::nullopt, kNow);
+        auto c = std::make_shared<DXCompany>(freshUUID(), kNow);
         c->setIsBusiness(isBusiness);
         c->setClientOfBusinessUUID(std::move(ofBusiness));
         c->setCompanyName(std::move(name));
@@ -51,7 +53,7 @@ struct Listener : RecordObserver {
 };
 
 TEST(DXToDoItemTest, NewRecordDefaults) {
-    DXToDoItem t(std::nullopt, kNow);
+    DXToDoItem t(freshUUID(), kNow);
     EXPECT_EQ(t.name(), "New ToDo Item");
     EXPECT_FALSE(t.dueDate());
     EXPECT_FALSE(t.datePerformed());
@@ -81,7 +83,7 @@ TEST(DXToDoItemTest, HoursTwoDecimalsHalvesAwayFromZero) {
         {17, "0.00"},           {3599, "1.00"}, {90, "0.03"},   {std::numeric_limits<int32_t>::max(), "596523.24"},
     };
     for (const auto& c : cases) {
-        DXToDoItem t(std::nullopt, kNow);
+        DXToDoItem t(freshUUID(), kNow);
         t.setContext(&english.context);
         t.setTimeInSeconds(c.seconds);
         EXPECT_EQ(t.timeAsHoursInDecimalFormat(), c.text) << c.seconds.value_or(-1);
@@ -91,7 +93,7 @@ TEST(DXToDoItemTest, HoursTwoDecimalsHalvesAwayFromZero) {
 
 TEST(DXToDoItemTest, DatesAndIconsForLists) {
     InLocale english("en_US"), german("de_DE");
-    DXToDoItem t(std::nullopt, kNow);
+    DXToDoItem t(freshUUID(), kNow);
     t.setContext(&english.context);
     EXPECT_EQ(t.dueDateUsingFormatter(), "");
     t.setDueDate(kNow);                 // 2023-11-14 22:13:20 UTC
@@ -121,7 +123,7 @@ TEST(DXToDoItemTest, ClientBusinessAndDeletionFollowTheLookups) {
     auto client = companies.add(false, business->uuid(), "Bakery");
     client->setContext(&context);  // a client finds its business the same way
 
-    DXToDoItem t(std::nullopt, kNow);
+    DXToDoItem t(freshUUID(), kNow);
     t.setContext(&context);
     EXPECT_FALSE(t.client());
     EXPECT_FALSE(t.isDeleted());  // no client: only its own mark counts
@@ -167,7 +169,7 @@ TEST(DXToDoItemTest, IncrementTimeAddsElapsedTimeWhateverTheTicks) {
         {"a long sleep counts", std::nullopt, {1e12}, std::numeric_limits<int32_t>::max()},
     };
     for (const auto& c : cases) {
-        DXToDoItem t(std::nullopt, kNow);
+        DXToDoItem t(freshUUID(), kNow);
         t.setTimeInSeconds(c.before);
         t.setTimeInSecondsLastUpdatedOn(kNow);
         for (double s : c.ticks) t.incrementTime(kNow.addingSeconds(s));
@@ -176,7 +178,7 @@ TEST(DXToDoItemTest, IncrementTimeAddsElapsedTimeWhateverTheTicks) {
 }
 
 TEST(DXToDoItemTest, IncrementTimeNeedsARunningMeasureAndNeverSubtracts) {
-    DXToDoItem t(std::nullopt, kNow);
+    DXToDoItem t(freshUUID(), kNow);
     t.incrementTime(kNow.addingSeconds(60));  // not timed
     EXPECT_FALSE(t.timeInSeconds());
     EXPECT_FALSE(t.timeInSecondsLastUpdatedOn());
@@ -190,7 +192,11 @@ TEST(DXToDoItemTest, IncrementTimeNeedsARunningMeasureAndNeverSubtracts) {
 }
 
 TEST(DXToDoItemTest, CopyIsANewUnsavedRecordWithTheVisibleFields) {
+    SequenceRandom random;  // the copy draws its uuid through the to-do's context
+    RecordContext context;
+    context.random = &random;
     DXToDoItem t(std::string("ORIGINAL"), kNow);
+    t.setContext(&context);
     t.setName(std::string("Logo"));
     t.setDueDate(Date{100});
     t.setDatePerformed(Date{200});
@@ -234,7 +240,7 @@ TEST(DXToDoItemTest, OwnerHearsExactlyTheObservedFields) {
         {"timeInSecondsLastUpdatedOn", Value(Date{5}), false},
     };
     for (const auto& c : cases) {
-        DXToDoItem t(std::nullopt, kNow);
+        DXToDoItem t(freshUUID(), kNow);
         Listener listener;
         t.setObserver(&listener);
         ASSERT_EQ(t.setValueForKey(c.key, c.value), SetValueResult::Ok) << c.key;
@@ -245,7 +251,7 @@ TEST(DXToDoItemTest, OwnerHearsExactlyTheObservedFields) {
 }
 
 TEST(DXToDoItemTest, TimeBeyondThirtyTwoBitsIsHeldAtTheLimit) {
-    DXToDoItem t(std::nullopt, kNow);
+    DXToDoItem t(freshUUID(), kNow);
     EXPECT_EQ(t.setValueForKey("timeInSeconds", Value(int64_t(1) << 40)), SetValueResult::Ok);
     EXPECT_EQ(t.timeInSeconds(), std::numeric_limits<int32_t>::max());
     EXPECT_EQ(t.setValueForKey("timeInSeconds", Value()), SetValueResult::Ok);
@@ -264,7 +270,7 @@ protected:
 };
 
 TEST_F(DXToDoItemStoreTest, SaveAndLoadRoundTrip) {
-    auto t = std::make_shared<DXToDoItem>(std::nullopt, kNow);
+    auto t = std::make_shared<DXToDoItem>(freshUUID(), kNow);
     t->setName(std::string("Menu"));
     t->setDueDate(Date{1700086400});
     t->setIsComplete(true);

@@ -9,6 +9,7 @@
 #include "model/DXInvoice.h"
 #include "model/DXInvoiceLineItem.h"
 #include "model/RecordContext.h"
+#include "fakes/SequenceRandom.h"
 #include "support/CompanyMap.h"
 #include "support/ScopedEnvironment.h"
 #include "platform/Clock.h"
@@ -26,20 +27,21 @@ struct ModelWorld : test::CompanyMap, InvoiceLookup, TransactionLookup {
         context.invoices = this;
         context.transactions = this;
         context.clock = &clock;
+        context.random = &random;
         business = company(true);
         client = company(false);
         client->setClientOfBusinessUUID(business->uuid());
     }
 
     std::shared_ptr<DXCompany> company(bool isBusiness) {
-        auto c = std::make_shared<DXCompany>(std::nullopt, clock.now());
+        auto c = std::make_shared<DXCompany>(context.newUUID(), clock.now());
         c->setIsBusiness(isBusiness);
         c->setContext(&context);
         companies[c->uuid()] = c;
         return c;
     }
     std::shared_ptr<DXInvoice> invoice() {
-        auto i = std::make_shared<DXInvoice>(std::nullopt, clock.now());
+        auto i = std::make_shared<DXInvoice>(context.newUUID(), clock.now());
         i->setContext(&context);
         i->setInvoiceOfClientUUID(client->uuid());
         invoices[i->uuid()] = i;
@@ -47,7 +49,7 @@ struct ModelWorld : test::CompanyMap, InvoiceLookup, TransactionLookup {
     }
     static Decimal dec(const char* text) { return *Decimal::parse(text); }
     std::shared_ptr<DXInvoiceLineItem> row(const std::shared_ptr<DXInvoice>& owner, const char* fixedCost) {
-        auto r = std::make_shared<DXInvoiceLineItem>(std::nullopt, clock.now());
+        auto r = std::make_shared<DXInvoiceLineItem>(context.newUUID(), clock.now());
         r->setLineItemOfInvoiceUUID(owner->uuid());
         r->setFixedCost(dec(fixedCost));
         owner->addLineItem(r);
@@ -76,6 +78,7 @@ struct ModelWorld : test::CompanyMap, InvoiceLookup, TransactionLookup {
     ScopedEnvironment environment{{"LC_ALL", "en_US.UTF-8"}};
     UserLocale locale = usEnglish();
     FixedClock clock{Date{1700000000}};
+    SequenceRandom random;  // the same uuids on every run
     RecordContext context;
     std::map<std::string, std::shared_ptr<DXInvoice>> invoices;
     std::map<std::string, Decimal> paid;  // invoice uuid -> total paid against it

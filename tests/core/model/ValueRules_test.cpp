@@ -8,6 +8,7 @@
 #include "model/DXInvoice.h"
 #include "model/DXInvoiceLineItem.h"
 #include "model/DXTransaction.h"
+#include "fakes/FreshUUID.h"
 
 namespace vantalo {
 namespace {
@@ -18,11 +19,11 @@ namespace {
 // stopped with "Could not determine the costType…".
 TEST(ValueRulesTest, ValuesOutsideAClosedSetOrRangeAreRefusedWhenSet) {
     using Make = std::function<std::shared_ptr<KeyValueObject>()>;
-    Make lineItem = [] { return std::make_shared<DXInvoiceLineItem>(); };
-    Make expense = [] { return std::make_shared<DXExpense>(); };
-    Make invoice = [] { return std::make_shared<DXInvoice>(); };
-    Make transaction = [] { return std::make_shared<DXTransaction>(); };
-    Make company = [] { return std::make_shared<DXCompany>(std::nullopt, Date{0}); };
+    Make lineItem = [] { return std::make_shared<DXInvoiceLineItem>(freshUUID()); };
+    Make expense = [] { return std::make_shared<DXExpense>(freshUUID()); };
+    Make invoice = [] { return std::make_shared<DXInvoice>(freshUUID()); };
+    Make transaction = [] { return std::make_shared<DXTransaction>(freshUUID()); };
+    Make company = [] { return std::make_shared<DXCompany>(freshUUID(), Date{0}); };
     const struct {
         const char* kind;
         Make make;

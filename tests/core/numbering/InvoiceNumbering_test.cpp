@@ -5,6 +5,7 @@
 #include "core/model/ModelWorld.h"
 #include "numbering/SchemeEditing.h"
 #include "numbering/SchemeTokens.h"
+#include "fakes/FreshUUID.h"
 
 namespace vantalo {
 namespace {
@@ -87,7 +88,7 @@ TEST(InvoiceNumberingTest, SchemeStringDateElementAndParsingBack) {
         {{}, "", false},
     };
     for (const auto& c : cases) {
-        DXCompany business(std::nullopt, Date{});
+        DXCompany business(freshUUID(), Date{});
         business.setInvoiceNumberSchemeMutableArray(c.scheme);
         EXPECT_EQ(business.invoiceNumberSchemeString(), c.text);
         EXPECT_EQ(business.invoiceNumberSchemeContainsDateElement(), c.dated) << c.text;
@@ -96,7 +97,7 @@ TEST(InvoiceNumberingTest, SchemeStringDateElementAndParsingBack) {
 }
 
 TEST(InvoiceNumberingTest, TokenEditorOperations) {
-    DXCompany business(std::nullopt, Date{});
+    DXCompany business(freshUUID(), Date{});
     business.setHasChangedSinceSave(false);
     toggleTokenOfCheckBoxTag(business, 5, true);  // business counter
     EXPECT_TRUE(business.hasChangedSinceSave());

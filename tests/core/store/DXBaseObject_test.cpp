@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <set>
+
 #include "platform/Logger.h"
 #include "platform/UndoManager.h"
 #include "store/ChangeTracker.h"
 #include "store/LocalStore.h"
 #include "store/RecordMapping.h"
 #include "support/TempDir.h"
+#include "fakes/FreshUUID.h"
 #include "fakes/MemoryLogger.h"
+#include "fakes/SequenceRandom.h"
+#include "SystemRandom.h"
 
 namespace vantalo {
 namespace {
@@ -16,7 +22,7 @@ namespace {
 // A minimal record kind over the expense_categories table.
 class TestCategory : public DXBaseObject {
 public:
-    TestCategory(std::optional<std::string> uuid, Date now) : DXBaseObject(std::move(uuid), now) {}
+    TestCategory(std::string uuid, Date now) : DXBaseObject(std::move(uuid), now) {}
 
     const std::optional<std::string>& name() const { return name_; }
     void setName(std::optional<std::string> v) { setObserved(name_, std::move(v), "name"); }
@@ -76,7 +82,7 @@ protected:
 
     std::vector<std::shared_ptr<TestCategory>> reload() {
         undo.disableUndoRegistration();
-        auto records = TestCategory::mapping().loadFromDB(*db, Date{5000});
+        auto records = TestCategory::mapping().loadFromDB(*db, Date{5000}, {}, &random);
         for (auto& r : records) adopt(r);
         undo.enableUndoRegistration();
         return records;
@@ -88,10 +94,11 @@ protected:
     UndoManager undo;
     bool finishedLoading = true;
     ChangeTracker tracker{undo, finishedLoading};
+    SequenceRandom random;  // a row without a uuid gets one from here
 };
 
 TEST_F(RecordBaseTest, NewRecordIsInsertedOnce) {
-    auto r = adopt(std::make_shared<TestCategory>(std::nullopt, Date{100}));
+    auto r = adopt(std::make_shared<TestCategory>(freshUUID(), Date{100}));
     EXPECT_EQ(r->uuid().size(), 36u);
     EXPECT_TRUE(r->hasChangedSinceSave());
     EXPECT_FALSE(r->hasBeenInsertedIntoDB());
@@ -103,7 +110,7 @@ TEST_F(RecordBaseTest, NewRecordIsInsertedOnce) {
 }
 
 TEST_F(RecordBaseTest, EditAfterLoadingWritesOneUpdateWithNewTimeStamp) {
-    auto r = adopt(std::make_shared<TestCategory>(std::nullopt, Date{100}));
+    auto r = adopt(std::make_shared<TestCategory>(freshUUID(), Date{100}));
     r->setName("Travel");
     TestCategory::mapping().saveToDB(*r, *db, Date{200});
 
@@ -125,7 +132,7 @@ TEST_F(RecordBaseTest, EditAfterLoadingWritesOneUpdateWithNewTimeStamp) {
 }
 
 TEST_F(RecordBaseTest, ChangesWhileLoadingDoNotMarkRecords) {
-    auto r = adopt(std::make_shared<TestCategory>(std::nullopt, Date{100}));
+    auto r = adopt(std::make_shared<TestCategory>(freshUUID(), Date{100}));
     TestCategory::mapping().saveToDB(*r, *db, Date{200});
     finishedLoading = false;
     r->setName("set by a loader");
@@ -133,7 +140,7 @@ TEST_F(RecordBaseTest, ChangesWhileLoadingDoNotMarkRecords) {
 }
 
 TEST_F(RecordBaseTest, DeletedThenUndeletedBeforeSaveIsWrittenWithoutMark) {
-    auto r = adopt(std::make_shared<TestCategory>(std::nullopt, Date{100}));
+    auto r = adopt(std::make_shared<TestCategory>(freshUUID(), Date{100}));
     r->setDeletedOn(Date{150});
     EXPECT_TRUE(r->isDeleted());
     r->setDeletedOn(std::nullopt);
@@ -160,7 +167,7 @@ TEST_F(RecordBaseTest, LoadingAppliesTheColumnMappingRules) {
 }
 
 TEST_F(RecordBaseTest, UndoAndRedoOfEditAndDeletion) {
-    auto r = adopt(std::make_shared<TestCategory>(std::nullopt, Date{100}));
+    auto r = adopt(std::make_shared<TestCategory>(freshUUID(), Date{100}));
     r->setName("Travel");
     TestCategory::mapping().saveToDB(*r, *db, Date{200});
     undo.removeAllActions();
@@ -196,6 +203,31 @@ TEST_F(RecordBaseTest, PropertiesAreReachableByName) {
     EXPECT_EQ(r->setValueForKey("isDeleted", Value(true)), SetValueResult::ReadOnly);
     EXPECT_EQ(r->setValueForKey("createdOn", Value("soon")), SetValueResult::WrongType);
     EXPECT_EQ(r->valueForKey("uuid"), Value("U"));
+}
+
+// Every identity is drawn from the random source it is given: a fixed sequence
+// gives the same uuids on every run, and the system's source gives distinct
+// ones, all in the stored form (36 upper-case characters, version 4).
+TEST(NewUUIDTest, AFixedSequenceGivesFixedUUIDsAndTheSystemSourceDistinctOnes) {
+    SequenceRandom first(1), again(1), other(2);
+    const std::string uuid = newUUID(first);
+    EXPECT_EQ(uuid, "6C59883C-DB85-485E-BE01-1681C53A73B4");
+    EXPECT_EQ(newUUID(again), uuid);
+    EXPECT_NE(newUUID(first), uuid);
+    EXPECT_NE(newUUID(other), uuid);
+
+    const std::regex form("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}");
+    SystemRandom system;
+    std::set<std::string> seen;
+    for (int i = 0; i < 1000; ++i) {
+        std::string id = newUUID(system);
+        ASSERT_TRUE(std::regex_match(id, form)) << id;
+        seen.insert(id);
+    }
+    EXPECT_EQ(seen.size(), 1000u);
+    // Two sources of the system share no sequence (a generator seeded once could).
+    SystemRandom second;
+    EXPECT_EQ(seen.count(newUUID(second)), 0u);
 }
 
 }  // namespace

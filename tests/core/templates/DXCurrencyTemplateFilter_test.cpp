@@ -6,6 +6,7 @@
 #include "model/DXCompany.h"
 #include "templates/DXIncomeFromMonthYear.h"
 #include "templates/TemplateEngine.h"
+#include "fakes/FreshUUID.h"
 
 namespace vantalo {
 namespace {
@@ -47,7 +48,7 @@ TEST(DXIncomeFromMonthYearTest, JoinsItsArgumentsForARecord) {
     auto engine = TemplateEngine::create();
     engine->loadFilter(std::make_shared<DXIncomeFromMonthYear>());
     ValueDictionary variables = test::sampleVariables();
-    variables["business"] = ObjectRef(std::make_shared<DXCompany>(std::nullopt, Date{0}));
+    variables["business"] = ObjectRef(std::make_shared<DXCompany>(freshUUID(), Date{0}));
     struct Case {
         const char* input;
         const char* expected;

@@ -37,6 +37,7 @@
 #include "models/ExpenseTableModel.h"
 #include "models/ReportListModel.h"
 #include "sheets/ReportEditSheet.h"
+#include "fakes/FreshUUID.h"
 #include "support/TempDir.h"
 #include "views/ExpensesView.h"
 #include "views/ReportsView.h"
@@ -259,7 +260,7 @@ TEST_F(ViewsTest, MonthlyIncomeRunsOverTheDateRangeChosenInTheEditSheet) {
     // A payment in each month from January to July 2025.
     TransactionViewController& transactions = c.transactionController();
     for (int month = 1; month <= 7; ++month) {
-        auto payment = std::make_shared<DXTransaction>(std::nullopt, clock->t);
+        auto payment = std::make_shared<DXTransaction>(freshUUID(), clock->t);
         payment->setTransactionOfClientUUID(client->uuid());
         payment->setTransactionType("Payment");
         transactions.addTransaction(payment);
