@@ -1,15 +1,26 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of tests/fuzz with clang in a build folder of their
-# own and runs each for a bounded time, starting from its seed corpus. A crash,
+# own and runs each for a bounded time or a fixed number of inputs, starting
+# from its seed corpus. A crash,
 # a leak or a timeout fails the run; libFuzzer's reproducer is kept in
 # <build>/fuzz-artifacts and its output printed.
 #   VANTALO_FUZZ_BUILD_DIR  build folder (build-fuzz)
 #   VANTALO_FUZZ_SECONDS    seconds per target (20; 0 skips fuzzing)
+#   VANTALO_FUZZ_RUNS       inputs per target from a fixed seed instead of a time,
+#                           so a run finds the same faults on any machine (CI)
 #   VANTALO_FUZZ_TARGETS    the targets to run (all)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${VANTALO_FUZZ_SECONDS:-20}
-[ "$seconds" -gt 0 ] || exit 0
+runs=${VANTALO_FUZZ_RUNS:-0}
+[ "$seconds" -gt 0 ] || [ "$runs" -gt 0 ] || exit 0
+if [ "$runs" -gt 0 ]; then
+  budget=(-runs="$runs" -seed=1)
+  what="$runs inputs"
+else
+  budget=(-max_total_time="$seconds")
+  what="${seconds}s"
+fi
 build_dir=${VANTALO_FUZZ_BUILD_DIR:-build-fuzz}
 targets=${VANTALO_FUZZ_TARGETS:-"template_engine keyed_archive property_list vcard json scheme"}
 
@@ -26,9 +37,9 @@ for target in $targets; do
   corpus="$build_dir/fuzz-corpus/$target"
   mkdir -p "$corpus"
   log="$build_dir/fuzz-$target.log"
-  echo "fuzz $target: ${seconds}s"
+  echo "fuzz $target: $what"
   if ! "$build_dir/tests/fuzz/fuzz_$target" "$corpus" "tests/fuzz/$target" \
-      -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+      "${budget[@]}" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
       -artifact_prefix="$artifacts/$target-" -print_final_stats=1 > "$log" 2>&1; then
     tail -n 60 "$log"
     failed+=("$target")

@@ -14,5 +14,6 @@ export QT_QPA_PLATFORM=offscreen
 # shellcheck disable=SC2086
 ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" ${VANTALO_CTEST_ARGS:-}
 # The readers of outside input under libFuzzer, each for a bounded time, when
-# VANTALO_FUZZ_SECONDS asks for it (scripts/fuzz.sh runs them on its own too).
+# VANTALO_FUZZ_SECONDS or VANTALO_FUZZ_RUNS asks for it (scripts/fuzz.sh runs
+# them on its own too).
 VANTALO_FUZZ_SECONDS=${VANTALO_FUZZ_SECONDS:-0} bash scripts/fuzz.sh

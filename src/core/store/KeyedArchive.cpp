@@ -171,7 +171,11 @@ private:
 
     // A text holding a NUL or bytes that are no UTF-8 is refused: the writer
     // refuses the one and libplist the other, so once read it could never be saved.
+    // A text spelling the archive's null marker reads as null wherever it stands
+    // (an inline string, NS.string, NS.bytes): written again it can only be the
+    // marker, so reading it as text would not survive a save.
     std::optional<Value> text(std::string_view s) {
+        if (s == kNullObject) return Value();
         if (s.size() > size_t(INT32_MAX) || s.find('\0') != std::string_view::npos)
             return fail(KeyedArchive::kMalformedObject);
         UErrorCode status = U_ZERO_ERROR;

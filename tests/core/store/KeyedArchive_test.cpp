@@ -100,6 +100,14 @@ TEST(KeyedArchive, ReadsEachSupportedClass) {
          Value()},
         {"NSSet as list", [](ArchiveBuilder& b) { return b.array({b.text("a")}, "NSSet"); }, ValueList{"a"}},
         {"list holding $null", [](ArchiveBuilder& b) { return b.array({0, b.text("x")}); }, ValueList{Value(), "x"}},
+        // The null marker spelled as a text anywhere reads as null: written again it
+        // could only be the marker.
+        {"NSString holding the null marker",
+         [](ArchiveBuilder& b) {
+             return b.add(ArchiveBuilder::object(b.cls("NSString", {"NSString", "NSObject"}),
+                                                 {{"NS.string", plist_new_string("$null")}}));
+         },
+         Value()},
         {"NSDictionary with inline value",
          [](ArchiveBuilder& b) {
              uint64_t k = b.text("k");
@@ -295,6 +303,13 @@ TEST(KeyedArchive, MalformedArchivesGiveErrors) {
                return b.finish(withClass(b, "NSDictionary", {{"NS.keys", ArchiveBuilder::uids({k})},
                                                              {"NS.objects", ArchiveBuilder::uids({})}})); },
          KeyedArchive::kMalformedObject},
+        {"null marker as key",
+         [&] { ArchiveBuilder b;
+               uint64_t k = withClass(b, "NSString", {{"NS.string", plist_new_string("$null")}});
+               uint64_t v = b.text("v");
+               return b.finish(withClass(b, "NSDictionary", {{"NS.keys", ArchiveBuilder::uids({k})},
+                                                             {"NS.objects", ArchiveBuilder::uids({v})}})); },
+         KeyedArchive::kNonTextKey},
         {"number as key",
          [&] { ArchiveBuilder b; uint64_t k = b.add(plist_new_uint(3));
                return b.finish(withClass(b, "NSDictionary", {{"NS.keys", ArchiveBuilder::uids({k})},
