@@ -45,6 +45,28 @@ bool sameIgnoringCase(std::string_view word, std::string_view lower) {
            });
 }
 
+enum class Comparison { None, Equal, NotEqual, Greater, Less, GreaterOrEqual, LessOrEqual, Remainder };
+
+// The comparison an if names: "=", "==", "!=", "<>", ">", "<", ">=", "<=" or "%".
+Comparison comparisonOf(std::string_view op) {
+    if (op.size() == 1) {
+        switch (op[0]) {
+            case '=': return Comparison::Equal;
+            case '>': return Comparison::Greater;
+            case '<': return Comparison::Less;
+            case '%': return Comparison::Remainder;
+            default: return Comparison::None;
+        }
+    }
+    if (op == "==") return Comparison::Equal;
+    if (op == "!=" || op == "<>") return Comparison::NotEqual;
+    if (op == ">=") return Comparison::GreaterOrEqual;
+    if (op == "<=") return Comparison::LessOrEqual;
+    return Comparison::None;
+}
+
+std::string_view firstKey(std::string_view path) { return path.substr(0, path.find('.')); }
+
 const std::vector<std::string>& markerNames() {
     static const std::vector<std::string> names = {"for",     "/for",     "section", "/section", "if",
                                                    "else",    "/if",      "now",     "comment",  "/comment",
@@ -303,9 +325,34 @@ void StandardMarkers::closeFor(TemplateMarkerCall& call, const BlockFrame* curre
         if (!ends) {
             call.nextRange = frame.remainingRange;
             frame.currentIndex += frame.reversed ? -1 : 1;
+            // Each pass shows currentLoop as the loop's information with the new
+            // index, then the next element. Where currentLoop still holds the last
+            // pass's information, only the index changes in place, and where the
+            // element's variable exists it takes the element directly: the same
+            // results as the engine storing fresh copies, without building them
+            // per pass. An enumerator named into currentLoop depends on the order
+            // of the two, so it goes the engine's way.
+            if (frame.hasEnumerator && firstKey(frame.enumeratorVariable) == "currentLoop") {
+                frame.loopInfo["currentIndex"] = frame.currentIndex;
+                call.newVariables["currentLoop"] = frame.loopInfo;
+                call.newVariables[frame.enumeratorVariable] = std::move(frame.elements[frame.nextElement++]);
+                return;
+            }
+            Value* shown = engine_.variableSlot("currentLoop");
+            ValueDictionary* shownInfo = shown ? shown->dictionaryValue() : nullptr;
+            const bool unchanged = shownInfo && *shownInfo == frame.loopInfo;
             frame.loopInfo["currentIndex"] = frame.currentIndex;
-            call.newVariables["currentLoop"] = frame.loopInfo;
-            if (frame.hasEnumerator) call.newVariables[frame.enumeratorVariable] = std::move(frame.elements[frame.nextElement++]);
+            if (unchanged)
+                (*shownInfo)["currentIndex"] = frame.currentIndex;
+            else
+                call.newVariables["currentLoop"] = frame.loopInfo;
+            if (frame.hasEnumerator) {
+                Value& element = frame.elements[frame.nextElement++];
+                if (Value* slot = engine_.variableSlot(frame.enumeratorVariable))
+                    *slot = std::move(element);
+                else
+                    call.newVariables[frame.enumeratorVariable] = std::move(element);
+            }
             return;
         }
     }
@@ -336,18 +383,23 @@ bool StandardMarkers::condition(const std::vector<std::string>& args) {
         if (auto value = integerOfArgument(engine_, word)) return *value;
         return engine_.resolveVariable(word).isNone() ? 0 : 1;
     };
-    static const char* const comparisons[] = {"=", "==", "!=", "<>", ">", "<", ">=", "<=", "%"};
-    if (std::find(std::begin(comparisons), std::end(comparisons), op) == std::end(comparisons)) return false;
+    const Comparison comparison = comparisonOf(op);
+    if (comparison == Comparison::None) return false;
     const int32_t a = integer(left), b = integer(right);
-    if (op == "=" || op == "==") return a == b;
-    if (op == "!=" || op == "<>") return a != b;
-    if (op == ">") return a > b;
-    if (op == "<") return a < b;
-    if (op == ">=") return a >= b;
-    if (op == "<=") return a <= b;
-    // "%": no remainder by 0 (false rather than a crash); -1 divides everything.
-    if (b == 0 || b == -1) return false;
-    return a % b > 0;
+    switch (comparison) {
+        case Comparison::Equal: return a == b;
+        case Comparison::NotEqual: return a != b;
+        case Comparison::Greater: return a > b;
+        case Comparison::Less: return a < b;
+        case Comparison::GreaterOrEqual: return a >= b;
+        case Comparison::LessOrEqual: return a <= b;
+        case Comparison::Remainder:
+            // No remainder by 0 (false rather than a crash); -1 divides everything.
+            if (b == 0 || b == -1) return false;
+            return a % b > 0;
+        case Comparison::None: break;
+    }
+    return false;
 }
 
 void StandardMarkers::openIf(const std::vector<std::string>& args, TemplateRange range, TemplateMarkerCall& call) {

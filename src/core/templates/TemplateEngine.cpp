@@ -250,6 +250,11 @@ const Value* TemplateEngine::findVariable(std::string_view name, Value& scratch)
     return &scratch;
 }
 
+Value* TemplateEngine::variableSlot(std::string_view name) {
+    Walk w = walk(name);
+    return w.found && !w.inTemp ? w.ref : nullptr;
+}
+
 Value TemplateEngine::resolveVariable(std::string_view name) {
     Value scratch;
     const Value* value = findVariable(name, scratch);
@@ -338,6 +343,19 @@ TemplateFilter* TemplateEngine::lookUpFilter(const TemplateMatch& match) {
     return found->second.get();
 }
 
+const std::optional<std::vector<std::string>>& TemplateEngine::endNamesOf(
+    TemplateMarker& handler, const TemplateMatch& match, const std::string& name,
+    std::optional<std::vector<std::string>>& scratch) {
+    if (match.index == TemplateMatch::noIndex) return scratch = handler.endMarkersForMarker(name);
+    if (endNamesOfTag_.size() <= match.index) endNamesOfTag_.resize(match.index + 1);
+    EndNames& ends = endNamesOfTag_[match.index];
+    if (!ends.known) {
+        ends.names = handler.endMarkersForMarker(name);
+        ends.known = true;
+    }
+    return ends.names;
+}
+
 std::string TemplateEngine::localized(std::string_view text) const {
     return localizer_ ? localizer_(text) : std::string(text);
 }
@@ -422,6 +440,7 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
     matcher_->engineSettingsChanged();
     markerOfTag_.clear();
     filterOfTag_.clear();
+    endNamesOfTag_.clear();
     // Runs of one engine tend to print alike (a theme rendered again): start at
     // the size of the last output, so a large page is not copied while it grows.
     std::string output;
@@ -550,11 +569,14 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
                         return output;
                     }
                     if (delegate_) delegate_->templateEngineBlockEnded(*this, openBlocks_.back());
+                    openBlocks_.back().vars.clear();
+                    if (spareBlocks_.size() < 16) spareBlocks_.push_back(std::move(openBlocks_.back()));
                     openBlocks_.pop_back();
                 } else if (call.blockEnded && call.blockStarted) {
                     reportError(msg::fillMessage(msg::blockStartedAndEnded, {name}), int(Code::BlockStartedAndEnded), true);
                 } else if (call.blockStarted) {
-                    auto endNames = handler->endMarkersForMarker(name);
+                    std::optional<std::vector<std::string>> endNamesScratch;
+                    const auto& endNames = endNamesOf(*handler, *match, name, endNamesScratch);
                     if (!endNames) {
                         reportError(msg::fillMessage(msg::noEndMarkers, {name}), int(Code::BlockWithoutEndMarkers), true);
                         continue;
@@ -562,7 +584,18 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
                     if (openBlocks_.size() >= budget_.maxOpenBlocks)
                         return stop(msg::fillMessage(msg::nestedTooDeep, {std::to_string(budget_.maxOpenBlocks)}),
                                     Code::BudgetExceeded);
-                    openBlocks_.push_back(BlockFrame{name, std::move(*endNames), match->args, tag, {}, handler});
+                    BlockFrame frame;
+                    if (!spareBlocks_.empty()) {
+                        frame = std::move(spareBlocks_.back());
+                        spareBlocks_.pop_back();
+                    }
+                    frame.name = name;
+                    frame.endNames = *endNames;
+                    frame.args = match->args;
+                    frame.startMarkerRange = tag;
+                    frame.vars.clear();
+                    frame.opener = handler;
+                    openBlocks_.push_back(std::move(frame));
                     if (delegate_) delegate_->templateEngineBlockStarted(*this, openBlocks_.back());
                     pushed = true;
                 }

@@ -90,6 +90,10 @@ public:
     // at `scratch` for a value read from a record. Valid until the variables
     // change. Null when the variable has no value.
     const Value* findVariable(std::string_view name, Value& scratch);
+    // Where setValue(value, name, false) would store when the name has a value:
+    // the value inside the engine's variables, to be changed in place. Null when
+    // the variable has no value or is read from a record.
+    Value* variableSlot(std::string_view name);
     // Changes an existing variable where it lives, or (when it does not exist or
     // `forceCurrentStackFrame`) stores it in the innermost block, else in the
     // template variables; dropped when neither exists.
@@ -228,6 +232,19 @@ private:
     // names were found registered as. Not owned: the registries keep them.
     std::vector<TemplateMarker*> markerOfTag_;
     std::vector<TemplateFilter*> filterOfTag_;
+    // Per tag of the run: the names that close the block it opens, as its marker
+    // answered the first time (a marker answers by name alone).
+    struct EndNames {
+        bool known = false;
+        std::optional<std::vector<std::string>> names;
+    };
+    std::vector<EndNames> endNamesOfTag_;
+    const std::optional<std::vector<std::string>>& endNamesOf(TemplateMarker& handler, const TemplateMatch& match,
+                                                              const std::string& name,
+                                                              std::optional<std::vector<std::string>>& scratch);
+    // Blocks closed lately, kept for their buffers: a loop opens and closes an
+    // if on every row.
+    std::vector<BlockFrame> spareBlocks_;
     // Computed properties read during the run, by record and name, in a few slots
     // where a newer read takes an older one's place: a row of a report reads an
     // invoice's total or a transaction's invoice several times. Records change

@@ -1,5 +1,7 @@
 #include "formats/DXCurrencyNumberFormatter.h"
 
+#include "formats/IcuNumbers.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -45,6 +47,33 @@ TEST(DXCurrencyNumberFormatterTest, DisplaysInTheLocalesCurrencyStyle) {
             auto& formatter = formatters.try_emplace(c.locale, FormatterLocale::of(c.locale)).first->second;
             EXPECT_EQ(formatter.stringFromDecimal(D(c.value)), c.expected) << c.locale << " " << c.value;
         }
+}
+
+// The formatter lays amounts out itself where it can; whatever it does, every
+// amount must read as ICU's currency style shows it (zero aside, which has its
+// own rule above).
+TEST(DXCurrencyNumberFormatterTest, ShowsEveryAmountAsIcuDoes) {
+    const char* const locales[] = {"en_US", "de_DE", "fr_FR", "fr_CH", "de_CH", "it_IT", "es_ES", "pl_PL", "sv_SE",
+                                   "nl_NL", "pt_BR", "en_IN", "hi_IN", "ja_JP", "ko_KR", "zh_CN", "ar_EG", "he_IL",
+                                   "fa_IR", "ru_RU", "tr_TR", "de_AT", "en_GB", "bn_BD", "th_TH", "hi_IN@numbers=deva"};
+    const char* const amounts[] = {"0.01",         "0.1",       "0.125",      "0.995",       "1",         "9.99",
+                                   "10",           "99.5",      "100",        "999.994",     "999.995",   "1000",
+                                   "1234.5",       "9999.999",  "10000",      "12345.678",   "100000",    "123456.7",
+                                   "1000000",      "1234567.8", "12345678",   "123456789.5", "1e15",      "12345678901234567.89",
+                                   "-0.01",        "-0.5",      "-1",         "-999.995",    "-1234.5",   "-12345.67",
+                                   "-1234567.89",  "2.675",     "1.005",      "0.0051",      "7e-3",      "500"};
+    for (const char* locale : locales) {
+        DXCurrencyNumberFormatter formatter(FormatterLocale::of(locale));
+        auto icu = icu_numbers::makeFormat(icu_numbers::Style::Currency, icu::Locale(locale));
+        // Twice over: the second round comes after enough amounts to be laid out.
+        for (int round = 0; round < 2; ++round)
+        for (const char* amount : amounts) {
+            Decimal value = D(amount);
+            if (value.rounded(icu->getMaximumFractionDigits()).isZero()) continue;
+            EXPECT_EQ(formatter.stringFromDecimal(value), icu_numbers::toUtf8(icu_numbers::format(*icu, value)))
+                << locale << " " << amount;
+        }
+    }
 }
 
 struct ParseCase {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+
 #include "TemplateTestSupport.h"
 #include "templates/TemplateColor.h"
 #include "templates/TemplateEngine.h"
@@ -81,6 +84,56 @@ TEST(StandardFiltersTest, DatesFollowTheEngineLocaleAndTimeZone) {
     engine->setLocaleIdentifier("en_US");
     engine->setTimeZoneIdentifier("America/New_York");
     EXPECT_EQ(engine->processTemplate(text, variables), "Tuesday 5. March 2024, 09:30 Eastern Standard Time");
+}
+
+// Dates are laid out without ICU's calendar where a pattern allows; whatever
+// the locale, zone, pattern or date, the text is ICU's.
+TEST(StandardFiltersTest, DatesShowAsIcuFormatsThem) {
+    const char* const locales[] = {"en_US", "de_DE", "fr_FR", "ru_RU", "pl_PL", "ja_JP", "zh_CN", "ko_KR", "ar_EG",
+                                   "fa_IR", "he_IL", "th_TH", "hi_IN", "es_ES", "tr_TR", "ja_JP@calendar=japanese"};
+    const char* const zones[] = {"UTC", "America/New_York", "Asia/Kolkata", "Australia/Lord_Howe", "No/Such_Zone"};
+    const char* const patterns[] = {"MMM d, y",       "EEEE, MMMM d, y", "yyyy-MM-dd HH:mm:ss", "dd.MM.yy",
+                                    "h:mm a",         "LLLL y",          "EEEEE MMMMM EEEEEE",  "'Week of' d MMM ''yy",
+                                    "yyy MMM dd G",   "y-M-d H:m:s",     "hh 'o''clock' aaa",   "d. MMMM yyyy"};
+    // Either side of 1600 and 9999, before 1970, daylight-saving changes, leap days.
+    const double seconds[] = {-12000000000.0, -11676096000.0, -11644473600.0, -86400.5, -1.0,     0.0,
+                              951782400.0,    951868799.0,    1710054000.0,   1710057600.0, 1730613600.0, 1709649000.25,
+                              1735689599.999, 4102444800.0,   253402300799.0, 253402300800.0, 1e13};
+    ValueList days;
+    for (double s : seconds) days.emplace_back(Date{s});
+    for (int i = 0; i < 24; ++i) days.emplace_back(Date{1704067200.0 + 86400.0 * 29 * i + 3571.0 * i});
+    ValueDictionary variables{{"days", days}};
+    for (const char* zone : zones) {
+        for (const char* locale : locales) {
+            auto engine = TemplateEngine::create();
+            engine->setLocaleIdentifier(locale);
+            engine->setTimeZoneIdentifier(zone);
+            for (const char* pattern : patterns) {
+                UErrorCode status = U_ZERO_ERROR;
+                icu::SimpleDateFormat icu(icu::UnicodeString::fromUTF8(pattern), icu::Locale(locale), status);
+                ASSERT_TRUE(U_SUCCESS(status)) << pattern;
+                icu.adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone)));
+                std::string expected;
+                for (double s : seconds) {
+                    icu::UnicodeString text;
+                    icu.format(s * 1000.0, text);
+                    text.toUTF8String(expected);
+                    expected += "|";
+                }
+                for (int i = 0; i < 24; ++i) {
+                    icu::UnicodeString text;
+                    icu.format((1704067200.0 + 86400.0 * 29 * i + 3571.0 * i) * 1000.0, text);
+                    text.toUTF8String(expected);
+                    expected += "|";
+                }
+                std::string text = std::string("{% for d in days %}{{ d | date_format: \"") + pattern + "\" }}|{% /for %}";
+                // The second run comes after the pattern has printed enough dates to be laid out.
+                for (int run = 0; run < 2; ++run)
+                    EXPECT_EQ(engine->processTemplate(text, variables), expected)
+                        << locale << " " << zone << " " << pattern << " run " << run;
+            }
+        }
+    }
 }
 
 TEST(StandardFiltersTest, ColourHexTruncatesInSinglePrecision) {
