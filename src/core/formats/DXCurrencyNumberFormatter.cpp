@@ -27,7 +27,7 @@ struct CurrencyLayout {
 
     static std::optional<CurrencyLayout> of(const icu::DecimalFormat& format) {
         if (format.areSignificantDigitsUsed() || format.getMultiplier() != 1 || format.getRoundingIncrement() != 0 ||
-            format.getFormatWidth() != 0 || format.isScientificNotation() || format.isExponentSignAlwaysShown())
+            format.getFormatWidth() > 0 || format.isScientificNotation() || format.isExponentSignAlwaysShown())
             return std::nullopt;
         const icu::DecimalFormatSymbols* symbols = format.getDecimalFormatSymbols();
         if (!symbols) return std::nullopt;
@@ -47,7 +47,13 @@ struct CurrencyLayout {
             layout.primaryGroup = format.getGroupingSize();
             layout.secondaryGroup = format.getSecondaryGroupingSize();
             if (layout.secondaryGroup <= 0) layout.secondaryGroup = layout.primaryGroup;
-            layout.minimumGrouping = std::max(1, format.getMinimumGroupingDigits());
+            layout.minimumGrouping = format.getMinimumGroupingDigits();
+            // Unset, the locale's own rule holds: some group 1234, some start at 10 000.
+            if (layout.minimumGrouping < 1)
+                layout.minimumGrouping =
+                    toUtf8(icu_numbers::format(format, Decimal(1000))).find(layout.groupingSeparator) == std::string::npos
+                        ? 2
+                        : 1;
         }
         layout.minimumFraction = format.getMinimumFractionDigits();
         layout.maximumFraction = format.getMaximumFractionDigits();
