@@ -242,17 +242,66 @@ TemplateEngine::Walk TemplateEngine::walk(std::string_view name) {
     return w;
 }
 
+// The reading half of walk, for every variable a template prints or tests: it
+// takes the same steps without keeping where each value lives.
 const Value* TemplateEngine::findVariable(std::string_view name, Value& scratch) {
-    Walk w = walk(name);
-    if (!w.found) return nullptr;
-    if (!w.inTemp) return w.ref;
-    scratch = std::move(w.temp);
-    return &scratch;
+    size_t dot = name.find('.');
+    const std::string_view first = name.substr(0, dot);
+    const Value* current = nullptr;
+    auto take = [&](const ValueDictionary& scope) {
+        auto it = scope.find(first);
+        if (it == scope.end() || it->second.isNone()) return false;
+        current = &it->second;
+        return true;
+    };
+    const uint64_t bit = keyBit(first);
+    bool inScope = (templateVariables_ && (templateKeys_ & bit) && take(*templateVariables_)) ||
+                   ((globalKeys_ & bit) && take(globals_));
+    for (auto it = openBlocks_.rbegin(); !inScope && it != openBlocks_.rend(); ++it) inScope = take(it->vars);
+    if (!inScope) return nullptr;
+
+    bool inScratch = false;  // a value read from a record, held by scratch
+    while (dot != std::string_view::npos) {
+        name.remove_prefix(dot + 1);
+        dot = name.find('.');
+        const std::string_view key = name.substr(0, dot);
+        if (auto dictionary = current->dictionaryValue()) {
+            auto it = dictionary->find(key);
+            if (it == dictionary->end() || it->second.isNone()) return nullptr;
+            if (inScratch) {
+                Value next = std::move(const_cast<Value&>(it->second));  // scratch's own, about to be replaced
+                scratch = std::move(next);
+            } else {
+                current = &it->second;
+            }
+        } else if (auto object = current->objectValue()) {
+            Value next = readRecord(*object, key);
+            if (next.isNone()) return nullptr;
+            scratch = std::move(next);
+            current = &scratch;
+            inScratch = true;
+        } else if (auto list = current->listValue()) {
+            auto index = leadingIndex(key);
+            if (!index || *index >= list->size()) return nullptr;
+            if (inScratch) {
+                Value next = std::move(const_cast<Value&>((*list)[*index]));
+                scratch = std::move(next);
+            } else {
+                current = &(*list)[*index];
+            }
+            if (current->isNone()) return nullptr;
+        } else {
+            return nullptr;
+        }
+    }
+    return current;
 }
 
 Value* TemplateEngine::variableSlot(std::string_view name) {
-    Walk w = walk(name);
-    return w.found && !w.inTemp ? w.ref : nullptr;
+    Value scratch;
+    const Value* found = findVariable(name, scratch);
+    // Anything but scratch lies in the engine's own variables.
+    return found && found != &scratch ? const_cast<Value*>(found) : nullptr;
 }
 
 Value TemplateEngine::resolveVariable(std::string_view name) {
