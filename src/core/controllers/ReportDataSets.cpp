@@ -344,22 +344,40 @@ auto anyInvoice = [](const DXInvoice&) { return true; };
 auto paidInFull = [](const DXInvoice& i) { return i.totalDue() == Decimal(0); };
 }  // namespace
 
+namespace {
+ValueList invoicesBySentDate(std::vector<std::shared_ptr<DXInvoice>> invoices) {
+    return invoicesSortedBy(std::move(invoices), [](const DXInvoice& i, size_t) {
+        return std::make_tuple(i.sentDate(), NumberOf{&i.invoiceNumber()});
+    });
+}
+
+ValueList invoicesByClientName(std::vector<std::shared_ptr<DXInvoice>> invoices) {
+    auto rank = ranksByClient(invoices, [](const DXInvoice& i) { return i.invoiceOfClientName(); });
+    return invoicesSortedBy(std::move(invoices), [&](const DXInvoice& i, size_t k) {
+        return std::make_tuple(rank[k], i.sentDate(), NumberOf{&i.invoiceNumber()});
+    });
+}
+}  // namespace
+
 ReportDataSets::DataSet ReportDataSets::invoicesForBusiness(const DXCompany& business, Bound start, Bound end) const {
     auto passing = invoicesIn(sources_.invoices, business, rangeOf(start, end), sentDateOf, anyInvoice);
     if (!passing) return std::nullopt;
-    return invoicesSortedBy(std::move(*passing), [](const DXInvoice& i, size_t) {
-        return std::make_tuple(i.sentDate(), NumberOf{&i.invoiceNumber()});
-    });
+    return invoicesBySentDate(std::move(*passing));
 }
 
 ReportDataSets::DataSet ReportDataSets::invoicesByClientForBusiness(const DXCompany& business, Bound start,
                                                                     Bound end) const {
     auto passing = invoicesIn(sources_.invoices, business, rangeOf(start, end), sentDateOf, anyInvoice);
     if (!passing) return std::nullopt;
-    auto rank = ranksByClient(*passing, [](const DXInvoice& i) { return i.invoiceOfClientName(); });
-    return invoicesSortedBy(std::move(*passing), [&](const DXInvoice& i, size_t k) {
-        return std::make_tuple(rank[k], i.sentDate(), NumberOf{&i.invoiceNumber()});
-    });
+    return invoicesByClientName(std::move(*passing));
+}
+
+std::pair<ReportDataSets::DataSet, ReportDataSets::DataSet> ReportDataSets::invoicesBothWays(
+    const DXCompany& business, Bound start, Bound end) const {
+    auto passing = invoicesIn(sources_.invoices, business, rangeOf(start, end), sentDateOf, anyInvoice);
+    if (!passing) return {};
+    DataSet bySentDate = invoicesBySentDate(*passing);
+    return {std::move(bySentDate), invoicesByClientName(std::move(*passing))};
 }
 
 ReportDataSets::DataSet ReportDataSets::paidInvoicesForBusiness(const DXCompany& business, Bound start,

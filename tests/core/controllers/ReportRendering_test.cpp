@@ -186,8 +186,9 @@ TEST_F(ReportRendering, PaidInvoicesByLocationNameTheClientsCountry) {
     paidInvoice(utc(2024, 1, 12), utc(2024, 1, 22), "3", both);
     paidInvoice(utc(2024, 1, 13), utc(2024, 1, 23), "4", nowhere);
     std::vector<std::string> countries;
-    for (const auto& row : rows(render("Paid Invoices by Location"), "<tr><td>"))
-        countries.push_back(row.substr(8, row.find("</td>") - 8));
+    const std::string lead = "    <tr><td>";  // a row of the list, not of the page around it
+    for (const auto& row : rows(render("Paid Invoices by Location"), lead))
+        countries.push_back(row.substr(lead.size(), row.find("</td>") - lead.size()));
     EXPECT_EQ(countries, (std::vector<std::string>{"", "Germany", "IE", "United States"}))
         << "the name where there is one, else the code; sorted by code, state and city";
 }
