@@ -463,15 +463,20 @@ std::optional<BusinessTransactions> transactionsIn(const TransactionViewControll
                                                    const std::optional<Date>& end) {
     auto all = transactionsOf(transactions, business);
     if (!all) return std::nullopt;
+    // Kept in place, in order: no second list of the same size.
     Range range = rangeOf(start, end, kRestOfDay);
-    BusinessTransactions passing;
-    passing.clientNames = std::move(all->clientNames);
+    size_t kept = 0;
     for (size_t i = 0; i < all->list.size(); ++i) {
         if (!range.contains(all->list[i]->transactionDate())) continue;
-        passing.list.push_back(std::move(all->list[i]));
-        passing.clientOf.push_back(all->clientOf[i]);
+        if (kept != i) {
+            all->list[kept] = std::move(all->list[i]);
+            all->clientOf[kept] = all->clientOf[i];
+        }
+        ++kept;
     }
-    return passing;
+    all->list.resize(kept);
+    all->clientOf.resize(kept);
+    return all;
 }
 }  // namespace
 
@@ -486,7 +491,7 @@ ReportDataSets::DataSet ReportDataSets::transactionsForBusiness(const DXCompany&
 namespace {
 // By the client's name, then the date, keeping the source order among equals.
 // Each client's name is ranked once, and the transactions sort by rank and date.
-ValueList sortedByClientName(BusinessTransactions passing) {
+ValueList sortedByClientName(const BusinessTransactions& passing) {
     const auto& names = passing.clientNames;
     std::vector<size_t> order(names.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -495,15 +500,15 @@ ValueList sortedByClientName(BusinessTransactions passing) {
     for (size_t i = 0; i < order.size(); ++i)
         rank[order[i]] = i > 0 && !(names[order[i - 1]] < names[order[i]]) ? rank[order[i - 1]] : i;
 
-    std::vector<std::pair<std::pair<size_t, Date>, std::shared_ptr<DXTransaction>>> keyed;
+    // Positions sorted by (rank, date): the records themselves stay where they are.
+    std::vector<std::pair<std::pair<size_t, Date>, size_t>> keyed;
     keyed.reserve(passing.list.size());
     for (size_t i = 0; i < passing.list.size(); ++i)
-        keyed.emplace_back(std::make_pair(rank[passing.clientOf[i]], passing.list[i]->transactionDate()),
-                           std::move(passing.list[i]));
+        keyed.emplace_back(std::make_pair(rank[passing.clientOf[i]], passing.list[i]->transactionDate()), i);
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     ValueList list;
     list.reserve(keyed.size());
-    for (auto& [key, record] : keyed) list.push_back(wrap("transaction", std::move(record)));
+    for (const auto& [key, position] : keyed) list.push_back(wrap("transaction", passing.list[position]));
     return list;
 }
 }  // namespace
@@ -512,17 +517,16 @@ ReportDataSets::DataSet ReportDataSets::transactionsForBusinessByClient(const DX
                                                                         Bound end) const {
     auto passing = transactionsIn(sources_.transactions, business, start, end);
     if (!passing) return std::nullopt;
-    return sortedByClientName(std::move(*passing));
+    return sortedByClientName(*passing);
 }
 
 std::pair<ReportDataSets::DataSet, ReportDataSets::DataSet> ReportDataSets::transactionsBothWays(
     const DXCompany& business, Bound start, Bound end) const {
     auto passing = transactionsIn(sources_.transactions, business, start, end);
     if (!passing) return {};
-    auto list = passing->list;
-    DataSet byClient = sortedByClientName(std::move(*passing));
+    DataSet byClient = sortedByClientName(*passing);
     DataSet byDate = sortedAndWrapped(
-        std::move(list), [](const DXTransaction& t) { return t.transactionDate(); }, "transaction");
+        std::move(passing->list), [](const DXTransaction& t) { return t.transactionDate(); }, "transaction");
     return {std::move(byDate), std::move(byClient)};
 }
 
