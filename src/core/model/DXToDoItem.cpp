@@ -63,7 +63,7 @@ bool DXToDoItem::isDeleted() const {
 
 std::string DXToDoItem::timeAsHoursInDecimalFormat() const {
     Decimal hours = Decimal(int64_t(timeInSeconds_.value_or(0))) / Decimal(3600);
-    return DXDecimalNumberFormatter::hours(userLocaleOf(context_).numeric).stringFromDecimal(hours);
+    return userHoursFormatter(userLocaleOf(context_)).stringFromDecimal(hours);
 }
 
 Decimal DXToDoItem::timeAsHours() const {
