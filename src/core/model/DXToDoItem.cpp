@@ -67,7 +67,7 @@ std::string DXToDoItem::timeAsHoursInDecimalFormat() const {
 }
 
 Decimal DXToDoItem::timeAsHours() const {
-    auto formatter = DXDecimalNumberFormatter::hours(userLocaleOf(context_).numeric);
+    const auto& formatter = userHoursFormatter(userLocaleOf(context_));
     Decimal hours = Decimal(int64_t(timeInSeconds_.value_or(0))) / Decimal(3600);
     auto parsed = formatter.parse(formatter.stringFromDecimal(hours));
     return parsed.ok ? parsed.value : hours.rounded(2);
