@@ -1,8 +1,8 @@
-// Reports over ten years of one business: 20,000 invoices, 40,000 transactions
-// (a charge and a payment per invoice), 5,000 expenses, 2,000 to-dos. Gathering a
-// data set is measured at 1x, 4x and 16x that size (it must grow as n log n at
-// most); every built-in report is rendered to HTML at 1x (aim: well under 150 ms
-// each).
+// Reports over ten years of one business: 20,000 invoices (nine tenths paid in
+// full), 38,000 transactions (a charge per invoice and a payment per paid one),
+// 5,000 expenses, 2,000 performed to-dos. Gathering a data set is measured at 1x,
+// 4x and 16x that size (it must grow as n log n at most); every built-in report
+// is rendered to HTML at 1x (aim: well under 150 ms each).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -91,13 +91,16 @@ struct World {
             row->setFixedCost(Decimal(100 + i % 900));
             invoice->setLineItemArray({row});
             invoiceList.push_back(invoice);
+            // A tenth stay unpaid: their charge has no payment.
             for (const char* type : {"Charge", "Payment"}) {
+                if (type[0] == 'P' && i % 10 == 0) continue;
                 auto t = std::make_shared<DXTransaction>(freshUUID(), clock.now());
                 t->setTransactionOfClientUUID(client->uuid());
                 t->setTransactionRelatedToInvoiceUUID(invoice->uuid());
                 t->setTransactionType(type);
                 t->setTransactionDate(sent.addingSeconds(type[0] == 'C' ? 0 : 20 * 86400));
-                t->setTransactionValue(Decimal(100 + i % 900));
+                // The invoice's total with its 19 % tax: paid in full, it counts as paid.
+                t->setTransactionValue(Decimal(100 + i % 900) * Decimal::fromText("1.19"));
                 transactions.push_back(t);
             }
         }
@@ -122,6 +125,7 @@ struct World {
             toDo->setTodoOfClientUUID(clients[size_t(t % kClients)]->uuid());
             toDo->setName("Task " + std::to_string(t));
             toDo->setDueDate(Date{kStart + kTenYears * t / (kToDos * scale)});
+            toDo->setDatePerformed(Date{kStart + kTenYears * t / (kToDos * scale)});
             toDo->setTimeInSeconds(int32_t(900 + (t % 40) * 450));
             toDo->setIsComplete(t % 3 != 0);
             toDos.push_back(toDo);

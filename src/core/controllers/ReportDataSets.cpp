@@ -273,34 +273,111 @@ std::optional<std::vector<std::shared_ptr<DXInvoice>>> invoicesIn(const InvoiceV
                                                                  DateOf dateOf, Extra extra) {
     auto all = nonEmpty(invoices.invoicesOfBusinessWithUUID(business.uuid()));
     if (!all) return std::nullopt;
+    // The business's invoices come without the deleted ones.
     std::vector<std::shared_ptr<DXInvoice>> passing;
     for (auto& i : *all)
-        if (!i->deletedOn() && !i->isDeleted() && i->isPublished() && range.contains(dateOf(*i)) && extra(*i))
-            passing.push_back(i);
+        if (i->isPublished() && range.contains(dateOf(*i)) && extra(*i)) passing.push_back(std::move(i));
     return passing;
 }
+
+// The rank of each invoice by a key of its client, the key worked out once per
+// client (a business has few clients and many invoices): invoices whose clients'
+// keys are equal share a rank, and those without a client rank as the key
+// `keyOf` gives them.
+template <typename KeyOf>
+std::vector<size_t> ranksByClient(const std::vector<std::shared_ptr<DXInvoice>>& invoices, KeyOf keyOf) {
+    using Key = decltype(keyOf(*invoices.front()));
+    std::unordered_map<std::string_view, size_t> slotOfClient;  // keys point into the invoices' own uuids
+    std::optional<size_t> slotOfNoClient;
+    std::vector<Key> keys;
+    std::vector<size_t> slot;
+    slot.reserve(invoices.size());
+    for (const auto& i : invoices) {
+        const auto& uuid = i->invoiceOfClientUUID();
+        if (!uuid) {
+            if (!slotOfNoClient) {
+                slotOfNoClient = keys.size();
+                keys.push_back(keyOf(*i));
+            }
+            slot.push_back(*slotOfNoClient);
+            continue;
+        }
+        auto [it, inserted] = slotOfClient.try_emplace(std::string_view(*uuid), keys.size());
+        if (inserted) keys.push_back(keyOf(*i));
+        slot.push_back(it->second);
+    }
+    std::vector<size_t> order(keys.size());
+    for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+    std::vector<size_t> rank(keys.size());
+    for (size_t k = 0; k < order.size(); ++k)
+        rank[order[k]] = k > 0 && !(keys[order[k - 1]] < keys[order[k]]) ? rank[order[k - 1]] : k;
+    for (auto& s : slot) s = rank[s];
+    return slot;
+}
+
+// Sorts the invoices by the key `keyOf` (of an invoice and its index) gives,
+// keeping the source order among equal keys, and wraps each as "invoice".
+template <typename KeyOf>
+ValueList invoicesSortedBy(std::vector<std::shared_ptr<DXInvoice>> invoices, KeyOf keyOf) {
+    std::vector<size_t> order(invoices.size());
+    for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+    using Key = decltype(keyOf(*invoices.front(), size_t(0)));
+    std::vector<Key> keys;
+    keys.reserve(invoices.size());
+    for (size_t k = 0; k < invoices.size(); ++k) keys.push_back(keyOf(*invoices[k], k));
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+    ValueList list;
+    list.reserve(invoices.size());
+    for (size_t k : order) list.push_back(wrap("invoice", std::move(invoices[k])));
+    return list;
+}
+
+// An invoice number compared by value without copying it.
+struct NumberOf {
+    const std::optional<std::string>* number;
+    bool operator<(const NumberOf& other) const { return *number < *other.number; }
+};
 
 auto sentDateOf = [](const DXInvoice& i) { return i.sentDate(); };
 auto anyInvoice = [](const DXInvoice&) { return true; };
 auto paidInFull = [](const DXInvoice& i) { return i.totalDue() == Decimal(0); };
 }  // namespace
 
+namespace {
+ValueList invoicesBySentDate(std::vector<std::shared_ptr<DXInvoice>> invoices) {
+    return invoicesSortedBy(std::move(invoices), [](const DXInvoice& i, size_t) {
+        return std::make_tuple(i.sentDate(), NumberOf{&i.invoiceNumber()});
+    });
+}
+
+ValueList invoicesByClientName(std::vector<std::shared_ptr<DXInvoice>> invoices) {
+    auto rank = ranksByClient(invoices, [](const DXInvoice& i) { return i.invoiceOfClientName(); });
+    return invoicesSortedBy(std::move(invoices), [&](const DXInvoice& i, size_t k) {
+        return std::make_tuple(rank[k], i.sentDate(), NumberOf{&i.invoiceNumber()});
+    });
+}
+}  // namespace
+
 ReportDataSets::DataSet ReportDataSets::invoicesForBusiness(const DXCompany& business, Bound start, Bound end) const {
     auto passing = invoicesIn(sources_.invoices, business, rangeOf(start, end), sentDateOf, anyInvoice);
     if (!passing) return std::nullopt;
-    return sortedAndWrapped(
-        std::move(*passing), [](const DXInvoice& i) { return std::make_tuple(i.sentDate(), i.invoiceNumber()); },
-        "invoice");
+    return invoicesBySentDate(std::move(*passing));
 }
 
 ReportDataSets::DataSet ReportDataSets::invoicesByClientForBusiness(const DXCompany& business, Bound start,
                                                                     Bound end) const {
     auto passing = invoicesIn(sources_.invoices, business, rangeOf(start, end), sentDateOf, anyInvoice);
     if (!passing) return std::nullopt;
-    return sortedAndWrapped(
-        std::move(*passing),
-        [](const DXInvoice& i) { return std::make_tuple(i.invoiceOfClientName(), i.sentDate(), i.invoiceNumber()); },
-        "invoice");
+    return invoicesByClientName(std::move(*passing));
+}
+
+std::pair<ReportDataSets::DataSet, ReportDataSets::DataSet> ReportDataSets::invoicesBothWays(
+    const DXCompany& business, Bound start, Bound end) const {
+    auto passing = invoicesIn(sources_.invoices, business, rangeOf(start, end), sentDateOf, anyInvoice);
+    if (!passing) return {};
+    DataSet bySentDate = invoicesBySentDate(*passing);
+    return {std::move(bySentDate), invoicesByClientName(std::move(*passing))};
 }
 
 ReportDataSets::DataSet ReportDataSets::paidInvoicesForBusiness(const DXCompany& business, Bound start,
@@ -318,15 +395,13 @@ ReportDataSets::DataSet ReportDataSets::paidInvoicesByLocation(const DXCompany& 
         sources_.invoices, business, rangeOf(start, end), [](const DXInvoice& i) { return i.firstPayment(); },
         paidInFull);
     if (!passing) return std::nullopt;
-    return sortedAndWrapped(
-        std::move(*passing),
-        [](const DXInvoice& i) {
-            auto client = i.client();
-            if (!client) return std::tuple<std::optional<std::string>, std::optional<std::string>,
-                                           std::optional<std::string>>{};
-            return std::make_tuple(client->addressCountryCode(), client->addressState(), client->addressCity());
-        },
-        "invoice");
+    auto rank = ranksByClient(*passing, [](const DXInvoice& i) {
+        auto client = i.client();
+        if (!client)
+            return std::tuple<std::optional<std::string>, std::optional<std::string>, std::optional<std::string>>{};
+        return std::make_tuple(client->addressCountryCode(), client->addressState(), client->addressCity());
+    });
+    return invoicesSortedBy(std::move(*passing), [&](const DXInvoice&, size_t k) { return rank[k]; });
 }
 
 ReportDataSets::DataSet ReportDataSets::openInvoicesForBusiness(const DXCompany& business, Bound, Bound) const {
@@ -341,17 +416,67 @@ ReportDataSets::DataSet ReportDataSets::openInvoicesForBusiness(const DXCompany&
 // ---- transactions -----------------------------------------------------------
 
 namespace {
-std::optional<std::vector<std::shared_ptr<DXTransaction>>> transactionsIn(const TransactionViewController& transactions,
-                                                                         const DXCompany& business,
-                                                                         const std::optional<Date>& start,
-                                                                         const std::optional<Date>& end) {
-    auto all = nonEmpty(transactions.transactionsOfBusinessWithUUID(business.uuid()));
+// The business's live transactions in list order, as transactionsOfBusinessWithUUID
+// gives them, each with the name of its client. A business has few clients and
+// many transactions: each client is looked up once here, not several times per
+// transaction.
+struct BusinessTransactions {
+    std::vector<std::shared_ptr<DXTransaction>> list;
+    std::vector<size_t> clientOf;                    // per transaction: index into clientNames
+    std::vector<std::optional<std::string>> clientNames;
+};
+
+std::optional<BusinessTransactions> transactionsOf(const TransactionViewController& transactions,
+                                                   const DXCompany& business) {
+    if (!business.isBusiness()) return std::nullopt;
+    struct Client {
+        bool ofBusiness;
+        size_t name;
+    };
+    BusinessTransactions found;
+    std::unordered_map<std::string_view, Client> clients;  // keys point into the transactions' own uuids
+    for (const auto& t : transactions.transactionArray()) {
+        if (t->deletedOn()) continue;
+        const auto& uuid = t->transactionOfClientUUID();
+        if (!uuid) continue;  // no client, no business
+        auto [it, inserted] = clients.try_emplace(std::string_view(*uuid), Client{false, 0});
+        if (inserted) {
+            auto client = t->client();
+            auto owner = client ? client->business() : nullptr;
+            if (client && !client->isDeleted() && owner && owner->uuid() == business.uuid()) {
+                it->second = Client{true, found.clientNames.size()};
+                found.clientNames.push_back(client->displayName());
+            }
+        }
+        if (!it->second.ofBusiness) continue;
+        found.list.push_back(t);
+        found.clientOf.push_back(it->second.name);
+    }
+    if (found.list.empty()) return std::nullopt;
+    return found;
+}
+
+// Those of the business's transactions on the days of the range: the end date
+// names a day, the whole of it counts.
+std::optional<BusinessTransactions> transactionsIn(const TransactionViewController& transactions,
+                                                   const DXCompany& business, const std::optional<Date>& start,
+                                                   const std::optional<Date>& end) {
+    auto all = transactionsOf(transactions, business);
     if (!all) return std::nullopt;
+    // Kept in place, in order: no second list of the same size.
     Range range = rangeOf(start, end, kRestOfDay);
-    std::vector<std::shared_ptr<DXTransaction>> passing;
-    for (auto& t : *all)
-        if (range.contains(t->transactionDate())) passing.push_back(t);
-    return passing;
+    size_t kept = 0;
+    for (size_t i = 0; i < all->list.size(); ++i) {
+        if (!range.contains(all->list[i]->transactionDate())) continue;
+        if (kept != i) {
+            all->list[kept] = std::move(all->list[i]);
+            all->clientOf[kept] = all->clientOf[i];
+        }
+        ++kept;
+    }
+    all->list.resize(kept);
+    all->clientOf.resize(kept);
+    return all;
 }
 }  // namespace
 
@@ -360,33 +485,14 @@ ReportDataSets::DataSet ReportDataSets::transactionsForBusiness(const DXCompany&
     auto passing = transactionsIn(sources_.transactions, business, start, end);
     if (!passing) return std::nullopt;
     return sortedAndWrapped(
-        std::move(*passing), [](const DXTransaction& t) { return t.transactionDate(); }, "transaction");
+        std::move(passing->list), [](const DXTransaction& t) { return t.transactionDate(); }, "transaction");
 }
 
 namespace {
 // By the client's name, then the date, keeping the source order among equals.
-// A business has few clients and many transactions: each client's name is
-// looked up once and ranked, and the transactions sort by rank and date.
-ValueList sortedByClientName(std::vector<std::shared_ptr<DXTransaction>> passing) {
-    std::unordered_map<std::string, size_t> nameOfClient;  // client uuid -> index into names
-    std::vector<std::optional<std::string>> names;
-    std::optional<size_t> nameOfNoClient;
-    std::vector<size_t> nameIndex;
-    nameIndex.reserve(passing.size());
-    for (const auto& t : passing) {
-        const auto& uuid = t->transactionOfClientUUID();
-        if (!uuid) {
-            if (!nameOfNoClient) {
-                nameOfNoClient = names.size();
-                names.push_back(t->transactionOfClientName());
-            }
-            nameIndex.push_back(*nameOfNoClient);
-            continue;
-        }
-        auto [it, inserted] = nameOfClient.try_emplace(*uuid, names.size());
-        if (inserted) names.push_back(t->transactionOfClientName());
-        nameIndex.push_back(it->second);
-    }
+// Each client's name is ranked once, and the transactions sort by rank and date.
+ValueList sortedByClientName(const BusinessTransactions& passing) {
+    const auto& names = passing.clientNames;
     std::vector<size_t> order(names.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return names[a] < names[b]; });
@@ -394,14 +500,15 @@ ValueList sortedByClientName(std::vector<std::shared_ptr<DXTransaction>> passing
     for (size_t i = 0; i < order.size(); ++i)
         rank[order[i]] = i > 0 && !(names[order[i - 1]] < names[order[i]]) ? rank[order[i - 1]] : i;
 
-    std::vector<std::pair<std::pair<size_t, Date>, std::shared_ptr<DXTransaction>>> keyed;
-    keyed.reserve(passing.size());
-    for (size_t i = 0; i < passing.size(); ++i)
-        keyed.emplace_back(std::make_pair(rank[nameIndex[i]], passing[i]->transactionDate()), std::move(passing[i]));
+    // Positions sorted by (rank, date): the records themselves stay where they are.
+    std::vector<std::pair<std::pair<size_t, Date>, size_t>> keyed;
+    keyed.reserve(passing.list.size());
+    for (size_t i = 0; i < passing.list.size(); ++i)
+        keyed.emplace_back(std::make_pair(rank[passing.clientOf[i]], passing.list[i]->transactionDate()), i);
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     ValueList list;
     list.reserve(keyed.size());
-    for (auto& [key, record] : keyed) list.push_back(wrap("transaction", std::move(record)));
+    for (const auto& [key, position] : keyed) list.push_back(wrap("transaction", passing.list[position]));
     return list;
 }
 }  // namespace
@@ -410,7 +517,7 @@ ReportDataSets::DataSet ReportDataSets::transactionsForBusinessByClient(const DX
                                                                         Bound end) const {
     auto passing = transactionsIn(sources_.transactions, business, start, end);
     if (!passing) return std::nullopt;
-    return sortedByClientName(std::move(*passing));
+    return sortedByClientName(*passing);
 }
 
 std::pair<ReportDataSets::DataSet, ReportDataSets::DataSet> ReportDataSets::transactionsBothWays(
@@ -419,7 +526,7 @@ std::pair<ReportDataSets::DataSet, ReportDataSets::DataSet> ReportDataSets::tran
     if (!passing) return {};
     DataSet byClient = sortedByClientName(*passing);
     DataSet byDate = sortedAndWrapped(
-        std::move(*passing), [](const DXTransaction& t) { return t.transactionDate(); }, "transaction");
+        std::move(passing->list), [](const DXTransaction& t) { return t.transactionDate(); }, "transaction");
     return {std::move(byDate), std::move(byClient)};
 }
 
@@ -427,10 +534,10 @@ std::pair<ReportDataSets::DataSet, ReportDataSets::DataSet> ReportDataSets::tran
 
 Decimal ReportDataSets::incomeForBusiness(const DXCompany& business, int month, int year) const {
     Decimal income(0);
-    auto all = sources_.transactions.transactionsOfBusinessWithUUID(business.uuid());
+    auto all = transactionsOf(sources_.transactions, business);
     if (!all) return income;
     Date from = firstInstantOfMonth(year, month), to = firstInstantOfMonth(year, month + 1);
-    for (const auto& t : *all)
+    for (const auto& t : all->list)
         if (!t->deletedOn() && !t->isDeleted() && t->isPayment() && t->transactionDate() >= from &&
             t->transactionDate() < to)
             income = income + t->transactionValue();
@@ -494,8 +601,9 @@ ReportDataSets::DataSet ReportDataSets::monthlyTaxesInvoicedForBusiness(const DX
 
 ReportDataSets::DataSet ReportDataSets::monthlyIncomeReportForBusiness(const DXCompany& business, Bound start,
                                                                        Bound end) const {
-    auto all = nonEmpty(sources_.transactions.transactionsOfBusinessWithUUID(business.uuid()));
-    if (!all) return std::nullopt;
+    auto ofBusiness = transactionsOf(sources_.transactions, business);
+    if (!ofBusiness) return std::nullopt;
+    const auto* all = &ofBusiness->list;
     if (std::none_of(all->begin(), all->end(), [](const auto& t) { return t->isPayment(); })) return std::nullopt;
     Date earliest = all->front()->transactionDate(), latest = earliest;
     for (const auto& t : *all) {

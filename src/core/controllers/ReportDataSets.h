@@ -95,6 +95,8 @@ public:
     // Both of them from one gathering, as a template that names the second also
     // gets the first: {transactions, transactionsByClient}.
     std::pair<DataSet, DataSet> transactionsBothWays(const DXCompany& business, Bound start, Bound end) const;
+    // The same for {invoices, invoicesByClient}.
+    std::pair<DataSet, DataSet> invoicesBothWays(const DXCompany& business, Bound start, Bound end) const;
 
     // Payments of the business in that month (1-12).
     Decimal incomeForBusiness(const DXCompany& business, int month, int year) const;

@@ -39,10 +39,12 @@ namespace {
 
 // What a template's RequiredDataSet text asks for, in the order gathered: a
 // keyword found anywhere in the text (case-sensitive) sets the variable.
+using Gather = ReportDataSets::DataSet (ReportDataSets::*)(const DXCompany&, ReportDataSets::Bound,
+                                                           ReportDataSets::Bound) const;
+
 struct DataSetRow {
     const char* keyword;
-    ReportDataSets::DataSet (ReportDataSets::*gather)(const DXCompany&, ReportDataSets::Bound,
-                                                      ReportDataSets::Bound) const;
+    Gather gather;
     const char* variable;
 };
 
@@ -390,18 +392,35 @@ std::string ReportViewController::htmlRepresentation(DXReport& report) {
 
     const std::string dataSet = bundle ? bundle->dataSet().value_or("") : std::string();
     if (business) {
-        // A text naming the transactions by client names the plain transactions
-        // too: both come from one gathering.
-        const bool bothTransactionSets = dataSet.find(reportdataset::transactionsByClient) != std::string::npos;
+        // A text naming the transactions (or invoices) by client names the plain
+        // ones too: both come from one gathering.
+        struct Pair {
+            bool named;
+            Gather plain, byClient;
+            std::pair<ReportDataSets::DataSet, ReportDataSets::DataSet> (ReportDataSets::*both)(
+                const DXCompany&, ReportDataSets::Bound, ReportDataSets::Bound) const;
+            const char *plainName, *byClientName;
+        };
+        const Pair pairs[] = {
+            {dataSet.find(reportdataset::transactionsByClient) != std::string::npos,
+             &ReportDataSets::transactionsForBusiness, &ReportDataSets::transactionsForBusinessByClient,
+             &ReportDataSets::transactionsBothWays, reportdataset::transactions, reportdataset::transactionsByClient},
+            {dataSet.find(reportdataset::invoicesByClient) != std::string::npos, &ReportDataSets::invoicesForBusiness,
+             &ReportDataSets::invoicesByClientForBusiness, &ReportDataSets::invoicesBothWays, reportdataset::invoices,
+             reportdataset::invoicesByClient},
+        };
         for (const DataSetRow& row : kDataSetRows) {
             if (dataSet.find(row.keyword) == std::string::npos) continue;
-            if (bothTransactionSets && row.gather == &ReportDataSets::transactionsForBusiness) {
-                auto [byDate, byClient] = dataSets_.transactionsBothWays(*business, report.startDate(), report.endDate());
-                if (byDate) engine->setObject(reportdataset::transactions, Value(std::move(*byDate)));
-                if (byClient) engine->setObject(reportdataset::transactionsByClient, Value(std::move(*byClient)));
+            auto pair = std::find_if(std::begin(pairs), std::end(pairs), [&](const Pair& p) {
+                return p.named && (row.gather == p.plain || row.gather == p.byClient);
+            });
+            if (pair != std::end(pairs)) {
+                if (row.gather == pair->byClient) continue;  // set with the plain ones
+                auto [plain, byClient] = (dataSets_.*pair->both)(*business, report.startDate(), report.endDate());
+                if (plain) engine->setObject(pair->plainName, Value(std::move(*plain)));
+                if (byClient) engine->setObject(pair->byClientName, Value(std::move(*byClient)));
                 continue;
             }
-            if (bothTransactionSets && row.gather == &ReportDataSets::transactionsForBusinessByClient) continue;
             if (auto list = (dataSets_.*row.gather)(*business, report.startDate(), report.endDate()))
                 engine->setObject(row.variable, Value(std::move(*list)));
         }

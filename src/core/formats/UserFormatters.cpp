@@ -4,6 +4,7 @@
 
 #include "formats/DXCurrencyNumberFormatter.h"
 #include "formats/DXDateFormatter.h"
+#include "formats/DXDecimalNumberFormatter.h"
 #include "formats/DXPercentFormatter.h"
 #include "formats/FormatterLocale.h"
 
@@ -32,6 +33,16 @@ const DXCurrencyNumberFormatter& userCurrencyFormatter(const UserLocale& locale)
 }
 const DXPercentFormatter& userPercentFormatter(const UserLocale& locale) {
     return userFormatter<DXPercentFormatter>(locale.numeric);
+}
+const DXDecimalNumberFormatter& userHoursFormatter(const UserLocale& locale) {
+    thread_local std::unique_ptr<DXDecimalNumberFormatter> formatter;
+    thread_local FormatterLocale builtFor;
+    const FormatterLocale& wanted = locale.numeric;
+    if (!formatter || wanted.localeName != builtFor.localeName) {
+        formatter = std::make_unique<DXDecimalNumberFormatter>(DXDecimalNumberFormatter::hours(wanted));
+        builtFor = wanted;
+    }
+    return *formatter;
 }
 
 }  // namespace vantalo

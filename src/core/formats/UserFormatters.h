@@ -4,6 +4,7 @@ namespace vantalo {
 
 class DXCurrencyNumberFormatter;
 class DXDateFormatter;
+class DXDecimalNumberFormatter;
 class DXPercentFormatter;
 struct UserLocale;
 
@@ -14,6 +15,8 @@ struct UserLocale;
 const DXDateFormatter& userDateFormatter(const UserLocale& locale);
 const DXCurrencyNumberFormatter& userCurrencyFormatter(const UserLocale& locale);
 const DXPercentFormatter& userPercentFormatter(const UserLocale& locale);
+// Hours as DXDecimalNumberFormatter::hours writes them, in the numeric locale.
+const DXDecimalNumberFormatter& userHoursFormatter(const UserLocale& locale);
 
 
 }  // namespace vantalo

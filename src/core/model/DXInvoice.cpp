@@ -349,7 +349,7 @@ std::string DXInvoice::depositPaidUsingFormatter() const { return currency(conte
 std::string DXInvoice::totalPaidWithoutDepositUsingFormatter() const { return currency(context_, totalPaid() - depositPaid()); }
 std::string DXInvoice::totalDueUsingFormatter() const { return currency(context_, totalDue()); }
 std::string DXInvoice::totalTimeAsHoursUsingFormatter() const {
-    return DXDecimalNumberFormatter::hours(userLocaleOf(context_).numeric).stringFromDecimal(totalTimeAsHours());
+    return userHoursFormatter(userLocaleOf(context_)).stringFromDecimal(totalTimeAsHours());
 }
 
 // ---- duplicate, store -----------------------------------------------------------

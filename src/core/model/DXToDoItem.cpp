@@ -63,11 +63,11 @@ bool DXToDoItem::isDeleted() const {
 
 std::string DXToDoItem::timeAsHoursInDecimalFormat() const {
     Decimal hours = Decimal(int64_t(timeInSeconds_.value_or(0))) / Decimal(3600);
-    return DXDecimalNumberFormatter::hours(userLocaleOf(context_).numeric).stringFromDecimal(hours);
+    return userHoursFormatter(userLocaleOf(context_)).stringFromDecimal(hours);
 }
 
 Decimal DXToDoItem::timeAsHours() const {
-    auto formatter = DXDecimalNumberFormatter::hours(userLocaleOf(context_).numeric);
+    const auto& formatter = userHoursFormatter(userLocaleOf(context_));
     Decimal hours = Decimal(int64_t(timeInSeconds_.value_or(0))) / Decimal(3600);
     auto parsed = formatter.parse(formatter.stringFromDecimal(hours));
     return parsed.ok ? parsed.value : hours.rounded(2);

@@ -173,6 +173,42 @@ TEST_F(ReportDataSetsTest, SortOrders) {
     EXPECT_EQ(values, (std::vector<std::string>{"3", "2", "1"}));
 }
 
+// Two clients may share a name: they sort as one, by date and then number (or
+// source order), not client after client. Gathered together, each pair of sets
+// is what the two would be on their own.
+TEST_F(ReportDataSetsTest, ClientsSharingANameSortAsOneAndSetsGatheredTogetherMatch) {
+    auto beta1 = client("Beta"), beta2 = client("Beta"), alpha = client("Alpha");
+    invoice(kDay2, "1", "Published", "5", beta2);
+    invoice(kDay1, "1", "Published", "7", beta1);
+    invoice(kDay2, "1", "Published", "4", beta1);
+    invoice(kDay3, "1", "Published", "1", alpha);
+    invoice(kDay1, "1", "Published", "6", beta2);
+    EXPECT_EQ(numbers(dataSets().invoicesByClientForBusiness(*business, {}, {})),
+              (std::vector<std::string>{"1", "6", "7", "4", "5"}));
+    auto [invoices, invoicesByClient] = dataSets().invoicesBothWays(*business, kDay1, kDay2);
+    EXPECT_EQ(numbers(invoices), numbers(dataSets().invoicesForBusiness(*business, kDay1, kDay2)));
+    EXPECT_EQ(numbers(invoicesByClient), numbers(dataSets().invoicesByClientForBusiness(*business, kDay1, kDay2)));
+    EXPECT_EQ(numbers(invoicesByClient), (std::vector<std::string>{"6", "7", "4", "5"}));
+
+    transaction("Charge", kDay2, "1", nullptr, beta2);
+    transaction("Charge", kDay2, "2", nullptr, beta1);
+    transaction("Payment", kDay1, "3", nullptr, beta2);
+    transaction("Payment", kDay3, "4", nullptr, alpha);
+    transaction("Payment", kDay2, "5", nullptr, beta2);
+    auto values = [&](const DataSet& set) {
+        std::vector<std::string> list;
+        for (const auto& t : records<DXTransaction>(set, "transaction")) list.push_back(t->transactionValue().text());
+        return list;
+    };
+    EXPECT_EQ(values(dataSets().transactionsForBusinessByClient(*business, {}, {})),
+              (std::vector<std::string>{"4", "3", "1", "2", "5"}));
+    auto [transactions, transactionsByClient] = dataSets().transactionsBothWays(*business, kDay2, std::nullopt);
+    EXPECT_EQ(values(transactions), values(dataSets().transactionsForBusiness(*business, kDay2, std::nullopt)));
+    EXPECT_EQ(values(transactionsByClient),
+              values(dataSets().transactionsForBusinessByClient(*business, kDay2, std::nullopt)));
+    EXPECT_EQ(values(transactionsByClient), (std::vector<std::string>{"4", "1", "2", "5"}));
+}
+
 TEST_F(ReportDataSetsTest, PaidInvoicesByLocationSortByCountryStateCity) {
     auto nobody = client("Nowhere");
     auto dallas = client("Dallas", "US", "TX", "Dallas");

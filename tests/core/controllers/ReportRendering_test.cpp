@@ -143,5 +143,55 @@ TEST_F(ReportRendering, BarsFollowTheValues) {
         << "January's 10 + 10 fills the scale; February's 5 is a quarter of it";
 }
 
+// The rows of the page whose opening tag starts with `lead`, whole.
+std::vector<std::string> rows(const std::string& html, const std::string& lead) {
+    std::vector<std::string> found;
+    for (size_t at = html.find(lead); at != std::string::npos; at = html.find(lead, at + 1))
+        found.push_back(html.substr(at, html.find("</tr>", at) + 5 - at));
+    return found;
+}
+
+TEST_F(ReportRendering, ClientSubtotalsAndTheTotalSumTheTaxToo) {
+    auto acme = client("Acme");
+    auto baker = client("Baker");
+    invoice(utc(2024, 1, 10), "100", "Published", "1", acme, "10");
+    invoice(utc(2024, 2, 10), "200", "Paid", "2", acme, "10");
+    auto taxedTwice = invoice(utc(2024, 1, 20), "50", "Published", "3", baker, "7");
+    taxedTwice->setTax2Label(std::string("City"));
+    taxedTwice->setTax2Rate(dec("1"));
+    invoice(utc(2024, 3, 1), "80", "Published", "4", baker);
+    const std::string html = render("Invoices by Client");
+    EXPECT_EQ(rows(html, R"(<tr class="subtotal">)"),
+              (std::vector<std::string>{
+                  R"(<tr class="subtotal"><td colspan="3">Subtotal</td><td class="num">$30.00</td><td class="num">$330.00</td></tr>)",
+                  R"(<tr class="subtotal"><td colspan="3">Subtotal</td><td class="num">$4.00</td><td class="num">$134.00</td></tr>)"}))
+        << "Acme: 10 + 20 tax; Baker: 3.50 + 0.50 in two slots, and an untaxed invoice";
+    EXPECT_EQ(rows(html, R"(<tr class="total">)"),
+              std::vector<std::string>{
+                  R"(<tr class="total"><td colspan="3">Total</td><td class="num">$34.00</td><td class="num">$464.00</td></tr>)"});
+}
+
+// A client's country comes from the address book or is typed as a name
+// (addressCountryKey); the code is there only when the address book gave one.
+TEST_F(ReportRendering, PaidInvoicesByLocationNameTheClientsCountry) {
+    auto named = client("Named");
+    named->setAddressCountryKey(std::string("Germany"));
+    named->setAddressCity(std::string("Berlin"));
+    auto coded = client("Coded", "IE", nullptr, "Dublin");
+    auto both = client("Both", "US", "TX", "Austin");
+    both->setAddressCountryKey(std::string("United States"));
+    auto nowhere = client("Nowhere");
+    paidInvoice(utc(2024, 1, 10), utc(2024, 1, 20), "1", named);
+    paidInvoice(utc(2024, 1, 11), utc(2024, 1, 21), "2", coded);
+    paidInvoice(utc(2024, 1, 12), utc(2024, 1, 22), "3", both);
+    paidInvoice(utc(2024, 1, 13), utc(2024, 1, 23), "4", nowhere);
+    std::vector<std::string> countries;
+    const std::string lead = "    <tr><td>";  // a row of the list, not of the page around it
+    for (const auto& row : rows(render("Paid Invoices by Location"), lead))
+        countries.push_back(row.substr(lead.size(), row.find("</td>") - lead.size()));
+    EXPECT_EQ(countries, (std::vector<std::string>{"", "Germany", "IE", "United States"}))
+        << "the name where there is one, else the code; sorted by code, state and city";
+}
+
 }  // namespace
 }  // namespace vantalo
