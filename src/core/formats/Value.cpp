@@ -98,9 +98,17 @@ std::string Value::description() const {
         case Kind::Date: {
             char buffer[64];
             auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, dateValue()->secondsSince1970);
-            return "date(" + (ec == std::errc() ? std::string(buffer, end) : std::string("?")) + ")";
+            // Appended rather than prefixed: GCC 12 at -O3 warns falsely (-Wrestrict)
+            // on a literal added before a temporary string.
+            std::string s = "date(";
+            s.append(ec == std::errc() ? std::string_view(buffer, size_t(end - buffer)) : std::string_view("?"));
+            return s += ')';
         }
-        case Kind::Bytes: return "<" + std::to_string(bytesValue()->size()) + " bytes>";
+        case Kind::Bytes: {
+            std::string s = "<";
+            s += std::to_string(bytesValue()->size());
+            return s += " bytes>";
+        }
         case Kind::List: {
             std::string s = "(";
             bool first = true;
