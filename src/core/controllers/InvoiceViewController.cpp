@@ -214,8 +214,10 @@ bool InvoiceViewController::clientHasOverdueInvoice(const DXCompany& client) con
 
 void InvoiceViewController::updateOverdueInvoicesFlags(const std::vector<std::shared_ptr<DXCompany>>& companies) {
     std::set<std::string, std::less<>> overdue;
+    // A client already known to have one overdue invoice needs no more figures.
     for (const auto& invoice : invoices_)
-        if (invoice->invoiceOfClientUUID() && !invoice->isDeleted() && invoice->isOverdue())
+        if (invoice->invoiceOfClientUUID() && !overdue.count(*invoice->invoiceOfClientUUID()) &&
+            !invoice->isDeleted() && invoice->isOverdue())
             overdue.insert(*invoice->invoiceOfClientUUID());
     overdueClients_ = &overdue;
     for (const auto& company : companies)
