@@ -1,6 +1,7 @@
 #include "controllers/InvoiceViewController.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <utility>
 
 #include "model/DXWordPair.h"
@@ -171,13 +172,28 @@ bool InvoiceViewController::areLineItemBlueprintsUsingExpenseCategory(std::strin
 
 void InvoiceViewController::installLoadedLineItems(std::vector<std::shared_ptr<DXInvoiceLineItem>> rows) {
     std::vector<std::shared_ptr<DXInvoiceLineItem>> blueprints = blueprints_.records();
+    // Each invoice's rows are gathered first and installed in one go, in their
+    // stored order: at launch that is one list per invoice instead of an undoable
+    // insert per row.
+    std::vector<std::pair<DXInvoice*, std::vector<std::shared_ptr<DXInvoiceLineItem>>>> gathered;
+    std::unordered_map<const DXInvoice*, size_t> slot;
     for (auto& row : rows) {
         row->setContext(&services_.context);
         auto invoice = row->isBlueprint() ? nullptr : row->invoice();
-        if (invoice)
-            invoice->addLineItem(std::move(row));
-        else
+        if (!invoice) {
             blueprints.push_back(std::move(row));
+            continue;
+        }
+        auto [it, added] = slot.try_emplace(invoice.get(), gathered.size());
+        if (added) gathered.emplace_back(invoice.get(), std::vector<std::shared_ptr<DXInvoiceLineItem>>{});
+        gathered[it->second].second.push_back(std::move(row));
+    }
+    for (auto& [invoice, own] : gathered) {
+        if (invoice->lineItemArray().empty()) {
+            invoice->setLineItemArray(std::move(own));
+            continue;
+        }
+        for (auto& row : own) invoice->addLineItem(std::move(row));  // rows it already had stay first
     }
     setLineItemBlueprintArray(std::move(blueprints));
 }
@@ -198,8 +214,10 @@ bool InvoiceViewController::clientHasOverdueInvoice(const DXCompany& client) con
 
 void InvoiceViewController::updateOverdueInvoicesFlags(const std::vector<std::shared_ptr<DXCompany>>& companies) {
     std::set<std::string, std::less<>> overdue;
+    // A client already known to have one overdue invoice needs no more figures.
     for (const auto& invoice : invoices_)
-        if (invoice->invoiceOfClientUUID() && !invoice->isDeleted() && invoice->isOverdue())
+        if (invoice->invoiceOfClientUUID() && !overdue.count(*invoice->invoiceOfClientUUID()) &&
+            !invoice->isDeleted() && invoice->isOverdue())
             overdue.insert(*invoice->invoiceOfClientUUID());
     overdueClients_ = &overdue;
     for (const auto& company : companies)

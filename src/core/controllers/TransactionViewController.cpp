@@ -2,6 +2,7 @@
 #include "store/RemovedRecords.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "controllers/AlertSuppression.h"
 #include "formats/strings.h"
@@ -52,7 +53,19 @@ void TransactionViewController::setTransactionArray(std::vector<std::shared_ptr<
     for (auto& t : list_) indexByInvoice(t, true);
     // Each transaction is followed up on its own: one whose client is missing
     // is reported and the others still bring their invoices and balances along.
-    for (auto& t : list_) followUp(*t);
+    // An invoice's status and a client's balance depend on the whole list, so
+    // each is brought along once however many transactions name it.
+    std::unordered_set<const DXInvoice*> invoicesDone;
+    std::unordered_set<const DXCompany*> clientsDone;
+    for (auto& t : list_) {
+        if (auto invoice = t->invoice(); invoice && invoicesDone.insert(invoice.get()).second) invoice->updateStatus();
+        auto client = t->client();
+        if (!client) {
+            services_.logger.log(text::clientOfTransactionIsNil);
+            continue;
+        }
+        if (clientsDone.insert(client.get()).second) client->clientBalanceDidChange();
+    }
     selectedTransactions.clear();
     notify("transactions");
 }
@@ -86,6 +99,7 @@ void TransactionViewController::rebuildBucket(const std::string& uuid) {
 
 // ---- follow-ups -----------------------------------------------------------------
 
+// Keep in step with setTransactionArray, which does the same for a whole list.
 void TransactionViewController::followUp(const DXTransaction& t) {
     // The invoice's status follows its payments.
     if (auto invoice = t.invoice()) invoice->updateStatus();

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "model/DXTransaction.h"
@@ -113,7 +114,12 @@ private:
     TransactionsByClient byClient_{list_};
     // Every transaction (deleted ones too) by related invoice, in list order, so
     // an invoice's figures do not scan the whole list.
-    std::map<std::string, std::vector<std::shared_ptr<DXTransaction>>, std::less<>> byInvoice_;
+    // Hashed: every invoice asks for its payments at launch.
+    struct UUIDHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view uuid) const { return std::hash<std::string_view>{}(uuid); }
+    };
+    std::unordered_map<std::string, std::vector<std::shared_ptr<DXTransaction>>, UUIDHash, std::equal_to<>> byInvoice_;
 };
 
 }  // namespace vantalo

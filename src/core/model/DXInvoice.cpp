@@ -143,12 +143,14 @@ void DXInvoice::updateStatus() {
 
 bool DXInvoice::isOverdue() const {
     if (!isPublished()) return false;
-    if (!(totalDue() > Decimal::zero())) return false;
-    if (dueOnReceipt_) return true;
-    if (!dueDate_) return false;
-    // Without the application's clock there is no today to be late against.
-    if (!context_ || !context_->clock) return false;
-    return *dueDate_ < context_->clock->now();
+    // The dates first: the amount due is worked out only for an invoice past due.
+    if (!dueOnReceipt_) {
+        if (!dueDate_) return false;
+        // Without the application's clock there is no today to be late against.
+        if (!context_ || !context_->clock) return false;
+        if (!(*dueDate_ < context_->clock->now())) return false;
+    }
+    return totalDue() > Decimal::zero();
 }
 
 // ---- rows ---------------------------------------------------------------------

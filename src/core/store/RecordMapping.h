@@ -26,9 +26,19 @@ namespace columnread {
 // when its value is greater than 0 (otherwise the field keeps its initial value);
 // decimals travel as their text. A NULL decimal keeps its initial value rather
 // than becoming NaN.
-inline void read(std::optional<std::string>& f, const SqlResultSet& rs, int i) { f = rs.stringForColumnIndex(i); }
+// Texts are copied once, straight from the row into the field (reusing a
+// default's buffer), never through a temporary.
+inline void read(std::optional<std::string>& f, const SqlResultSet& rs, int i) {
+    auto s = rs.textNoCopyForColumnIndex(i);
+    if (!s)
+        f.reset();
+    else if (f)
+        f->assign(*s);
+    else
+        f.emplace(*s);
+}
 inline void read(std::string& f, const SqlResultSet& rs, int i) {
-    if (auto s = rs.stringForColumnIndex(i)) f = std::move(*s);
+    if (auto s = rs.textNoCopyForColumnIndex(i)) f.assign(*s);
 }
 inline void read(bool& f, const SqlResultSet& rs, int i) { f = rs.boolForColumnIndex(i); }
 inline void read(int32_t& f, const SqlResultSet& rs, int i) { f = rs.intForColumnIndex(i); }
@@ -42,7 +52,7 @@ inline void read(std::optional<Date>& f, const SqlResultSet& rs, int i) {
     if (d > 0) f = Date{d};
 }
 inline void read(Decimal& f, const SqlResultSet& rs, int i) {
-    if (auto s = rs.stringForColumnIndex(i)) f = Decimal::fromText(*s);
+    if (auto s = rs.textNoCopyForColumnIndex(i)) f = Decimal::fromText(*s);
 }
 inline void read(Bytes& f, const SqlResultSet& rs, int i) { f = rs.dataForColumnIndex(i); }
 }  // namespace columnread

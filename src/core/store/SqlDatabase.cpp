@@ -37,7 +37,10 @@ void SqlDatabase::CloseConnection::operator()(sqlite3* db) const { sqlite3_close
 bool SqlDatabase::open() {
     if (db_) return true;
     sqlite3* handle = nullptr;
-    int rc = sqlite3_open(databasePath_.c_str(), &handle);
+    // One connection is used by one thread at a time: without SQLite's own mutex,
+    // each column read of a load skips a lock and an unlock.
+    int rc = sqlite3_open_v2(databasePath_.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
     db_.reset(handle);
     if (rc != SQLITE_OK) {
         lastResult_ = {rc, sqlite3_errstr(rc)};

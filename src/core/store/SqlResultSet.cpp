@@ -109,6 +109,14 @@ std::optional<std::string> SqlResultSet::stringForColumnIndex(int index) const {
     return std::string(reinterpret_cast<const char*>(text), size_t(sqlite3_column_bytes(s, index)));
 }
 
+std::optional<std::string_view> SqlResultSet::textNoCopyForColumnIndex(int index) const {
+    if (columnIndexIsNull(index)) return std::nullopt;
+    sqlite3_stmt* s = statement_->statement();
+    const unsigned char* text = sqlite3_column_text(s, index);
+    if (!text) return std::nullopt;
+    return std::string_view(reinterpret_cast<const char*>(text), size_t(sqlite3_column_bytes(s, index)));
+}
+
 Date SqlResultSet::dateForColumnIndex(int index) const { return Date{doubleForColumnIndex(index)}; }
 
 Bytes SqlResultSet::dataForColumnIndex(int index) const {

@@ -42,6 +42,9 @@ public:
     double doubleForColumnIndex(int index) const;
     bool boolForColumnIndex(int index) const;
     std::optional<std::string> stringForColumnIndex(int index) const;
+    // The column's text without a copy (none for NULL); valid only until the next
+    // step or close. Loading reads every row through this: no temporary strings.
+    std::optional<std::string_view> textNoCopyForColumnIndex(int index) const;
     Date dateForColumnIndex(int index) const;
     Bytes dataForColumnIndex(int index) const;
     // Valid only until the next step or close.
