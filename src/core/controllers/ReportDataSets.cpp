@@ -280,6 +280,18 @@ std::optional<std::vector<std::shared_ptr<DXInvoice>>> invoicesIn(const InvoiceV
     return passing;
 }
 
+// The rank of each key in sorted order, equal keys sharing one.
+template <typename Key>
+std::vector<size_t> ranksOf(const std::vector<Key>& keys) {
+    std::vector<size_t> order(keys.size());
+    for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+    std::vector<size_t> rank(keys.size());
+    for (size_t k = 0; k < order.size(); ++k)
+        rank[order[k]] = k > 0 && !(keys[order[k - 1]] < keys[order[k]]) ? rank[order[k - 1]] : k;
+    return rank;
+}
+
 // The rank of each invoice by a key of its client, the key worked out once per
 // client (a business has few clients and many invoices): invoices whose clients'
 // keys are equal share a rank, and those without a client rank as the key
@@ -306,12 +318,7 @@ std::vector<size_t> ranksByClient(const std::vector<std::shared_ptr<DXInvoice>>&
         if (inserted) keys.push_back(keyOf(*i));
         slot.push_back(it->second);
     }
-    std::vector<size_t> order(keys.size());
-    for (size_t k = 0; k < order.size(); ++k) order[k] = k;
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
-    std::vector<size_t> rank(keys.size());
-    for (size_t k = 0; k < order.size(); ++k)
-        rank[order[k]] = k > 0 && !(keys[order[k - 1]] < keys[order[k]]) ? rank[order[k - 1]] : k;
+    const std::vector<size_t> rank = ranksOf(keys);
     for (auto& s : slot) s = rank[s];
     return slot;
 }
@@ -492,13 +499,7 @@ namespace {
 // By the client's name, then the date, keeping the source order among equals.
 // Each client's name is ranked once, and the transactions sort by rank and date.
 ValueList sortedByClientName(const BusinessTransactions& passing) {
-    const auto& names = passing.clientNames;
-    std::vector<size_t> order(names.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return names[a] < names[b]; });
-    std::vector<size_t> rank(names.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        rank[order[i]] = i > 0 && !(names[order[i - 1]] < names[order[i]]) ? rank[order[i - 1]] : i;
+    const std::vector<size_t> rank = ranksOf(passing.clientNames);
 
     // Positions sorted by (rank, date): the records themselves stay where they are.
     std::vector<std::pair<std::pair<size_t, Date>, size_t>> keyed;

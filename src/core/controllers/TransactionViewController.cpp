@@ -2,7 +2,6 @@
 #include "store/RemovedRecords.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "controllers/AlertSuppression.h"
 #include "formats/strings.h"
@@ -55,17 +54,8 @@ void TransactionViewController::setTransactionArray(std::vector<std::shared_ptr<
     // is reported and the others still bring their invoices and balances along.
     // An invoice's status and a client's balance depend on the whole list, so
     // each is brought along once however many transactions name it.
-    std::unordered_set<const DXInvoice*> invoicesDone;
-    std::unordered_set<const DXCompany*> clientsDone;
-    for (auto& t : list_) {
-        if (auto invoice = t->invoice(); invoice && invoicesDone.insert(invoice.get()).second) invoice->updateStatus();
-        auto client = t->client();
-        if (!client) {
-            services_.logger.log(text::clientOfTransactionIsNil);
-            continue;
-        }
-        if (clientsDone.insert(client.get()).second) client->clientBalanceDidChange();
-    }
+    FollowedUp done;
+    for (auto& t : list_) followUp(*t, &done);
     selectedTransactions.clear();
     notify("transactions");
 }
@@ -99,17 +89,17 @@ void TransactionViewController::rebuildBucket(const std::string& uuid) {
 
 // ---- follow-ups -----------------------------------------------------------------
 
-// Keep in step with setTransactionArray, which does the same for a whole list.
-void TransactionViewController::followUp(const DXTransaction& t) {
+void TransactionViewController::followUp(const DXTransaction& t, FollowedUp* done) {
     // The invoice's status follows its payments.
-    if (auto invoice = t.invoice()) invoice->updateStatus();
+    if (auto invoice = t.invoice(); invoice && (!done || done->invoices.insert(invoice.get()).second))
+        invoice->updateStatus();
     // Then the client announces its new balance.
     auto client = t.client();
     if (!client) {
         services_.logger.log(text::clientOfTransactionIsNil);
         return;
     }
-    client->clientBalanceDidChange();
+    if (!done || done->clients.insert(client.get()).second) client->clientBalanceDidChange();
 }
 
 void TransactionViewController::transactionDidChange(DXTransaction& t, std::string_view key, const Value& old) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "model/DXTransaction.h"
@@ -101,7 +102,14 @@ public:
 
 private:
     void transactionDidChange(DXTransaction& t, std::string_view key, const Value& oldValue);
-    void followUp(const DXTransaction& t);
+    // What a run of follow-ups over a whole list has already brought along.
+    struct FollowedUp {
+        std::unordered_set<const DXInvoice*> invoices;
+        std::unordered_set<const DXCompany*> clients;
+    };
+    // The invoice's status, then the client's balance; with `done`, each invoice
+    // and client once.
+    void followUp(const DXTransaction& t, FollowedUp* done = nullptr);
     void indexByInvoice(const std::shared_ptr<DXTransaction>& t, bool append);
     void unindexByInvoice(const DXTransaction& t, const std::optional<std::string>& invoiceUUID);
     void rebuildBucket(const std::string& invoiceUUID);

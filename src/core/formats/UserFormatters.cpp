@@ -12,15 +12,22 @@ namespace vantalo {
 
 namespace {
 
-template <typename Formatter>
-const Formatter& userFormatter(const FormatterLocale& wanted) {
+// One kept formatter per thread and way of making it (each `make` is a type of
+// its own), made anew when the locale changes.
+template <typename Formatter, typename Make>
+const Formatter& userFormatter(const FormatterLocale& wanted, Make make) {
     thread_local std::unique_ptr<Formatter> formatter;
     thread_local FormatterLocale builtFor;
     if (!formatter || wanted.localeName != builtFor.localeName || wanted.timeZoneId != builtFor.timeZoneId) {
-        formatter = std::make_unique<Formatter>(wanted);
+        formatter = make(wanted);
         builtFor = wanted;
     }
     return *formatter;
+}
+
+template <typename Formatter>
+const Formatter& userFormatter(const FormatterLocale& wanted) {
+    return userFormatter<Formatter>(wanted, [](const FormatterLocale& l) { return std::make_unique<Formatter>(l); });
 }
 
 }  // namespace
@@ -35,14 +42,10 @@ const DXPercentFormatter& userPercentFormatter(const UserLocale& locale) {
     return userFormatter<DXPercentFormatter>(locale.numeric);
 }
 const DXDecimalNumberFormatter& userHoursFormatter(const UserLocale& locale) {
-    thread_local std::unique_ptr<DXDecimalNumberFormatter> formatter;
-    thread_local FormatterLocale builtFor;
-    const FormatterLocale& wanted = locale.numeric;
-    if (!formatter || wanted.localeName != builtFor.localeName) {
-        formatter = std::make_unique<DXDecimalNumberFormatter>(DXDecimalNumberFormatter::hours(wanted));
-        builtFor = wanted;
-    }
-    return *formatter;
+    return userFormatter<DXDecimalNumberFormatter>(
+        locale.numeric, [](const FormatterLocale& l) {
+            return std::make_unique<DXDecimalNumberFormatter>(DXDecimalNumberFormatter::hours(l));
+        });
 }
 
 }  // namespace vantalo
