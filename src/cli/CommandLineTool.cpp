@@ -1070,6 +1070,26 @@ int CommandLineTool::run(const std::vector<std::string>& arguments) {
     return usage;
 }
 
+namespace {
+
+// Freeing a large data set record by record is a tenth of a reading command's
+// time; when the process ends next, the system takes the memory back at once.
+// The writer lock is let go here all the same, and a build that checks for
+// leaks frees everything as usual.
+struct LeftAtExit {
+    std::unique_ptr<AppController>& app;
+    bool processExits;
+    ~LeftAtExit() {
+#if !defined(__SANITIZE_ADDRESS__)
+        if (!processExits || !app) return;
+        app->lifecycle().releaseWriterLock();
+        (void)app.release();
+#endif
+    }
+};
+
+}  // namespace
+
 int CommandLineTool::runCommand(const Command& command, Invocation& invocation) {
     std::unique_ptr<Settings> ownSettings;
     Settings* settings = settingsOverride_;
@@ -1092,7 +1112,10 @@ int CommandLineTool::runCommand(const Command& command, Invocation& invocation) 
     QuietLogger log;
     PosixFileOps files;
     auto addressBook = VCardAddressBook::fromSettings(*settings);
-    AppController app(AppServices{*settings, ui, paths, clock, random, log, files, addressBook.get(), nullptr});
+    auto owned = std::make_unique<AppController>(
+        AppServices{*settings, ui, paths, clock, random, log, files, addressBook.get(), nullptr});
+    AppController& app = *owned;
+    const LeftAtExit leftAtExit{owned, processExitsAfterRun_};
     context.app = &app;
     Command::Data data = command.data;
     if (invocation.arguments.size() >= command.writesFromArguments) data = Command::Data::Write;

@@ -33,6 +33,11 @@ public:
 
     int run(const std::vector<std::string>& arguments);
 
+    // The process ends once run returns: the loaded records are left to the
+    // system instead of being freed one by one (the writer lock still goes
+    // first). A tool that runs several commands in one process keeps freeing them.
+    void setProcessExitsAfterRun(bool exits) { processExitsAfterRun_ = exits; }
+
     // One parsed invocation, handed to a command.
     struct Invocation {
         std::vector<std::string> arguments;  // after the command's words
@@ -48,6 +53,7 @@ private:
 
     Streams streams_;
     Settings* settingsOverride_;
+    bool processExitsAfterRun_ = false;
 };
 
 }  // namespace vantalo

@@ -15,5 +15,6 @@ int main(int argc, char** argv) {
     }
     std::vector<std::string> arguments(argv + 1, argv + argc);
     vantalo::CommandLineTool tool({std::cin, std::cout, std::cerr, isatty(STDIN_FILENO) != 0});
+    tool.setProcessExitsAfterRun(true);
     return tool.run(arguments);
 }

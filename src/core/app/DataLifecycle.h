@@ -115,9 +115,12 @@ public:
     void displayAlertWithDatabaseErrors(const std::vector<DatabaseError>& errors);
     std::string storePath() const;
 
+    // Lets other programs write to the store (done at destruction too; a process
+    // that leaves its records to the system at exit lets go of it first).
+    void releaseWriterLock();
+
 private:
     bool acquireWriterLock(std::string& message);
-    void releaseWriterLock();
     // Loads every kind in order; a kind whose rows cannot be read leaves loadError_
     // set, which stops the launch whichever path loaded.
     void loadRecordKinds(DXDatabase& db);

@@ -34,6 +34,13 @@ constexpr U128 pow10u128(int n) {
 }
 
 constexpr U128 kCoefficientLimit = pow10u128(Decimal::maxDigits);  // 10^38
+constexpr U128 kWord = std::numeric_limits<uint64_t>::max();
+constexpr auto kPow10Word = [] {
+    std::array<uint64_t, 20> t{};
+    t[0] = 1;
+    for (size_t i = 1; i < t.size(); ++i) t[i] = t[i - 1] * 10;
+    return t;
+}();
 
 const std::array<U256, 78>& pow10Table() {
     static const std::array<U256, 78> table = [] {
@@ -77,8 +84,8 @@ Int roundDivPow10(const Int& mag, int k) {
 struct DecimalArithmetic {
     static Decimal make(bool negative, U128 coefficient, int exponent) {
         Decimal d;
-        d.coefficient_ = coefficient;
-        d.exponent_ = exponent;
+        d.setCoefficient(coefficient);
+        d.exponent_ = static_cast<int8_t>(exponent);
         d.negative_ = negative && coefficient != 0;
         if (coefficient == 0) d.exponent_ = 0;
         return d;
@@ -110,7 +117,14 @@ struct DecimalArithmetic {
             m /= 10;
             exponent += 1;
         }
-        U128 c = static_cast<U128>(m);
+        return finish(negative, static_cast<U128>(m), exponent);
+    }
+
+    // The last steps of normalize, for a coefficient below 10^38 and an exponent
+    // at or above the smallest; sums and products of everyday amounts (64-bit
+    // coefficients, few digits) come here directly without 256-bit arithmetic.
+    static Decimal::Result finish(bool negative, U128 c, int64_t exponent) {
+        if (c == 0) return {Decimal(), DecimalError::None};
         // A quotient carries up to 38 trailing zeros: they come off sixteen and
         // four at a time before the last few one by one, to the same result.
         auto strip = [&](int digits, U128 unit) {
@@ -133,8 +147,8 @@ struct DecimalArithmetic {
     static Decimal::Result add(const Decimal& a, const Decimal& b, bool subtract) {
         if (a.nan_ || b.nan_) return {Decimal::notANumber(), DecimalError::NotANumber};
         bool bNeg = subtract ? !b.negative_ : b.negative_;
-        if (b.coefficient_ == 0) return {a, DecimalError::None};
-        if (a.coefficient_ == 0) return {make(bNeg, b.coefficient_, b.exponent_), DecimalError::None};
+        if (b.coefficient() == 0) return {a, DecimalError::None};
+        if (a.coefficient() == 0) return {make(bNeg, b.coefficient(), b.exponent_), DecimalError::None};
 
         const Decimal* hi = &a;  // the operand with the larger exponent
         const Decimal* lo = &b;
@@ -144,16 +158,32 @@ struct DecimalArithmetic {
             std::swap(hiNeg, loNeg);
         }
         int gap = hi->exponent_ - lo->exponent_;
+        const U128 hc = hi->coefficient(), lc = lo->coefficient();
+        if (gap <= 19 && hc <= kWord && lc <= kWord) {
+            // hc·10^gap + lc < 2^64·10^19 + 2^64 < 2^128: no overflow on this path.
+            const U128 x = hc * kPow10Word[gap];
+            bool negative = hiNeg;
+            U128 r;
+            if (hiNeg == loNeg) {
+                r = x + lc;
+            } else if (x >= lc) {
+                r = x - lc;
+            } else {
+                r = lc - x;
+                negative = loNeg;
+            }
+            if (r < kCoefficientLimit) return finish(negative, r, lo->exponent_);
+        }
         if (gap <= 38) {
-            U256 x = U256(hi->coefficient_) * pow10Table()[gap];
-            U256 y = U256(lo->coefficient_);
+            U256 x = U256(hi->coefficient()) * pow10Table()[gap];
+            U256 y = U256(lo->coefficient());
             if (hiNeg == loNeg) return normalize(hiNeg, U256(x + y), lo->exponent_);
             if (x >= y) return normalize(hiNeg, U256(x - y), lo->exponent_);
             return normalize(loNeg, U256(y - x), lo->exponent_);
         }
         // A wide gap: rare, so exact arbitrary precision is affordable.
-        Big x = Big(hi->coefficient_) * mp::pow(Big(10), static_cast<unsigned>(gap));
-        Big y = Big(lo->coefficient_);
+        Big x = Big(hi->coefficient()) * mp::pow(Big(10), static_cast<unsigned>(gap));
+        Big y = Big(lo->coefficient());
         if (hiNeg == loNeg) return normalize(hiNeg, Big(x + y), lo->exponent_);
         if (x >= y) return normalize(hiNeg, Big(x - y), lo->exponent_);
         return normalize(loNeg, Big(y - x), lo->exponent_);
@@ -161,22 +191,28 @@ struct DecimalArithmetic {
 
     static Decimal::Result multiply(const Decimal& a, const Decimal& b) {
         if (a.nan_ || b.nan_) return {Decimal::notANumber(), DecimalError::NotANumber};
-        U256 m = U256(a.coefficient_) * U256(b.coefficient_);
-        return normalize(a.negative_ != b.negative_, m, int64_t(a.exponent_) + b.exponent_);
+        const U128 ac = a.coefficient(), bc = b.coefficient();
+        const int64_t exponent = int64_t(a.exponent_) + b.exponent_;
+        if (ac <= kWord && bc <= kWord && exponent >= Decimal::minExponent) {
+            U128 p = ac * bc;  // below 2^128
+            if (p < kCoefficientLimit) return finish(a.negative_ != b.negative_, p, exponent);
+        }
+        U256 m = U256(ac) * U256(bc);
+        return normalize(a.negative_ != b.negative_, m, exponent);
     }
 
     static Decimal::Result divide(const Decimal& a, const Decimal& b) {
         if (a.nan_ || b.nan_) return {Decimal::notANumber(), DecimalError::NotANumber};
-        if (b.coefficient_ == 0) return {Decimal::notANumber(), DecimalError::DivideByZero};
-        if (a.coefficient_ == 0) return {Decimal(), DecimalError::None};
-        int na = digitCount(U256(a.coefficient_));
-        int nb = digitCount(U256(b.coefficient_));
+        if (b.coefficient() == 0) return {Decimal::notANumber(), DecimalError::DivideByZero};
+        if (a.coefficient() == 0) return {Decimal(), DecimalError::None};
+        int na = digitCount(U256(a.coefficient()));
+        int nb = digitCount(U256(b.coefficient()));
         // Scale the dividend so the quotient has 39 or 40 digits; the floor of the
         // quotient then decides half-away rounding exactly (halves are whole numbers).
         int s = Decimal::maxDigits + 1 + nb - na;
         if (s < 0) s = 0;
-        U256 n = U256(a.coefficient_) * pow10Table()[s];
-        U256 q = n / U256(b.coefficient_);
+        U256 n = U256(a.coefficient()) * pow10Table()[s];
+        U256 q = n / U256(b.coefficient());
         return normalize(a.negative_ != b.negative_, q, int64_t(a.exponent_) - b.exponent_ - s);
     }
 };
@@ -184,7 +220,7 @@ struct DecimalArithmetic {
 Decimal::Decimal(int64_t value) {
     negative_ = value < 0;
     U128 mag = negative_ ? U128(-(value + 1)) + 1 : U128(value);
-    auto r = DecimalArithmetic::normalize(negative_, U256(mag), 0);
+    auto r = DecimalArithmetic::finish(negative_, mag, 0);
     *this = r.value;
 }
 
@@ -320,8 +356,8 @@ std::string coefficientDigits(U128 c) {
 
 std::string Decimal::text() const {
     if (nan_) return "NaN";
-    if (coefficient_ == 0) return "0";
-    std::string digits = coefficientDigits(coefficient_);
+    if (coefficient() == 0) return "0";
+    std::string digits = coefficientDigits(coefficient());
     std::string out;
     if (negative_) out.push_back('-');
     if (exponent_ >= 0) {
@@ -359,7 +395,7 @@ std::string Decimal::fixedText(int fractionDigits) const {
 }
 
 Decimal Decimal::negated() const {
-    if (nan_ || coefficient_ == 0) return *this;
+    if (nan_ || coefficient() == 0) return *this;
     Decimal d = *this;
     d.negative_ = !negative_;
     return d;
@@ -371,7 +407,7 @@ Decimal::Result Decimal::roundedChecked(int scale) const {
     if (nan_) return {notANumber(), DecimalError::NotANumber};
     if (exponent_ >= -scale) return {*this, DecimalError::None};
     int k = -scale - exponent_;
-    U256 mag = roundDivPow10(U256(coefficient_), k);
+    U256 mag = roundDivPow10(U256(coefficient()), k);
     return DecimalArithmetic::normalize(negative_, mag, int64_t(exponent_) + k);
 }
 
@@ -379,7 +415,7 @@ Decimal Decimal::rounded(int scale) const { return roundedChecked(scale).value; 
 
 std::optional<int64_t> Decimal::toInt64() const {
     if (nan_) return std::nullopt;
-    U256 mag = coefficient_;
+    U256 mag = coefficient();
     if (exponent_ > 0) {
         if (exponent_ > 20) return std::nullopt;
         mag *= pow10Table()[exponent_];
@@ -413,22 +449,27 @@ Decimal operator/(const Decimal& a, const Decimal& b) { return Decimal::divide(a
 int Decimal::compare(const Decimal& a, const Decimal& b) {
     if (a.nan_ || b.nan_) return a.nan_ == b.nan_ ? 0 : (a.nan_ ? -1 : 1);
     if (a.negative_ != b.negative_) return a.negative_ ? -1 : 1;
-    if (a.coefficient_ == 0 || b.coefficient_ == 0) {
-        if (a.coefficient_ == b.coefficient_) return 0;
-        int sign = a.coefficient_ == 0 ? -1 : 1;  // the non-zero one's sign decides
-        bool nonZeroNegative = a.coefficient_ == 0 ? b.negative_ : a.negative_;
+    if (a.coefficient() == 0 || b.coefficient() == 0) {
+        if (a.coefficient() == b.coefficient()) return 0;
+        int sign = a.coefficient() == 0 ? -1 : 1;  // the non-zero one's sign decides
+        bool nonZeroNegative = a.coefficient() == 0 ? b.negative_ : a.negative_;
         return nonZeroNegative ? -sign : sign;
     }
     // Same sign, both non-zero: compare magnitudes by adjusted exponent, then digits.
-    int da = digitCount(U256(a.coefficient_)) + a.exponent_;
-    int db = digitCount(U256(b.coefficient_)) + b.exponent_;
+    if (a.exponent_ == b.exponent_) {  // normalised: the coefficients decide
+        const U128 x = a.coefficient(), y = b.coefficient();
+        const int mag = x < y ? -1 : (x > y ? 1 : 0);
+        return a.negative_ ? -mag : mag;
+    }
+    int da = digitCount(U256(a.coefficient())) + a.exponent_;
+    int db = digitCount(U256(b.coefficient())) + b.exponent_;
     int mag = 0;
     if (da != db) {
         mag = da < db ? -1 : 1;
     } else {
         int e = std::min(a.exponent_, b.exponent_);
-        U256 x = U256(a.coefficient_) * pow10Table()[a.exponent_ - e];
-        U256 y = U256(b.coefficient_) * pow10Table()[b.exponent_ - e];
+        U256 x = U256(a.coefficient()) * pow10Table()[a.exponent_ - e];
+        U256 y = U256(b.coefficient()) * pow10Table()[b.exponent_ - e];
         mag = x < y ? -1 : (x > y ? 1 : 0);
     }
     return a.negative_ ? -mag : mag;

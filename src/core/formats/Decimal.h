@@ -2,6 +2,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,12 +68,16 @@ public:
     std::string fixedText(int fractionDigits) const;
 
     bool isNaN() const { return nan_; }
-    bool isZero() const { return !nan_ && coefficient_ == 0; }
+    bool isZero() const { return !nan_ && coefficient() == 0; }
     bool isNegative() const { return !nan_ && negative_; }
     // Number of digits after the decimal point in the canonical text.
     int scale() const { return exponent_ < 0 ? -exponent_ : 0; }
     int exponent() const { return exponent_; }
-    UInt128 coefficient() const { return coefficient_; }
+    UInt128 coefficient() const {
+        UInt128 c;
+        std::memcpy(&c, words_, sizeof c);
+        return c;
+    }
 
     Decimal negated() const;
     Decimal abs() const;
@@ -112,8 +117,13 @@ public:
 private:
     static std::optional<Decimal> parseReporting(std::string_view text, bool* rounded);
 
-    UInt128 coefficient_ = 0;  // < 10^38, no trailing zeros unless the exponent forbids it
-    int32_t exponent_ = 0;
+    void setCoefficient(UInt128 c) { std::memcpy(words_, &c, sizeof c); }
+
+    // The coefficient (< 10^38, no trailing zeros unless the exponent forbids it)
+    // kept as four words rather than one 16-byte-aligned integer: a record holds
+    // several amounts, and 20 bytes apiece instead of 32 is a fifth of a line item.
+    uint32_t words_[4] = {};
+    int8_t exponent_ = 0;                // the exponent range fits a byte exactly
     bool negative_ = false;              // never set for zero
     bool nan_ = false;
 
