@@ -99,6 +99,10 @@ bool applyAssignments(KeyValueObject& record, const PropertyTable& table,
             error = key + ": '" + value.description() + "' is not accepted (allowed: " + table.find(key)->accepts + ")";
             return false;
         }
+        if (set == SetValueResult::ReadOnly) {
+            error = key + " cannot be changed";
+            return false;
+        }
         if (set != SetValueResult::Ok) {
             error = "could not set " + key;
             return false;

@@ -31,6 +31,9 @@ TEST_F(HostileInputTest, ValuesTheStoreWouldRefuseOnLoadAreRefusedWhenSet) {
         {"invoice item 1001 fixedCost=1e-400", "is not a number a decimal can hold (decimal underflow)"},
         {"settings set DXPrinterTopMargin nan", "DXPrinterTopMargin: 'nan' is not a number"},
         {"settings set DXPrinterLeftMargin -4", "is negative; a margin is 0 or more"},
+        // Another uuid would leave the stored row behind and every later edit unsaved.
+        {"client set Ann uuid=ABC companyName=Bea", "uuid cannot be changed"},
+        {"invoice set 1001 uuid=ABC", "uuid cannot be changed"},
     };
     for (const auto& r : refusals) {
         SCOPED_TRACE(r.arguments);
@@ -43,6 +46,8 @@ TEST_F(HostileInputTest, ValuesTheStoreWouldRefuseOnLoadAreRefusedWhenSet) {
     Result list = run("--json invoice list");
     ASSERT_EQ(list.exitCode, 0) << list.err;
     EXPECT_EQ(list.json()[0]["status"], "Open");
+    EXPECT_EQ(storeText("select companyName from companies where isBusiness = 0"), "Ann");
+    EXPECT_EQ(storeText("select count(*) from companies where uuid = 'ABC'"), "0");
     Result margin = run("settings get DXPrinterTopMargin");
     EXPECT_EQ(margin.out, "27\n");
 }

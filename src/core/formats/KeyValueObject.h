@@ -12,7 +12,7 @@ enum class SetValueResult {
     Ok,
     UnknownKey,  // the object has no such property
     WrongType,   // the value cannot be turned into the property's type
-    ReadOnly,    // a derived property
+    ReadOnly,    // a derived property, or one that never changes (a record's uuid)
     OutOfRange,  // the value is of the right type but not one the record accepts
 };
 

@@ -204,8 +204,13 @@ public:
         p.set = [setter](KeyValueObject& o, const Value& v) {
             auto converted = ValueTraits<Field>::fromValue(v);
             if (!converted) return SetValueResult::WrongType;
-            std::invoke(setter, static_cast<T&>(o), std::move(*converted));
-            return SetValueResult::Ok;
+            // A setter that can refuse a value says so; any other accepts it.
+            if constexpr (std::is_same_v<std::invoke_result_t<Setter, T&, Field>, SetValueResult>) {
+                return std::invoke(setter, static_cast<T&>(o), std::move(*converted));
+            } else {
+                std::invoke(setter, static_cast<T&>(o), std::move(*converted));
+                return SetValueResult::Ok;
+            }
         };
         add(std::move(p));
         return *this;

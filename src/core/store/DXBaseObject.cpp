@@ -30,7 +30,12 @@ std::string DXBaseObject::objectDescription() const { return std::string("<") + 
 const PropertyTable& DXBaseObject::basePropertyTable() {
     static const PropertyTable table = [] {
         PropertyTable t;
-        t.property<DXBaseObject>("uuid", &DXBaseObject::uuid, [](DXBaseObject& o, std::string v) { o.uuid_ = v; });
+        // A record is known by its uuid: its stored row, its list's index and other
+        // records' relations. Another uuid set by key would leave the row behind and
+        // every later edit unsaved, so only the record's own is accepted.
+        t.property<DXBaseObject>("uuid", &DXBaseObject::uuid, [](DXBaseObject& o, const std::string& v) {
+            return v == o.uuid_ ? SetValueResult::Ok : SetValueResult::ReadOnly;
+        });
         t.property<DXBaseObject>("deletedOn", &DXBaseObject::deletedOn, &DXBaseObject::setDeletedOn);
         t.property<DXBaseObject>("createdOn", &DXBaseObject::createdOn, &DXBaseObject::setCreatedOn);
         t.property<DXBaseObject>("updatedOn", &DXBaseObject::updatedOn, &DXBaseObject::setUpdatedOn);

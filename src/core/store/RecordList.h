@@ -279,12 +279,14 @@ private:
     std::shared_ptr<const Hooks> hooks_;
     const DXBaseObject* holder_ = nullptr;  // a list inside a record: that record
     std::vector<Pointer> records_;
-    // Reports and lookups between records ask by uuid for every row: hashed.
+    // Reports and lookups between records ask by uuid for every row: hashed. A key
+    // views the uuid of the record in its own entry, which keeps that record alive;
+    // a record's uuid never changes, so the key stays valid without a copy of it.
     struct UUIDHash {
         using is_transparent = void;
         size_t operator()(std::string_view uuid) const { return std::hash<std::string_view>{}(uuid); }
     };
-    std::unordered_map<std::string, Pointer, UUIDHash, std::equal_to<>> byUUID_;
+    std::unordered_map<std::string_view, Pointer, UUIDHash, std::equal_to<>> byUUID_;
     std::vector<RecordListListener<T>*> listeners_;
 };
 
