@@ -53,16 +53,16 @@ public:
     void setTaxableForTax1(bool v) { setObserved(taxableForTax1_, v, "taxableForTax1"); }
     bool taxableForTax2() const { return taxableForTax2_; }
     void setTaxableForTax2(bool v) { setObserved(taxableForTax2_, v, "taxableForTax2"); }
-    const std::optional<std::string>& note() const { return note_; }
+    const std::optional<std::string>& note() const { return note_.get(); }
     void setNote(std::optional<std::string> v) { setObserved(note_, std::move(v), "note"); }
     const std::optional<Date>& datePerformed() const { return datePerformed_; }
     void setDatePerformed(std::optional<Date> v) { setObserved(datePerformed_, v, "datePerformed"); }
     // The expense category this row re-bills, by uuid.
-    const std::optional<std::string>& expenseCategoryUUID() const { return expenseCategoryUUID_; }
+    const std::optional<std::string>& expenseCategoryUUID() const { return expenseCategoryUUID_.get(); }
     void setExpenseCategoryUUID(std::optional<std::string> v) {
         setObserved(expenseCategoryUUID_, std::move(v), "expenseCategoryUUID");
     }
-    const std::optional<std::string>& blueprintOfBusinessUUID() const { return blueprintOfBusinessUUID_; }
+    const std::optional<std::string>& blueprintOfBusinessUUID() const { return blueprintOfBusinessUUID_.get(); }
     void setBlueprintOfBusinessUUID(std::optional<std::string> v) { blueprintOfBusinessUUID_ = std::move(v); }
 
     // Relations, found through the context.
@@ -110,10 +110,10 @@ private:
     std::optional<std::string> lineItemDescription_ = std::string(lineitemtext::defaultDescription);
     bool taxableForTax1_ = true;
     bool taxableForTax2_ = true;
-    std::optional<std::string> note_;
+    SparseText note_;
     std::optional<Date> datePerformed_;
-    std::optional<std::string> expenseCategoryUUID_;
-    std::optional<std::string> blueprintOfBusinessUUID_;
+    SparseText expenseCategoryUUID_;
+    SparseText blueprintOfBusinessUUID_;
     const RecordContext* context_ = nullptr;
 };
 

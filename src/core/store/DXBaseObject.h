@@ -7,6 +7,7 @@
 #include "formats/Date.h"
 #include "formats/KeyValueObject.h"
 #include "formats/PropertyTable.h"
+#include "formats/SparseText.h"
 #include "formats/Value.h"
 
 namespace vantalo {
@@ -101,17 +102,26 @@ protected:
         field = std::move(value);
         if (observer_) observer_->recordDidChange(*this, key, old);
     }
+    void setObserved(SparseText& field, std::optional<std::string> value, std::string_view key) {
+        if (field == value) return;
+        Value old = ValueTraits<std::optional<std::string>>::toValue(field.get());
+        field = std::move(value);
+        if (observer_) observer_->recordDidChange(*this, key, old);
+    }
 
     std::string uuid_;
-    bool hasBeenInsertedIntoDB_ = false;
-    bool hasChangedSinceSave_ = true;
-    bool hasChangedSinceSync_ = true;
     std::optional<Date> deletedOn_;
     Date createdOn_;
     std::optional<Date> updatedOn_;
 
 private:
     RecordObserver* observer_ = nullptr;
+
+protected:
+    // Last, so a subclass's first small field fills the padding after them.
+    bool hasBeenInsertedIntoDB_ = false;
+    bool hasChangedSinceSave_ = true;
+    bool hasChangedSinceSync_ = true;
 };
 
 }  // namespace vantalo

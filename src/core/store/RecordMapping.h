@@ -37,6 +37,12 @@ inline void read(std::optional<std::string>& f, const SqlResultSet& rs, int i) {
     else
         f.emplace(*s);
 }
+inline void read(SparseText& f, const SqlResultSet& rs, int i) {
+    if (auto s = rs.textNoCopyForColumnIndex(i))
+        f.assign(*s);
+    else
+        f.reset();
+}
 inline void read(std::string& f, const SqlResultSet& rs, int i) {
     if (auto s = rs.textNoCopyForColumnIndex(i)) f.assign(*s);
 }

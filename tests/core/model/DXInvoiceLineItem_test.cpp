@@ -225,6 +225,17 @@ TEST_F(LineItemStoreTest, SavedRowsLoadWithEveryDigit) {
     EXPECT_FALSE(l.deletedOn());
     EXPECT_FALSE(l.hasChangedSinceSave());
     EXPECT_TRUE(l.hasBeenInsertedIntoDB());
+
+    // A text taken away is stored as none and loads as none; the others stay.
+    shared->setNote(std::nullopt);
+    shared->setBlueprintOfBusinessUUID(std::string(""));
+    shared->setHasChangedSinceSave(true);  // a list's observer marks it; this row is in none
+    EXPECT_EQ(DXInvoiceLineItem::mapping().saveToDB(*shared, db, Date{500}), SaveOutcome::Updated);
+    auto again = DXInvoiceLineItem::loadFromDB(db, Date{600}, nullptr);
+    ASSERT_EQ(again.records.size(), 1u);
+    EXPECT_EQ(again.records[0]->note(), std::nullopt);
+    EXPECT_EQ(again.records[0]->blueprintOfBusinessUUID(), "");
+    EXPECT_EQ(again.records[0]->expenseCategoryUUID(), "CATEGORY");
 }
 
 TEST_F(LineItemStoreTest, AnUnknownStoredCostTypeStopsTheLoadWithItsValue) {
