@@ -435,7 +435,11 @@ std::string ReportViewController::htmlRepresentation(DXReport& report) {
 
     if (bundle && bundle->pathToBundle()) {
         engine->setObject("pathToBundle", Value(*bundle->pathToBundle()));
-        return engine->processTemplateInFileAtPath(bundle->pathToTemplate(), nullptr).value_or("");
+        auto lastSize = lastHtmlSize_.find(*report.reportTemplate());
+        if (lastSize != lastHtmlSize_.end()) engine->setExpectedOutputSize(lastSize->second);
+        std::string html = engine->processTemplateInFileAtPath(bundle->pathToTemplate(), nullptr).value_or("");
+        lastHtmlSize_[*report.reportTemplate()] = html.size();
+        return html;
     }
     Alert alert{formatWithObjects(text::missingTemplate, {*report.reportTemplate()}),
                 text::missingTemplateInformative,
