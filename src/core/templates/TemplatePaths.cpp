@@ -5,24 +5,19 @@
 namespace vantalo {
 
 Value valueAtPath(const Value& element, std::string_view path) {
-    if (auto object = element.objectValue()) return (*object)->valueForKeyPath(path);
-    Value current = element;
+    // Steps through dictionaries in place: only the value found is copied.
+    const Value* current = &element;
     while (!path.empty()) {
+        if (auto object = current->objectValue()) return (*object)->valueForKeyPath(path);
+        auto d = current->dictionaryValue();
+        if (!d) return Value();
         size_t dot = path.find('.');
-        std::string_view key = path.substr(0, dot);
+        auto it = d->find(path.substr(0, dot));
+        if (it == d->end()) return Value();
+        current = &it->second;
         path = dot == std::string_view::npos ? std::string_view() : path.substr(dot + 1);
-        if (auto d = current.dictionaryValue()) {
-            auto it = d->find(key);
-            if (it == d->end()) return Value();
-            Value next = it->second;
-            current = std::move(next);
-        } else if (auto object = current.objectValue()) {
-            return (*object)->valueForKeyPath(path.empty() ? key : std::string(key) + "." + std::string(path));
-        } else {
-            return Value();
-        }
     }
-    return current;
+    return *current;
 }
 
 }  // namespace vantalo
