@@ -20,6 +20,8 @@
 #include "platform/UserInterface.h"
 #include "store/LocalStore.h"
 #include "store/RemovedRecords.h"
+#include "templates/DXCountryNameTemplateFilter.h"
+#include "templates/DXCountryOrderTemplateMarker.h"
 #include "templates/DXCurrencyTemplateFilter.h"
 #include "templates/DXDecimalMathTemplateMarker.h"
 #include "templates/DXEscapeHTMLTemplateFilter.h"
@@ -378,11 +380,13 @@ std::string ReportViewController::htmlRepresentation(DXReport& report) {
     engine->loadFilter(std::make_shared<DXCurrencyTemplateFilter>(*engine));
     engine->loadFilter(std::make_shared<DXIncomeFromMonthYear>());
     // Ours, beside the application's three: escaping for names people typed, hour
-    // totals, and what charts scale their bars by.
+    // totals, what charts scale their bars by, and countries as people read them.
     engine->loadFilter(std::make_shared<DXEscapeHTMLTemplateFilter>());
     engine->loadFilter(std::make_shared<DXHoursTemplateFilter>(*engine));
     engine->loadMarker(std::make_shared<DXLargestValueTemplateMarker>(*engine));
     engine->loadFilter(std::make_shared<DXPercentOfTemplateFilter>(*engine));
+    engine->loadFilter(std::make_shared<DXCountryNameTemplateFilter>(*engine));
+    engine->loadMarker(std::make_shared<DXCountryOrderTemplateMarker>(*engine));
 
     const DXTemplateBundle* bundle = reportTemplatesWithName(*report.reportTemplate());
     auto self = std::static_pointer_cast<DXReport>(report.shared_from_this());
@@ -435,7 +439,11 @@ std::string ReportViewController::htmlRepresentation(DXReport& report) {
 
     if (bundle && bundle->pathToBundle()) {
         engine->setObject("pathToBundle", Value(*bundle->pathToBundle()));
-        return engine->processTemplateInFileAtPath(bundle->pathToTemplate(), nullptr).value_or("");
+        auto lastSize = lastHtmlSize_.find(*report.reportTemplate());
+        if (lastSize != lastHtmlSize_.end()) engine->setExpectedOutputSize(lastSize->second);
+        std::string html = engine->processTemplateInFileAtPath(bundle->pathToTemplate(), nullptr).value_or("");
+        lastHtmlSize_[*report.reportTemplate()] = html.size();
+        return html;
     }
     Alert alert{formatWithObjects(text::missingTemplate, {*report.reportTemplate()}),
                 text::missingTemplateInformative,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -152,6 +153,9 @@ private:
     RecordList<DXReport> list_;
     ReportDataSets dataSets_;
     std::vector<DXTemplateBundle> reportTemplates_;
+    // The length of each template's last page: the next run of a long report
+    // reserves its output at once (see TemplateEngine::setExpectedOutputSize).
+    std::map<std::string, size_t, std::less<>> lastHtmlSize_;
 };
 
 }  // namespace vantalo

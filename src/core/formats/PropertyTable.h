@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "formats/KeyValueObject.h"
+#include "formats/ShortKeyHash.h"
 #include "formats/Value.h"
 
 namespace vantalo {
@@ -294,10 +295,10 @@ private:
         properties_.push_back(std::move(p));
     }
 
-    // Templates look a property up by name for every value they print: hashed.
+    // Templates look a property up by name for every value they print.
     struct NameHash {
         using is_transparent = void;
-        size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+        size_t operator()(std::string_view name) const { return shortKeyHash(name); }
     };
     std::vector<Property> properties_;
     std::unordered_map<std::string, size_t, NameHash, std::equal_to<>> index_;

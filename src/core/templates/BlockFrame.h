@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,9 +13,13 @@ class TemplateMarker;
 
 // One open block on the engine's stack.
 struct BlockFrame {
-    std::string name;                   // the marker name that opened the block
-    std::vector<std::string> endNames;  // marker names that may close it
-    std::vector<std::string> args;      // the opening tag's arguments
+    // Words of a tag, shared by every pass through it: a loop opens an if on
+    // every row, and copying its words each time would cost more than the if.
+    using Words = std::shared_ptr<const std::vector<std::string>>;
+
+    std::string name;  // the marker name that opened the block
+    Words endNames;    // marker names that may close it; never null on the stack
+    Words args;        // the opening tag's arguments; never null on the stack
     TemplateRange startMarkerRange;     // the opening tag
     ValueDictionary vars;               // variables that belong to this block
     // The marker object that opened the block; decides whether a marker is handed

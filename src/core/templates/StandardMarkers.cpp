@@ -405,8 +405,10 @@ bool StandardMarkers::condition(const std::vector<std::string>& args) {
 void StandardMarkers::openIf(const std::vector<std::string>& args, TemplateRange range, TemplateMarkerCall& call) {
     if (args.empty() || args.size() > 3) return;
     call.blockStarted = true;
-    const bool argumentTrue = condition(args);
     const bool enabled = call.outputEnabled;
+    // Inside output that is off, the condition decides nothing (else and /if
+    // leave the output as they found it): a loop's rows skip reading it.
+    const bool argumentTrue = enabled && condition(args);
     if (enabled && !argumentTrue) call.outputEnabled = false;
     ifStack_.push_back({range, argumentTrue, enabled, false});
 }

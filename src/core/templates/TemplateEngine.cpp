@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "formats/KeyValueObject.h"
+#include "formats/ShortKeyHash.h"
 #include "templates/DXCurrencyTemplateFilter.h"
 #include "templates/DXDecimalMathTemplateMarker.h"
 #include "templates/DXIncomeFromMonthYear.h"
@@ -339,8 +340,10 @@ void TemplateEngine::setValue(Value value, std::string_view name, bool forceCurr
 Value TemplateEngine::readRecord(const ObjectRef& object, std::string_view key) {
     constexpr size_t slots = 256;  // a power of two
     if (recordReads_.empty()) recordReads_.resize(slots);
+    // By the key's letters, not its place: tags of one row name the same property
+    // from different texts ("x.invoice" tested, then "x.invoice.number" printed).
     const auto address = reinterpret_cast<uintptr_t>(object.get());
-    const size_t hash = std::hash<std::string_view>{}(key) ^ (address >> 4) * 0x9E3779B97F4A7C15ull;
+    const size_t hash = shortKeyHash(key) ^ (address >> 4) * 0x9E3779B97F4A7C15ull;
     RecordRead& slot = recordReads_[(hash ^ (hash >> 29)) & (slots - 1)];
     if (slot.object == object.get() && slot.key == key) return slot.value;
     bool computed = false;
@@ -392,17 +395,21 @@ TemplateFilter* TemplateEngine::lookUpFilter(const TemplateMatch& match) {
     return found->second.get();
 }
 
-const std::optional<std::vector<std::string>>& TemplateEngine::endNamesOf(
-    TemplateMarker& handler, const TemplateMatch& match, const std::string& name,
-    std::optional<std::vector<std::string>>& scratch) {
-    if (match.index == TemplateMatch::noIndex) return scratch = handler.endMarkersForMarker(name);
-    if (endNamesOfTag_.size() <= match.index) endNamesOfTag_.resize(match.index + 1);
-    EndNames& ends = endNamesOfTag_[match.index];
-    if (!ends.known) {
-        ends.names = handler.endMarkersForMarker(name);
-        ends.known = true;
-    }
-    return ends.names;
+TemplateEngine::BlockWords TemplateEngine::blockWordsOf(TemplateMarker& handler, const TemplateMatch& match,
+                                                       const std::string& name) {
+    auto answer = [&] {
+        BlockWords words;
+        words.known = true;
+        if (auto names = handler.endMarkersForMarker(name))
+            words.endNames = std::make_shared<const std::vector<std::string>>(std::move(*names));
+        words.args = std::make_shared<const std::vector<std::string>>(match.args);
+        return words;
+    };
+    if (match.index == TemplateMatch::noIndex) return answer();
+    if (blockWordsOfTag_.size() <= match.index) blockWordsOfTag_.resize(match.index + 1);
+    BlockWords& words = blockWordsOfTag_[match.index];
+    if (!words.known) words = answer();
+    return words;
 }
 
 std::string TemplateEngine::localized(std::string_view text) const {
@@ -489,12 +496,14 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
     matcher_->engineSettingsChanged();
     markerOfTag_.clear();
     filterOfTag_.clear();
-    endNamesOfTag_.clear();
+    blockWordsOfTag_.clear();
     // Runs of one engine tend to print alike (a theme rendered again): start at
-    // the size of the last output, so a large page is not copied while it grows.
+    // the size of the last output, with room for a little more, so a large page
+    // is not copied while it grows.
     std::string output;
     constexpr size_t largestHint = size_t(16) << 20;
-    output.reserve(std::max(template_.utf8().size() + template_.utf8().size() / 2, std::min(lastOutputSize_, largestHint)));
+    const size_t expected = std::min(lastOutputSize_ + lastOutputSize_ / 8, largestHint);
+    output.reserve(std::max(template_.utf8().size() + template_.utf8().size() / 2, expected));
     Value scratch;
     int64_t tags = 0, passes = 0;
     // Ends the run at a limit or a failure: the output so far is the result.
@@ -529,7 +538,7 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
                                                  {std::to_string(openBlocks_.size()),
                                                   openBlocks_.size() == 1 ? msg::oneBlockWas : msg::blocksWere, names}),
                                 int(Code::BlocksLeftOpen), true, innermost.startMarkerRange,
-                                innermost.endNames.empty() ? std::string() : tagText(innermost.endNames.front()));
+                                innermost.endNames->empty() ? std::string() : tagText(innermost.endNames->front()));
                 }
                 remainingRange_.location = TemplateRange::notFound;
                 break;
@@ -563,11 +572,12 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
             const Value* result = nullptr;
             Value markerResult;
             if (match->type == TemplateMatch::Type::Expression) {
+                // A value that is not printed is not looked up (nor reported missing).
+                if (!isOutputEnabled()) continue;
                 result = match->name ? findVariable(name, scratch) : nullptr;
                 if (!result) {
-                    if (isOutputEnabled())
-                        reportError(msg::fillMessage(msg::notValid, {name, msg::wordVariable}), int(Code::InvalidVariable),
-                                    true);
+                    reportError(msg::fillMessage(msg::notValid, {name, msg::wordVariable}), int(Code::InvalidVariable),
+                                true);
                     continue;
                 }
             } else {
@@ -604,15 +614,15 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
 
                 bool pushed = false;
                 if (call.blockEnded && !call.blockStarted) {
-                    if (!current || std::find(openBlocks_.back().endNames.begin(), openBlocks_.back().endNames.end(),
-                                              name) == openBlocks_.back().endNames.end()) {
+                    if (!current || std::find(openBlocks_.back().endNames->begin(), openBlocks_.back().endNames->end(),
+                                              name) == openBlocks_.back().endNames->end()) {
                         std::string message =
                             openBlocks_.empty()
                                 ? msg::fillMessage(msg::nonExistentBlockEnded, {name})
                                 : msg::fillMessage(msg::blockEndedOutOfOrder, {name, openBlocks_.back().name});
                         std::string expected;
-                        if (!openBlocks_.empty() && !openBlocks_.back().endNames.empty())
-                            expected = tagText(openBlocks_.back().endNames.front());
+                        if (!openBlocks_.empty() && !openBlocks_.back().endNames->empty())
+                            expected = tagText(openBlocks_.back().endNames->front());
                         reportError(message, int(Code::BlockEndedWithoutBlock), true, tag, std::move(expected));
                         finishRun();
                         return output;
@@ -624,9 +634,8 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
                 } else if (call.blockEnded && call.blockStarted) {
                     reportError(msg::fillMessage(msg::blockStartedAndEnded, {name}), int(Code::BlockStartedAndEnded), true);
                 } else if (call.blockStarted) {
-                    std::optional<std::vector<std::string>> endNamesScratch;
-                    const auto& endNames = endNamesOf(*handler, *match, name, endNamesScratch);
-                    if (!endNames) {
+                    BlockWords words = blockWordsOf(*handler, *match, name);
+                    if (!words.endNames) {
                         reportError(msg::fillMessage(msg::noEndMarkers, {name}), int(Code::BlockWithoutEndMarkers), true);
                         continue;
                     }
@@ -639,8 +648,8 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
                         spareBlocks_.pop_back();
                     }
                     frame.name = name;
-                    frame.endNames = *endNames;
-                    frame.args = match->args;
+                    frame.endNames = std::move(words.endNames);
+                    frame.args = std::move(words.args);
                     frame.startMarkerRange = tag;
                     frame.vars.clear();
                     frame.opener = handler;

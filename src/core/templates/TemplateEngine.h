@@ -175,6 +175,13 @@ public:
     // Translates error texts; none means they stay as they are.
     void setLocalizer(Localizer localizer) { localizer_ = std::move(localizer); }
 
+    // How long the next run's output is likely to be (a caller that renders the
+    // same template again with a fresh engine knows it from the last time): a
+    // page of megabytes then grows in one piece instead of being copied and
+    // faulted in again at every doubling. The output of each run sets it anew.
+    void setExpectedOutputSize(size_t bytes) { lastOutputSize_ = bytes; }
+    size_t lastOutputSize() const { return lastOutputSize_; }
+
 private:
     struct Walk;
     Walk walk(std::string_view name);
@@ -233,15 +240,15 @@ private:
     std::vector<TemplateMarker*> markerOfTag_;
     std::vector<TemplateFilter*> filterOfTag_;
     // Per tag of the run: the names that close the block it opens, as its marker
-    // answered the first time (a marker answers by name alone).
-    struct EndNames {
+    // answered the first time (a marker answers by name alone; null: it opens
+    // none), and its arguments, both as the block frames hold them.
+    struct BlockWords {
         bool known = false;
-        std::optional<std::vector<std::string>> names;
+        BlockFrame::Words endNames;
+        BlockFrame::Words args;
     };
-    std::vector<EndNames> endNamesOfTag_;
-    const std::optional<std::vector<std::string>>& endNamesOf(TemplateMarker& handler, const TemplateMatch& match,
-                                                              const std::string& name,
-                                                              std::optional<std::vector<std::string>>& scratch);
+    std::vector<BlockWords> blockWordsOfTag_;
+    BlockWords blockWordsOf(TemplateMarker& handler, const TemplateMatch& match, const std::string& name);
     // Blocks closed lately, kept for their buffers: a loop opens and closes an
     // if on every row.
     std::vector<BlockFrame> spareBlocks_;

@@ -189,8 +189,68 @@ TEST_F(ReportRendering, PaidInvoicesByLocationNameTheClientsCountry) {
     const std::string lead = "    <tr><td>";  // a row of the list, not of the page around it
     for (const auto& row : rows(render("Paid Invoices by Location"), lead))
         countries.push_back(row.substr(lead.size(), row.find("</td>") - lead.size()));
-    EXPECT_EQ(countries, (std::vector<std::string>{"", "Germany", "IE", "United States"}))
-        << "the name where there is one, else the code; sorted by code, state and city";
+    EXPECT_EQ(countries, (std::vector<std::string>{"", "Germany", "Ireland", "United States"}))
+        << "the name typed where there is one, else the code's name; sorted by that name";
+}
+
+// Sorted by code alone, countries typed as names (no code) came first, ordered by
+// state, so one country's rows fell among another's.
+TEST_F(ReportRendering, PaidInvoicesByLocationKeepEachCountryTogether) {
+    auto place = [&](const char* name, const char* typed, const char* code, const char* state) {
+        auto c = client(name, code, state, nullptr);
+        if (typed) c->setAddressCountryKey(std::string(typed));
+        return c;
+    };
+    paidInvoice(utc(2024, 1, 10), utc(2024, 1, 20), "1", place("Berlin", "Germany", nullptr, "Berlin"));
+    paidInvoice(utc(2024, 1, 11), utc(2024, 1, 21), "2", place("Rennes", "France", nullptr, "Bretagne"));
+    paidInvoice(utc(2024, 1, 12), utc(2024, 1, 22), "3", place("Dresden", "Germany", nullptr, "Sachsen"));
+    paidInvoice(utc(2024, 1, 13), utc(2024, 1, 23), "4", place("Hamburg", nullptr, "DE", "Hamburg"));
+    std::vector<std::string> shown;  // country/client
+    for (const auto& row : rows(render("Paid Invoices by Location"), "    <tr><td>")) {
+        std::vector<std::string> cells;
+        for (size_t at = row.find("<td>"); at != std::string::npos; at = row.find("<td>", at + 1))
+            cells.push_back(row.substr(at + 4, row.find("</td>", at) - at - 4));
+        shown.push_back(cells.at(0) + "/" + cells.at(3));
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"France/Rennes", "Germany/Berlin", "Germany/Hamburg", "Germany/Dresden"}))
+        << "by the country read (typed or the code's name), then state";
+}
+
+// A date range that leaves a data set empty says so in a sentence instead of
+// showing an empty table with a zero total.
+TEST_F(ReportRendering, AnEmptyPeriodIsASentenceNotAnEmptyTable) {
+    fillBooks();
+    struct Case {
+        const char* report;
+        Date start, end;
+        const char* sentence;
+    } cases[] = {
+        {"Expense Details", utc(2030, 1, 1), utc(2030, 12, 31), "No expenses in this period."},
+        {"Expenses Per Category", utc(2030, 1, 1), utc(2030, 12, 31), "No expenses in this period."},
+        {"Invoices by Client", utc(2030, 1, 1), utc(2030, 12, 31), "No invoices in this period."},
+        {"Paid Invoices by Location", utc(2030, 1, 1), utc(2030, 12, 31), "No invoices were paid in this period."},
+        {"To Dos by Client", utc(2030, 1, 1), utc(2030, 12, 31), "No to dos in this period."},
+        {"Transactions by Client", utc(2030, 1, 1), utc(2030, 12, 31), "No charges or payments in this period."},
+        {"Unpaid Invoices", utc(2030, 1, 1), utc(2030, 12, 31), "No invoices in this period."},
+        // The monthly reports show every month of a range, paid or not; a range
+        // that ends before it starts holds no month.
+        {"Monthly Income", utc(2024, 6, 1), utc(2024, 1, 1), "No payments in this period."},
+        {"Taxes Invoiced", utc(2024, 6, 1), utc(2024, 1, 1), "No invoices in this period."},
+        // Nothing unpaid: the note alone, no table of nothing.
+        {"Unpaid Invoices", utc(2024, 1, 1), utc(2024, 1, 31), "Every published invoice in this period is paid."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.report);
+        auto report = reportNamed(c.report);
+        report->setStartDate(c.start);
+        report->setEndDate(c.end);
+        const std::string html = render(c.report);
+        EXPECT_NE(html.find("<p class=\"empty\">" + std::string(c.sentence) + "</p>"), std::string::npos);
+        EXPECT_EQ(html.find("<thead><tr><th>"), std::string::npos) << "no table";
+        EXPECT_EQ(html.find("class=\"total\""), std::string::npos) << "no total";
+        EXPECT_EQ(html.find("class=\"chart\""), std::string::npos) << "no chart";
+    }
+    EXPECT_EQ(log.lines, std::vector<std::string>{});
 }
 
 }  // namespace

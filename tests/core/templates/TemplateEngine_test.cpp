@@ -284,6 +284,30 @@ TEST(TemplateEngineTest, ComputedPropertiesFollowChangesToTheirRecord) {
     EXPECT_TRUE(delegate.errors.empty());
 }
 
+// A report's rows mostly take one branch of each if: the other branch's values
+// and conditions are not read (a record read can be a lookup among thousands).
+TEST(TemplateEngineTest, OutputThatIsOffReadsNoRecord) {
+    class CountingRecord : public PricedRecord {
+    public:
+        mutable int reads = 0;
+        Value readValueForKey(std::string_view key, bool& computed) const override {
+            ++reads;
+            return PricedRecord::readValueForKey(key, computed);
+        }
+    };
+    RecordingDelegate delegate;
+    auto engine = test::makeTestEngine(delegate);
+    auto record = std::make_shared<CountingRecord>();
+    ValueDictionary variables{{"r", Value(ObjectRef(record))}};
+    EXPECT_EQ(render(*engine,
+                     "{% if no %}{{ r.total }}{% if r.price %}{{ r.price }}{% else %}{{ r.total }}{% /if %}"
+                     "{{ missing }}{% else %}[{% if r.price %}{% else %}{{ r.total }}{% /if %}]{% /if %}",
+                     &variables),
+              "[]");
+    EXPECT_EQ(record->reads, 1) << "only the if that decides what is printed";
+    EXPECT_TRUE(delegate.errors.empty()) << "a missing variable that is not printed is no error";
+}
+
 TEST(TemplateEngineTest, GlobalsSurviveRunsAndPresetsAreRestored) {
     RecordingDelegate delegate;
     auto engine = test::makeTestEngine(delegate);
