@@ -349,9 +349,7 @@ struct NumberOf {
 auto sentDateOf = [](const DXInvoice& i) { return i.sentDate(); };
 auto anyInvoice = [](const DXInvoice&) { return true; };
 auto paidInFull = [](const DXInvoice& i) { return i.totalDue() == Decimal(0); };
-}  // namespace
 
-namespace {
 ValueList invoicesBySentDate(std::vector<std::shared_ptr<DXInvoice>> invoices) {
     return invoicesSortedBy(std::move(invoices), [](const DXInvoice& i, size_t) {
         return std::make_tuple(i.sentDate(), NumberOf{&i.invoiceNumber()});

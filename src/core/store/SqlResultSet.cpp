@@ -102,11 +102,8 @@ bool SqlResultSet::columnIndexIsNull(int index) const {
 }
 
 std::optional<std::string> SqlResultSet::stringForColumnIndex(int index) const {
-    if (columnIndexIsNull(index)) return std::nullopt;
-    sqlite3_stmt* s = statement_->statement();
-    const unsigned char* text = sqlite3_column_text(s, index);
-    if (!text) return std::nullopt;
-    return std::string(reinterpret_cast<const char*>(text), size_t(sqlite3_column_bytes(s, index)));
+    if (auto text = textNoCopyForColumnIndex(index)) return std::string(*text);
+    return std::nullopt;
 }
 
 std::optional<std::string_view> SqlResultSet::textNoCopyForColumnIndex(int index) const {

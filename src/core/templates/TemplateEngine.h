@@ -180,7 +180,6 @@ public:
     // page of megabytes then grows in one piece instead of being copied and
     // faulted in again at every doubling. The output of each run sets it anew.
     void setExpectedOutputSize(size_t bytes) { lastOutputSize_ = bytes; }
-    size_t lastOutputSize() const { return lastOutputSize_; }
 
 private:
     struct Walk;
