@@ -310,6 +310,8 @@ TEST_F(DesktopAppTest, QuittingKeepsTheValueBeingTypedAndRefusesWhileItIsRefused
     openCell("12.50");
     quit->trigger();
     EXPECT_FALSE(w.isVisible());
+    // As the program ends: the records are left behind, the lock is let go.
+    app->leaveDataToTheSystem();
     app.reset();
 
     auto again = launched();

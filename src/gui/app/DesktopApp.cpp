@@ -51,11 +51,23 @@ DesktopApp::DesktopApp(DesktopOptions options) : options_(std::move(options)) {
     app_ = std::make_unique<AppController>(AppServices{*settings_, *ui_, *paths_, *clock_, random_, *logger_, *files_, addressBook_.get(), mailHandoff_.get()});
 }
 
-DesktopApp::~DesktopApp() {
+DesktopApp::~DesktopApp() { closeWindows(); }
+
+void DesktopApp::closeWindows() {
+    if (autosave_) autosave_->stop();
     if (app_) app_->reportViewController().htmlPrinter = nullptr;
     delete window_;
     window_ = nullptr;
     if (app_) app_->invoiceController().htmlPrinter = nullptr;
+}
+
+void DesktopApp::leaveDataToTheSystem() {
+#if !defined(__SANITIZE_ADDRESS__)
+    closeWindows();
+    if (!app_) return;
+    app_->lifecycle().releaseWriterLock();
+    (void)app_.release();
+#endif
 }
 
 bool DesktopApp::offerRestore(const LaunchResult& failed) {
@@ -115,6 +127,7 @@ bool DesktopApp::launch() {
 }
 
 void DesktopApp::endEvent() {
+    if (!app_) return;
     app_->undoManager().endEvent();
     if (window_) window_->validateMenus();
 }

@@ -74,11 +74,18 @@ public:
     // The data folder this application works on, and its single-instance socket.
     std::string dataFolder() const;
     SingleInstance* singleInstance() const { return instance_; }
+    // The run loop has ended and the data is saved: the windows go as usual, the
+    // writer lock is let go, and the records are left for the system to take back
+    // with the process instead of being freed one by one (ten years of records
+    // would keep a closed window's process alive for a visible moment). A build
+    // that checks for leaks frees everything as usual.
+    void leaveDataToTheSystem();
     // Closes the undo group of the event just handled (the run loop does this
     // when it goes idle; tests call it between steps).
     void endEvent();
 
 private:
+    void closeWindows();
     void rebuildAddressBook();
     void installDesktopServices();
 

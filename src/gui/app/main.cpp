@@ -84,5 +84,7 @@ int main(int argc, char** argv) {
             app.window().close();
         });
     }
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    app.leaveDataToTheSystem();
+    return status;
 }
