@@ -1,6 +1,7 @@
 #pragma once
 
-#include <memory>
+#include <atomic>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,53 +10,80 @@
 
 namespace vantalo {
 
-// An optional text that most records leave empty (an invoice row's note, the
-// category it re-bills, the business of a blueprint): 8 bytes when absent where
-// std::optional<std::string> takes 40, which over a hundred thousand rows is
-// ten megabytes kept at every launch. It reads as that same optional.
+// An optional text that most records leave empty or share with many others: an
+// invoice row's note and the category it re-bills, and the uuid of the record a
+// row belongs to (its invoice, client, business or category). It is 8 bytes, where
+// std::optional<std::string> takes 40, and it reads as that same optional.
+//
+// A value is never changed in place: setting one makes a new copy, so copies of a
+// record or of the field share the text safely, on any thread. Texts read from the
+// store through `loaded` share one copy with the same text read just before (the
+// five rows of an invoice, the payments of a client): over a hundred thousand rows
+// that is ten megabytes and as many allocations less at every launch.
 class SparseText {
 public:
     SparseText() = default;
     SparseText(std::optional<std::string> text) { *this = std::move(text); }
-    SparseText(const SparseText& other) { *this = other.get(); }
-    SparseText(SparseText&&) noexcept = default;
-    SparseText& operator=(const SparseText& other) {
-        if (this != &other) *this = other.get();
+    SparseText(const SparseText& other) noexcept : box_(other.box_) { retain(); }
+    SparseText(SparseText&& other) noexcept : box_(other.box_) { other.box_ = nullptr; }
+    ~SparseText() { release(); }
+    SparseText& operator=(const SparseText& other) noexcept {
+        if (box_ != other.box_) {
+            other.retain();
+            release();
+            box_ = other.box_;
+        }
         return *this;
     }
-    SparseText& operator=(SparseText&&) noexcept = default;
+    SparseText& operator=(SparseText&& other) noexcept {
+        if (this != &other) {
+            release();
+            box_ = other.box_;
+            other.box_ = nullptr;
+        }
+        return *this;
+    }
     SparseText& operator=(std::optional<std::string> text) {
-        if (!text)
-            box_.reset();
-        else if (box_)
-            *box_ = std::move(text);
-        else
-            box_ = std::make_unique<std::optional<std::string>>(std::move(text));
+        release();
+        box_ = text ? new Box{std::move(text)} : nullptr;
         return *this;
     }
 
-    const std::optional<std::string>& get() const { return box_ ? *box_ : none(); }
+    // The field as read from a row: a text equal to one read recently shares its copy.
+    static SparseText loaded(std::string_view text);
+
+    const std::optional<std::string>& get() const { return box_ ? box_->text : none(); }
     bool has_value() const { return box_ != nullptr; }
     explicit operator bool() const { return has_value(); }
-    const std::string& operator*() const { return **box_; }
-    const std::string* operator->() const { return &**box_; }
-    void reset() { box_.reset(); }
-    void assign(std::string_view text) {
-        if (box_)
-            (*box_)->assign(text);
-        else
-            box_ = std::make_unique<std::optional<std::string>>(std::string(text));
+    const std::string& operator*() const { return *box_->text; }
+    const std::string* operator->() const { return &*box_->text; }
+    void reset() {
+        release();
+        box_ = nullptr;
     }
 
-    friend bool operator==(const SparseText& a, const SparseText& b) { return a.get() == b.get(); }
+    friend bool operator==(const SparseText& a, const SparseText& b) {
+        return a.box_ == b.box_ || a.get() == b.get();
+    }
     friend bool operator==(const SparseText& a, const std::optional<std::string>& b) { return a.get() == b; }
 
 private:
+    struct Box {
+        explicit Box(std::optional<std::string> t) : text(std::move(t)) {}
+        std::atomic<uint32_t> references{1};
+        std::optional<std::string> text;  // never nullopt
+    };
     static const std::optional<std::string>& none() {
         static const std::optional<std::string> nothing;
         return nothing;
     }
-    std::unique_ptr<std::optional<std::string>> box_;  // never holds nullopt
+    void retain() const {
+        if (box_) box_->references.fetch_add(1, std::memory_order_relaxed);
+    }
+    void release() {
+        if (box_ && box_->references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete box_;
+    }
+    Box* box_ = nullptr;
 };
 
 template <>

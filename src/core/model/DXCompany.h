@@ -78,7 +78,7 @@ public:
     void setIsBusiness(bool v) { setObserved(isBusiness_, v, "isBusiness"); }
     bool isActiveClient() const { return isActiveClient_; }
     void setIsActiveClient(bool v) { setObserved(isActiveClient_, v, "isActiveClient"); }
-    const std::optional<std::string>& clientOfBusinessUUID() const { return clientOfBusinessUUID_; }
+    const std::optional<std::string>& clientOfBusinessUUID() const { return clientOfBusinessUUID_.get(); }
     void setClientOfBusinessUUID(std::optional<std::string> v) { clientOfBusinessUUID_ = std::move(v); }
     const Decimal& defaultHourlyRate() const { return defaultHourlyRate_; }
     void setDefaultHourlyRate(Decimal v) { setObserved(defaultHourlyRate_, v, "defaultHourlyRate"); }
@@ -212,7 +212,7 @@ private:
     bool isBusiness_ = false;
     std::optional<Bytes> businessLogo_;
     bool isActiveClient_ = true;
-    std::optional<std::string> clientOfBusinessUUID_;
+    SparseText clientOfBusinessUUID_;
     Decimal defaultHourlyRate_ = Decimal(75);
     int32_t defaultDueDateIncrement_ = 14;
     bool defaultDueOnReceipt_ = true;

@@ -87,14 +87,14 @@ const RecordMapping<DXExpense>& DXExpense::mapping() {
          M::column("date", &E::date_),
          // No category is written as the empty text, never NULL; reading resolves
          // the uuid among the loaded categories.
-         M::Field{"category_uuid", [](const E& r) { return Value(r.categoryUUID_.value_or("")); },
+         M::Field{"category_uuid", [](const E& r) { return Value(r.categoryUUID_.get().value_or("")); },
                   [](E& r, const SqlResultSet& rs, int i) {
-                      auto stored = rs.stringForColumnIndex(i);
+                      auto stored = rs.textNoCopyForColumnIndex(i);
                       r.categoryUUID_.reset();
                       if (!stored || stored->empty()) return;
                       const ExpenseCategoryLookup* lookup = r.context_ ? r.context_->expenseCategories : nullptr;
                       if (lookup && !lookup->expenseCategoryWithUUID(*stored)) return;
-                      r.categoryUUID_ = std::move(*stored);
+                      r.categoryUUID_ = SparseText::loaded(*stored);
                   }},
          M::column("note", &E::note_),
          M::column("expenseRelatedToInvoiceLineItemUUID", &E::expenseRelatedToInvoiceLineItemUUID_),

@@ -26,12 +26,12 @@ public:
     // Dated `now`.
     explicit DXExpense(std::string uuid, Date now = Date{});
 
-    const std::optional<std::string>& expenseOfBusinessUUID() const { return expenseOfBusinessUUID_; }
+    const std::optional<std::string>& expenseOfBusinessUUID() const { return expenseOfBusinessUUID_.get(); }
     void setExpenseOfBusinessUUID(std::optional<std::string> v) { expenseOfBusinessUUID_ = std::move(v); }
     Date date() const { return date_; }
     void setDate(Date v) { setObserved(date_, v, "date"); }
     // The category, by uuid (stored in `category_uuid`).
-    const std::optional<std::string>& categoryUUID() const { return categoryUUID_; }
+    const std::optional<std::string>& categoryUUID() const { return categoryUUID_.get(); }
     void setCategoryUUID(std::optional<std::string> v) { setObserved(categoryUUID_, std::move(v), "categoryUUID"); }
     void setCategory(const std::shared_ptr<DXExpenseCategory>& category);
     const std::optional<std::string>& note() const { return note_; }
@@ -74,9 +74,9 @@ public:
     static LoadResult loadFromDB(DXDatabase& db, Date now, const RecordContext* context);
 
 private:
-    std::optional<std::string> expenseOfBusinessUUID_;
+    SparseText expenseOfBusinessUUID_;
     Date date_;
-    std::optional<std::string> categoryUUID_;
+    SparseText categoryUUID_;
     std::optional<std::string> note_;
     std::optional<std::string> expenseRelatedToInvoiceLineItemUUID_;
     const RecordContext* context_ = nullptr;

@@ -29,7 +29,7 @@ public:
         if (!v || v->empty()) return;
         setObserved(name_, std::move(v), "name");
     }
-    const std::optional<std::string>& expenseCategoryOfBusinessUUID() const { return expenseCategoryOfBusinessUUID_; }
+    const std::optional<std::string>& expenseCategoryOfBusinessUUID() const { return expenseCategoryOfBusinessUUID_.get(); }
     void setExpenseCategoryOfBusinessUUID(std::optional<std::string> v) {
         expenseCategoryOfBusinessUUID_ = std::move(v);
     }
@@ -53,7 +53,7 @@ public:
 
 private:
     std::optional<std::string> name_ = std::string(expensecategorytext::defaultName);
-    std::optional<std::string> expenseCategoryOfBusinessUUID_;
+    SparseText expenseCategoryOfBusinessUUID_;
     const RecordContext* context_ = nullptr;
 };
 

@@ -44,13 +44,13 @@ public:
     void setInvoiceNumber(std::optional<std::string> v) { setObserved(invoiceNumber_, std::move(v), "invoiceNumber"); }
     const std::string& status() const { return status_; }
     void setStatus(std::string v) { setObserved(status_, std::move(v), "status"); }
-    const std::optional<Date>& sentDate() const { return sentDate_; }
+    std::optional<Date> sentDate() const { return sentDate_.get(); }
     void setSentDate(std::optional<Date> v) { setObserved(sentDate_, v, "sentDate"); }
-    const std::optional<Date>& dueDate() const { return dueDate_; }
+    std::optional<Date> dueDate() const { return dueDate_.get(); }
     void setDueDate(std::optional<Date> v) { setObserved(dueDate_, v, "dueDate"); }
     bool dueOnReceipt() const { return dueOnReceipt_; }
     void setDueOnReceipt(bool v) { setObserved(dueOnReceipt_, v, "dueOnReceipt"); }
-    const std::optional<std::string>& invoiceOfClientUUID() const { return invoiceOfClientUUID_; }
+    const std::optional<std::string>& invoiceOfClientUUID() const { return invoiceOfClientUUID_.get(); }
     void setInvoiceOfClientUUID(std::optional<std::string> v) { invoiceOfClientUUID_ = std::move(v); }
     const std::optional<std::string>& message() const { return message_; }
     void setMessage(std::optional<std::string> v) { setObserved(message_, std::move(v), "message"); }
@@ -196,10 +196,10 @@ private:
 
     std::optional<std::string> invoiceNumber_ = std::string(invoicetext::defaultInvoiceNumber);
     std::string status_ = invoicetext::open;
-    std::optional<Date> sentDate_;
-    std::optional<Date> dueDate_;
+    OptionalDate sentDate_;
+    OptionalDate dueDate_;
     bool dueOnReceipt_ = true;
-    std::optional<std::string> invoiceOfClientUUID_;
+    SparseText invoiceOfClientUUID_;
     std::optional<Bytes> pdfRepresentation_;
     std::optional<std::string> message_;
     std::optional<std::string> tax1Label_;

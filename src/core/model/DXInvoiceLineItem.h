@@ -43,7 +43,7 @@ class DXInvoiceLineItem : public DXCost {
 public:
     explicit DXInvoiceLineItem(std::string uuid, Date now = Date{});
 
-    const std::optional<std::string>& lineItemOfInvoiceUUID() const { return lineItemOfInvoiceUUID_; }
+    const std::optional<std::string>& lineItemOfInvoiceUUID() const { return lineItemOfInvoiceUUID_.get(); }
     void setLineItemOfInvoiceUUID(std::optional<std::string> v) { lineItemOfInvoiceUUID_ = std::move(v); }
     const std::optional<std::string>& lineItemDescription() const { return lineItemDescription_; }
     void setLineItemDescription(std::optional<std::string> v) {
@@ -55,7 +55,7 @@ public:
     void setTaxableForTax2(bool v) { setObserved(taxableForTax2_, v, "taxableForTax2"); }
     const std::optional<std::string>& note() const { return note_.get(); }
     void setNote(std::optional<std::string> v) { setObserved(note_, std::move(v), "note"); }
-    const std::optional<Date>& datePerformed() const { return datePerformed_; }
+    std::optional<Date> datePerformed() const { return datePerformed_.get(); }
     void setDatePerformed(std::optional<Date> v) { setObserved(datePerformed_, v, "datePerformed"); }
     // The expense category this row re-bills, by uuid.
     const std::optional<std::string>& expenseCategoryUUID() const { return expenseCategoryUUID_.get(); }
@@ -106,12 +106,12 @@ public:
 private:
     std::shared_ptr<DXCompany> labelOwner() const;
 
-    std::optional<std::string> lineItemOfInvoiceUUID_;
+    SparseText lineItemOfInvoiceUUID_;
     std::optional<std::string> lineItemDescription_ = std::string(lineitemtext::defaultDescription);
     bool taxableForTax1_ = true;
     bool taxableForTax2_ = true;
     SparseText note_;
-    std::optional<Date> datePerformed_;
+    OptionalDate datePerformed_;
     SparseText expenseCategoryUUID_;
     SparseText blueprintOfBusinessUUID_;
     const RecordContext* context_ = nullptr;

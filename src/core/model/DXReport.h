@@ -33,15 +33,15 @@ class DXReport : public DXBaseObject {
 public:
     explicit DXReport(std::string uuid, Date now = Date{});
 
-    const std::optional<std::string>& reportOfBusinessUUID() const { return reportOfBusinessUUID_; }
+    const std::optional<std::string>& reportOfBusinessUUID() const { return reportOfBusinessUUID_.get(); }
     void setReportOfBusinessUUID(std::optional<std::string> v) {
         setObserved(reportOfBusinessUUID_, std::move(v), "reportOfBusinessUUID");
     }
     bool shouldUseDateRange() const { return shouldUseDateRange_; }
     void setShouldUseDateRange(bool v) { setObserved(shouldUseDateRange_, v, "shouldUseDateRange"); }
-    const std::optional<Date>& startDate() const { return startDate_; }
+    std::optional<Date> startDate() const { return startDate_.get(); }
     void setStartDate(std::optional<Date> v) { setObserved(startDate_, v, "startDate"); }
-    const std::optional<Date>& endDate() const { return endDate_; }
+    std::optional<Date> endDate() const { return endDate_.get(); }
     void setEndDate(std::optional<Date> v) { setObserved(endDate_, v, "endDate"); }
     const std::optional<std::string>& reportTemplate() const { return reportTemplate_; }
     void setReportTemplate(std::optional<std::string> v) { setObserved(reportTemplate_, std::move(v), "reportTemplate"); }
@@ -79,10 +79,10 @@ public:
     static std::vector<std::shared_ptr<DXReport>> loadFromDB(DXDatabase& db, Date now, const RecordContext* context);
 
 private:
-    std::optional<std::string> reportOfBusinessUUID_;
+    SparseText reportOfBusinessUUID_;
     bool shouldUseDateRange_ = true;
-    std::optional<Date> startDate_;
-    std::optional<Date> endDate_;
+    OptionalDate startDate_;
+    OptionalDate endDate_;
     std::optional<std::string> reportTemplate_;
     bool shouldDeriveName_ = true;
     const RecordContext* context_ = nullptr;

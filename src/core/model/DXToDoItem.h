@@ -39,13 +39,13 @@ public:
     // Stored fields. Observed setters tell the owner; the rest are plain.
     const std::optional<std::string>& name() const { return name_; }
     void setName(std::optional<std::string> v) { setObserved(name_, std::move(v), "name"); }
-    const std::optional<Date>& dueDate() const { return dueDate_; }
+    std::optional<Date> dueDate() const { return dueDate_.get(); }
     void setDueDate(std::optional<Date> v) { setObserved(dueDate_, v, "dueDate"); }
-    const std::optional<Date>& datePerformed() const { return datePerformed_; }
+    std::optional<Date> datePerformed() const { return datePerformed_.get(); }
     void setDatePerformed(std::optional<Date> v) { setObserved(datePerformed_, v, "datePerformed"); }
     bool isComplete() const { return isComplete_; }
     void setIsComplete(bool v) { setObserved(isComplete_, v, "isComplete"); }
-    const std::optional<std::string>& todoOfClientUUID() const { return todoOfClientUUID_; }
+    const std::optional<std::string>& todoOfClientUUID() const { return todoOfClientUUID_.get(); }
     void setTodoOfClientUUID(std::optional<std::string> v) { todoOfClientUUID_ = std::move(v); }
     const std::optional<std::string>& note() const { return note_; }
     void setNote(std::optional<std::string> v) { setObserved(note_, std::move(v), "note"); }
@@ -55,7 +55,7 @@ public:
     void setTimeInSeconds(std::optional<int32_t> v) { setObserved(timeInSeconds_, v, "timeInSeconds"); }
 
     // In memory only: when the running timer last added time; none when not timed.
-    const std::optional<Date>& timeInSecondsLastUpdatedOn() const { return timeInSecondsLastUpdatedOn_; }
+    std::optional<Date> timeInSecondsLastUpdatedOn() const { return timeInSecondsLastUpdatedOn_.get(); }
     void setTimeInSecondsLastUpdatedOn(std::optional<Date> v) { timeInSecondsLastUpdatedOn_ = v; }
     // Adds the whole seconds since the last update to timeInSeconds (none counts
     // as 0, the total stops at the 32-bit limit). The fraction left over stays in
@@ -100,14 +100,14 @@ public:
 
 private:
     std::optional<std::string> name_ = std::string(todotext::newToDoName);
-    std::optional<Date> dueDate_;
-    std::optional<Date> datePerformed_;
+    OptionalDate dueDate_;
+    OptionalDate datePerformed_;
     bool isComplete_ = false;
-    std::optional<std::string> todoOfClientUUID_;
+    SparseText todoOfClientUUID_;
     std::optional<std::string> note_;
     std::optional<std::string> invoiceUUID_;
     std::optional<int32_t> timeInSeconds_;
-    std::optional<Date> timeInSecondsLastUpdatedOn_;
+    OptionalDate timeInSecondsLastUpdatedOn_;
 
     const RecordContext* context_ = nullptr;
     const ToDoTimerLookup* timers_ = nullptr;

@@ -31,7 +31,7 @@ public:
 
     static const std::vector<std::string>& allowedTypes();
 
-    const std::optional<std::string>& transactionOfClientUUID() const { return transactionOfClientUUID_; }
+    const std::optional<std::string>& transactionOfClientUUID() const { return transactionOfClientUUID_.get(); }
     void setTransactionOfClientUUID(std::optional<std::string> v) {
         setObserved(transactionOfClientUUID_, std::move(v), "transactionOfClientUUID");
     }
@@ -93,7 +93,7 @@ public:
                                                                   const RecordContext* context);
 
 private:
-    std::optional<std::string> transactionOfClientUUID_;
+    SparseText transactionOfClientUUID_;
     std::optional<std::string> transactionRelatedToInvoiceUUID_;
     std::string transactionType_ = transactiontext::payment;
     Date transactionDate_;

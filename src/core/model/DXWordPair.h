@@ -18,7 +18,7 @@ class DXWordPair : public DXBaseObject {
 public:
     DXWordPair(std::string uuid, Date now);
 
-    const std::optional<std::string>& wordPairOfBusinessUUID() const { return wordPairOfBusinessUUID_; }
+    const std::optional<std::string>& wordPairOfBusinessUUID() const { return wordPairOfBusinessUUID_.get(); }
     void setWordPairOfBusinessUUID(std::optional<std::string> v) { wordPairOfBusinessUUID_ = std::move(v); }
     const std::optional<std::string>& wordPairName() const { return wordPairName_; }
     void setWordPairName(std::optional<std::string> v) { setObserved(wordPairName_, std::move(v), "wordPairName"); }
@@ -35,7 +35,7 @@ public:
     static std::string newTableSQLiteCommand();
 
 private:
-    std::optional<std::string> wordPairOfBusinessUUID_;
+    SparseText wordPairOfBusinessUUID_;
     std::optional<std::string> wordPairName_ = std::string("New Variable Name");
     std::optional<std::string> wordPairValue_ = std::string("New Variable Value");
     const RecordContext* context_ = nullptr;

@@ -6,6 +6,7 @@
 
 #include "formats/Date.h"
 #include "formats/KeyValueObject.h"
+#include "formats/OptionalDate.h"
 #include "formats/PropertyTable.h"
 #include "formats/SparseText.h"
 #include "formats/Value.h"
@@ -49,7 +50,7 @@ public:
     }
     bool hasChangedSinceSync() const { return hasChangedSinceSync_; }
     void setHasChangedSinceSync(bool value) { hasChangedSinceSync_ = value; }
-    const std::optional<Date>& deletedOn() const { return deletedOn_; }
+    std::optional<Date> deletedOn() const { return deletedOn_.get(); }
     void setDeletedOn(std::optional<Date> value) { setObserved(deletedOn_, value, "deletedOn"); }
     // Sets the mark as the store's bookkeeping, not as an edit: no owner is told
     // and no undo step is made, but the next save writes it.
@@ -59,7 +60,7 @@ public:
     }
     Date createdOn() const { return createdOn_; }
     void setCreatedOn(Date value) { createdOn_ = value; }
-    const std::optional<Date>& updatedOn() const { return updatedOn_; }
+    std::optional<Date> updatedOn() const { return updatedOn_.get(); }
     void setUpdatedOn(std::optional<Date> value) { updatedOn_ = value; }
 
     // Deleted by its own mark; kinds that hang off a parent widen this by lookup.
@@ -102,6 +103,12 @@ protected:
         field = std::move(value);
         if (observer_) observer_->recordDidChange(*this, key, old);
     }
+    void setObserved(OptionalDate& field, std::optional<Date> value, std::string_view key) {
+        if (field == value) return;
+        Value old = ValueTraits<OptionalDate>::toValue(field);
+        field = value;
+        if (observer_) observer_->recordDidChange(*this, key, old);
+    }
     void setObserved(SparseText& field, std::optional<std::string> value, std::string_view key) {
         if (field == value) return;
         Value old = ValueTraits<std::optional<std::string>>::toValue(field.get());
@@ -110,9 +117,9 @@ protected:
     }
 
     std::string uuid_;
-    std::optional<Date> deletedOn_;
+    OptionalDate deletedOn_;
     Date createdOn_;
-    std::optional<Date> updatedOn_;
+    OptionalDate updatedOn_;
 
 private:
     RecordObserver* observer_ = nullptr;

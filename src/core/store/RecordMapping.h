@@ -39,7 +39,7 @@ inline void read(std::optional<std::string>& f, const SqlResultSet& rs, int i) {
 }
 inline void read(SparseText& f, const SqlResultSet& rs, int i) {
     if (auto s = rs.textNoCopyForColumnIndex(i))
-        f.assign(*s);
+        f = SparseText::loaded(*s);
     else
         f.reset();
 }
@@ -54,6 +54,10 @@ inline void read(Date& f, const SqlResultSet& rs, int i) {
     if (d > 0) f = Date{d};
 }
 inline void read(std::optional<Date>& f, const SqlResultSet& rs, int i) {
+    double d = rs.doubleForColumnIndex(i);
+    if (d > 0) f = Date{d};
+}
+inline void read(OptionalDate& f, const SqlResultSet& rs, int i) {
     double d = rs.doubleForColumnIndex(i);
     if (d > 0) f = Date{d};
 }

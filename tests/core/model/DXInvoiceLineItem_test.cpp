@@ -238,6 +238,38 @@ TEST_F(LineItemStoreTest, SavedRowsLoadWithEveryDigit) {
     EXPECT_EQ(again.records[0]->expenseCategoryUUID(), "CATEGORY");
 }
 
+// Rows of one invoice loaded together keep one copy of its uuid; moving one row
+// to another invoice (or copying a row) leaves the others where they were.
+TEST_F(LineItemStoreTest, RowsOfOneInvoiceShareItsUuidAndStayIndependent) {
+    for (const char* invoice : {"INVOICE-A", "INVOICE-A", "INVOICE-B", "INVOICE-A"}) {
+        auto r = std::make_shared<DXInvoiceLineItem>(freshUUID(), Date{1});
+        r->setLineItemOfInvoiceUUID(std::string(invoice));
+        ASSERT_EQ(DXInvoiceLineItem::mapping().saveToDB(*r, db, Date{2}), SaveOutcome::Inserted);
+    }
+    auto loaded = DXInvoiceLineItem::loadFromDB(db, Date{3}, nullptr);
+    ASSERT_EQ(loaded.records.size(), 4u);
+    auto& rows = loaded.records;
+    EXPECT_EQ(&rows[0]->lineItemOfInvoiceUUID(), &rows[1]->lineItemOfInvoiceUUID());
+    EXPECT_EQ(rows[2]->lineItemOfInvoiceUUID(), "INVOICE-B");
+    EXPECT_EQ(rows[3]->lineItemOfInvoiceUUID(), "INVOICE-A");
+
+    auto copy = std::make_shared<DXInvoiceLineItem>(*rows[0]);
+    rows[1]->setLineItemOfInvoiceUUID(std::string("INVOICE-C"));
+    rows[0]->setLineItemOfInvoiceUUID(std::nullopt);
+    EXPECT_EQ(rows[0]->lineItemOfInvoiceUUID(), std::nullopt);
+    EXPECT_EQ(rows[1]->lineItemOfInvoiceUUID(), "INVOICE-C");
+    EXPECT_EQ(rows[3]->lineItemOfInvoiceUUID(), "INVOICE-A");
+    EXPECT_EQ(copy->lineItemOfInvoiceUUID(), "INVOICE-A");
+
+    rows[1]->setHasChangedSinceSave(true);
+    ASSERT_EQ(DXInvoiceLineItem::mapping().saveToDB(*rows[1], db, Date{5}), SaveOutcome::Updated);
+    auto again = DXInvoiceLineItem::loadFromDB(db, Date{6}, nullptr);
+    ASSERT_EQ(again.records.size(), 4u);
+    std::vector<std::optional<std::string>> invoices;
+    for (const auto& r : again.records) invoices.push_back(r->lineItemOfInvoiceUUID());
+    EXPECT_EQ(invoices, (std::vector<std::optional<std::string>>{"INVOICE-A", "INVOICE-C", "INVOICE-B", "INVOICE-A"}));
+}
+
 TEST_F(LineItemStoreTest, AnUnknownStoredCostTypeStopsTheLoadWithItsValue) {
     for (int stored : {0, 5}) {
         auto r = std::make_shared<DXInvoiceLineItem>(freshUUID());
