@@ -38,7 +38,7 @@ public:
     void setNote(std::optional<std::string> v) { setObserved(note_, std::move(v), "note"); }
     // Kept as stored; nothing sets it.
     const std::optional<std::string>& expenseRelatedToInvoiceLineItemUUID() const {
-        return expenseRelatedToInvoiceLineItemUUID_;
+        return expenseRelatedToInvoiceLineItemUUID_.get();
     }
     void setExpenseRelatedToInvoiceLineItemUUID(std::optional<std::string> v) {
         expenseRelatedToInvoiceLineItemUUID_ = std::move(v);
@@ -78,7 +78,7 @@ private:
     Date date_;
     SparseText categoryUUID_;
     std::optional<std::string> note_;
-    std::optional<std::string> expenseRelatedToInvoiceLineItemUUID_;
+    SparseText expenseRelatedToInvoiceLineItemUUID_;
     const RecordContext* context_ = nullptr;
 };
 

@@ -200,9 +200,16 @@ void DXInvoice::listReplaced() {
 
 // ---- figures ------------------------------------------------------------------
 
+// Every new invoice starts with the same theme's name: one copy serves them all
+// (kept for the whole run, so no record outlives it).
+SparseText DXInvoice::defaultTemplateText() {
+    static const SparseText* const shared = new SparseText(std::optional<std::string>(invoicetext::defaultTemplate));
+    return *shared;
+}
+
 const std::optional<std::string>& DXInvoice::taxLabel(int slot) const {
     static const std::optional<std::string> none;
-    return slot == 1 ? tax1Label_ : slot == 2 ? tax2Label_ : none;
+    return slot == 1 ? tax1Label_.get() : slot == 2 ? tax2Label_.get() : none;
 }
 
 static bool taxableFor(const DXInvoiceLineItem& row, int slot) {

@@ -52,11 +52,11 @@ public:
     void setDueOnReceipt(bool v) { setObserved(dueOnReceipt_, v, "dueOnReceipt"); }
     const std::optional<std::string>& invoiceOfClientUUID() const { return invoiceOfClientUUID_.get(); }
     void setInvoiceOfClientUUID(std::optional<std::string> v) { invoiceOfClientUUID_ = std::move(v); }
-    const std::optional<std::string>& message() const { return message_; }
+    const std::optional<std::string>& message() const { return message_.get(); }
     void setMessage(std::optional<std::string> v) { setObserved(message_, std::move(v), "message"); }
-    const std::optional<std::string>& tax1Label() const { return tax1Label_; }
+    const std::optional<std::string>& tax1Label() const { return tax1Label_.get(); }
     void setTax1Label(std::optional<std::string> v) { setObserved(tax1Label_, std::move(v), "tax1Label"); }
-    const std::optional<std::string>& tax2Label() const { return tax2Label_; }
+    const std::optional<std::string>& tax2Label() const { return tax2Label_.get(); }
     void setTax2Label(std::optional<std::string> v) { setObserved(tax2Label_, std::move(v), "tax2Label"); }
     const Decimal& tax1Rate() const { return tax1Rate_; }
     void setTax1Rate(Decimal v) { setObserved(tax1Rate_, v, "tax1Rate"); }
@@ -64,7 +64,7 @@ public:
     void setTax2Rate(Decimal v) { setObserved(tax2Rate_, v, "tax2Rate"); }
     bool tax2Cumulative() const { return tax2Cumulative_; }
     void setTax2Cumulative(bool v) { setObserved(tax2Cumulative_, v, "tax2Cumulative"); }
-    const std::optional<std::string>& currentTemplate() const { return currentTemplate_; }
+    const std::optional<std::string>& currentTemplate() const { return currentTemplate_.get(); }
     void setCurrentTemplate(std::optional<std::string> v) {
         setObserved(currentTemplate_, std::move(v), "currentTemplate");
     }
@@ -193,6 +193,7 @@ private:
     void recordsRemoved(size_t position, size_t count) override;
     void listReplaced() override;
     const std::optional<std::string>& taxLabel(int slot) const;
+    static SparseText defaultTemplateText();
 
     std::optional<std::string> invoiceNumber_ = std::string(invoicetext::defaultInvoiceNumber);
     std::string status_ = invoicetext::open;
@@ -201,13 +202,13 @@ private:
     bool dueOnReceipt_ = true;
     SparseText invoiceOfClientUUID_;
     std::optional<Bytes> pdfRepresentation_;
-    std::optional<std::string> message_;
-    std::optional<std::string> tax1Label_;
-    std::optional<std::string> tax2Label_;
+    SparseText message_;
+    SparseText tax1Label_;
+    SparseText tax2Label_;
     Decimal tax1Rate_;
     Decimal tax2Rate_;
     bool tax2Cumulative_ = false;
-    std::optional<std::string> currentTemplate_ = std::string(invoicetext::defaultTemplate);
+    SparseText currentTemplate_ = defaultTemplateText();
     RecordList<DXInvoiceLineItem> lineItems_;
     bool pdfRepresentationIsOld_ = true;
     const RecordContext* context_ = nullptr;

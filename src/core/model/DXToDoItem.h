@@ -49,7 +49,7 @@ public:
     void setTodoOfClientUUID(std::optional<std::string> v) { todoOfClientUUID_ = std::move(v); }
     const std::optional<std::string>& note() const { return note_; }
     void setNote(std::optional<std::string> v) { setObserved(note_, std::move(v), "note"); }
-    const std::optional<std::string>& invoiceUUID() const { return invoiceUUID_; }
+    const std::optional<std::string>& invoiceUUID() const { return invoiceUUID_.get(); }
     void setInvoiceUUID(std::optional<std::string> v) { setObserved(invoiceUUID_, std::move(v), "invoiceUUID"); }
     const std::optional<int32_t>& timeInSeconds() const { return timeInSeconds_; }
     void setTimeInSeconds(std::optional<int32_t> v) { setObserved(timeInSeconds_, v, "timeInSeconds"); }
@@ -105,7 +105,7 @@ private:
     bool isComplete_ = false;
     SparseText todoOfClientUUID_;
     std::optional<std::string> note_;
-    std::optional<std::string> invoiceUUID_;
+    SparseText invoiceUUID_;
     std::optional<int32_t> timeInSeconds_;
     OptionalDate timeInSecondsLastUpdatedOn_;
 
