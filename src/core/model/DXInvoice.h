@@ -52,7 +52,7 @@ public:
     void setDueOnReceipt(bool v) { setObserved(dueOnReceipt_, v, "dueOnReceipt"); }
     const std::optional<std::string>& invoiceOfClientUUID() const { return invoiceOfClientUUID_.get(); }
     void setInvoiceOfClientUUID(std::optional<std::string> v) { invoiceOfClientUUID_ = std::move(v); }
-    const std::optional<std::string>& message() const { return message_.get(); }
+    const std::optional<std::string>& message() const { return message_; }
     void setMessage(std::optional<std::string> v) { setObserved(message_, std::move(v), "message"); }
     const std::optional<std::string>& tax1Label() const { return tax1Label_.get(); }
     void setTax1Label(std::optional<std::string> v) { setObserved(tax1Label_, std::move(v), "tax1Label"); }
@@ -202,7 +202,7 @@ private:
     bool dueOnReceipt_ = true;
     SparseText invoiceOfClientUUID_;
     std::optional<Bytes> pdfRepresentation_;
-    SparseText message_;
+    std::optional<std::string> message_;
     SparseText tax1Label_;
     SparseText tax2Label_;
     Decimal tax1Rate_;

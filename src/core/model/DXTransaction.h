@@ -51,7 +51,7 @@ public:
     }
     const Decimal& transactionValue() const { return transactionValue_; }
     void setTransactionValue(Decimal v) { setObserved(transactionValue_, v, "transactionValue"); }
-    const std::optional<std::string>& transactionNote() const { return transactionNote_.get(); }
+    const std::optional<std::string>& transactionNote() const { return transactionNote_; }
     void setTransactionNote(std::optional<std::string> v) {
         setObserved(transactionNote_, std::move(v), "transactionNote");
     }
@@ -98,7 +98,7 @@ private:
     std::string transactionType_ = transactiontext::payment;
     Date transactionDate_;
     Decimal transactionValue_;
-    SparseText transactionNote_;
+    std::optional<std::string> transactionNote_;
     const RecordContext* context_ = nullptr;
 };
 
