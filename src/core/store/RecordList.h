@@ -7,12 +7,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/UndoManager.h"
 #include "store/ChangeTracker.h"
 #include "store/RecordMapping.h"
+#include "store/RecordsByUUID.h"
 #include "store/RemovedRecords.h"
 #include "store/SaveJournal.h"
 #include "store/SaveableRecords.h"
@@ -147,8 +147,8 @@ public:
                 if (r->uuid() == uuid) return r;
             return nullptr;
         }
-        auto it = byUUID_.find(uuid);
-        return it == byUUID_.end() ? nullptr : it->second;
+        T* found = byUUID_.find(uuid);
+        return found ? std::static_pointer_cast<T>(found->shared_from_this()) : nullptr;
     }
     std::optional<size_t> positionOf(const T& record) const {
         for (size_t i = records_.size(); i-- > 0;)  // new records sit at the end
@@ -169,7 +169,7 @@ public:
         for (auto* l : listeners_) l->recordsAboutToBeInserted(index, 1);
         join(*record);
         records_.insert(records_.begin() + long(index), record);
-        if (indexed()) byUUID_.try_emplace(record->uuid(), record);
+        if (indexed()) byUUID_.insert(record.get());
         for (auto* l : listeners_) l->recordsInserted(index, 1);
         if (hooks_->didInsert) hooks_->didInsert(record);
         // The follow-ups' own edits must not rename the command.
@@ -212,7 +212,7 @@ public:
         if (indexed()) byUUID_.reserve(records_.size());  // a list inside a record keeps no index
         for (auto& r : records_) {
             join(*r);
-            if (indexed()) byUUID_.try_emplace(r->uuid(), r);  // the first of equal uuids is found
+            if (indexed()) byUUID_.insert(r.get());  // the first of equal uuids is found
         }
         for (auto* l : listeners_) l->listReplaced();
     }
@@ -259,13 +259,11 @@ private:
         record.setObserver(this);
     }
     void unindex(const Pointer& record) {
-        auto it = byUUID_.find(record->uuid());
-        if (it == byUUID_.end() || it->second != record) return;
-        byUUID_.erase(it);
+        if (!byUUID_.erase(record.get())) return;
         // A damaged store may hold the uuid twice: the next one is found now.
         for (const auto& other : records_)
             if (other->uuid() == record->uuid()) {
-                byUUID_.emplace(other->uuid(), other);
+                byUUID_.insert(other.get());
                 break;
             }
     }
@@ -279,14 +277,10 @@ private:
     std::shared_ptr<const Hooks> hooks_;
     const DXBaseObject* holder_ = nullptr;  // a list inside a record: that record
     std::vector<Pointer> records_;
-    // Reports and lookups between records ask by uuid for every row: hashed. A key
-    // views the uuid of the record in its own entry, which keeps that record alive;
-    // a record's uuid never changes, so the key stays valid without a copy of it.
-    struct UUIDHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view uuid) const { return std::hash<std::string_view>{}(uuid); }
-    };
-    std::unordered_map<std::string_view, Pointer, UUIDHash, std::equal_to<>> byUUID_;
+    // Reports and lookups between records ask by uuid for every row: hashed, the
+    // records of the list being the entries (records_ keeps them alive, and a
+    // record's uuid never changes).
+    RecordsByUUID<T> byUUID_;
     std::vector<RecordListListener<T>*> listeners_;
 };
 
