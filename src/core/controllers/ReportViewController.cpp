@@ -424,6 +424,11 @@ std::string ReportViewController::htmlRepresentation(DXReport& report) {
     // use to it, and the large ones take long to gather.
     std::optional<std::string> templateText;
     if (bundle && bundle->pathToBundle()) templateText = engine->readTemplateFile(bundle->pathToTemplate());
+    size_t gatheredElements = 0;  // for the first run's output-size hint
+    const auto setDataSet = [&](const char* variable, ValueList list) {
+        gatheredElements += list.size();
+        engine->setObject(variable, Value(std::move(list)));
+    };
     if (business && templateText) {
         const auto wanted = [&](const char* keyword, const char* variable) {
             return dataSet.find(keyword) != std::string::npos && templateNamesVariable(*templateText, variable, *engine);
@@ -458,12 +463,12 @@ std::string ReportViewController::htmlRepresentation(DXReport& report) {
             if (pair != std::end(pairs)) {
                 if (row.gather == pair->byClient) continue;  // set with the plain ones
                 auto [plain, byClient] = (dataSets_.*pair->both)(*business, report.startDate(), report.endDate());
-                if (plain) engine->setObject(pair->plainName, Value(std::move(*plain)));
-                if (byClient) engine->setObject(pair->byClientName, Value(std::move(*byClient)));
+                if (plain) setDataSet(pair->plainName, std::move(*plain));
+                if (byClient) setDataSet(pair->byClientName, std::move(*byClient));
                 continue;
             }
             if (auto list = (dataSets_.*row.gather)(*business, report.startDate(), report.endDate()))
-                engine->setObject(row.variable, Value(std::move(*list)));
+                setDataSet(row.variable, std::move(*list));
         }
     }
 
@@ -476,8 +481,14 @@ std::string ReportViewController::htmlRepresentation(DXReport& report) {
 
     if (bundle && bundle->pathToBundle()) {
         engine->setObject("pathToBundle", Value(*bundle->pathToBundle()));
+        // The last run's size, else a guess from the records to print (a row
+        // of a built-in report takes about a hundred bytes): a page of megabytes
+        // then grows in one piece the first time too. Room not written costs nothing.
+        constexpr size_t bytesPerElement = 128;
         auto lastSize = lastHtmlSize_.find(*report.reportTemplate());
-        if (lastSize != lastHtmlSize_.end()) engine->setExpectedOutputSize(lastSize->second);
+        engine->setExpectedOutputSize(lastSize != lastHtmlSize_.end()
+                                          ? lastSize->second
+                                          : (templateText ? templateText->size() : 0) + bytesPerElement * gatheredElements);
         std::string html =
             templateText ? engine->processTemplateFromFile(*templateText, bundle->pathToTemplate()).value_or("") : "";
         lastHtmlSize_[*report.reportTemplate()] = html.size();
