@@ -235,27 +235,17 @@ void StandardMarkers::openFor(const std::vector<std::string>& args, TemplateRang
     bool runs = false;
     int64_t start = 0, end = 0;
     if (collectionForm) {
-        // A report's list of thousands of rows is read where it is, not copied.
-        if (const ValueList* lent = engine_.lendList(args[2], *this)) {
-            frame.lent = lent;
-            frame.count = lent->size();
-        } else {
-            Value scratch;
-            if (const Value* collection = engine_.findVariable(args[2], scratch)) {
-                if (auto list = collection->listValue()) {
-                    if (collection == &scratch)
-                        frame.elements = std::move(*scratch.listValue());  // read from a record: ours alone
-                    else
-                        frame.elements = *list;
-                    if (reversed) std::reverse(frame.elements.begin(), frame.elements.end());
-                } else if (auto dictionary = collection->dictionaryValue()) {
-                    for (const auto& [key, element] : *dictionary) frame.elements.push_back(element);
-                }
+        Value scratch;
+        if (const Value* collection = engine_.findVariable(args[2], scratch)) {
+            if (auto list = collection->listValue()) {
+                frame.elements = *list;
+                if (reversed) std::reverse(frame.elements.begin(), frame.elements.end());
+            } else if (auto dictionary = collection->dictionaryValue()) {
+                for (const auto& [key, element] : *dictionary) frame.elements.push_back(element);
             }
-            frame.count = frame.elements.size();
         }
-        runs = frame.count > 0;
-        end = static_cast<int64_t>(frame.count);
+        runs = !frame.elements.empty();
+        end = static_cast<int64_t>(frame.elements.size());
     } else {
         auto first = integerOfArgument(engine_, args[0]);
         auto last = integerOfArgument(engine_, args[2]);
@@ -267,8 +257,6 @@ void StandardMarkers::openFor(const std::vector<std::string>& args, TemplateRang
     if (!runs) {
         frame.disabledOutput = true;
         frame.enabledOutputOnEntry = call.outputEnabled;
-        if (frame.lent) engine_.endLoan(frame.lent, *this);
-        frame.lent = nullptr;
         frame.elements.clear();
         forStack_.push_back(std::move(frame));
         call.outputEnabled = false;
@@ -308,7 +296,7 @@ void StandardMarkers::openFor(const std::vector<std::string>& args, TemplateRang
     if (collectionForm) {
         frame.hasEnumerator = true;
         frame.enumeratorVariable = args[0];
-        call.newVariables[args[0]] = takeElement(frame, 0);
+        call.newVariables[args[0]] = std::move(frame.elements[0]);  // each element is handed out once
         frame.nextElement = 1;
     }
     forStack_.push_back(std::move(frame));
@@ -330,7 +318,7 @@ void StandardMarkers::closeFor(TemplateMarkerCall& call, const BlockFrame* curre
         // The pass count lives in the frame rather than in the block's variables,
         // so a template that assigns to currentLoop cannot make a loop endless.
         if (frame.hasEnumerator) {
-            ends = frame.nextElement >= frame.count;
+            ends = frame.nextElement >= frame.elements.size();
         } else {
             ends = frame.reversed ? frame.currentIndex <= frame.startIndex : frame.currentIndex >= frame.endIndex;
         }
@@ -347,7 +335,7 @@ void StandardMarkers::closeFor(TemplateMarkerCall& call, const BlockFrame* curre
             if (frame.hasEnumerator && firstKey(frame.enumeratorVariable) == "currentLoop") {
                 frame.loopInfo["currentIndex"] = frame.currentIndex;
                 call.newVariables["currentLoop"] = frame.loopInfo;
-                call.newVariables[frame.enumeratorVariable] = takeElement(frame, frame.nextElement++);
+                call.newVariables[frame.enumeratorVariable] = std::move(frame.elements[frame.nextElement++]);
                 return;
             }
             Value* shown = engine_.variableSlot("currentLoop");
@@ -359,36 +347,17 @@ void StandardMarkers::closeFor(TemplateMarkerCall& call, const BlockFrame* curre
             else
                 call.newVariables["currentLoop"] = frame.loopInfo;
             if (frame.hasEnumerator) {
-                // The slot first: asking for it may end the loan (the frame then copies).
-                Value* slot = engine_.variableSlot(frame.enumeratorVariable);
-                const size_t position = frame.nextElement++;
-                if (slot && frame.lent)
-                    *slot = (*frame.lent)[frame.reversed ? frame.count - 1 - position : position];  // keeps the slot's nodes
-                else if (slot)
-                    *slot = takeElement(frame, position);
+                Value& element = frame.elements[frame.nextElement++];
+                if (Value* slot = engine_.variableSlot(frame.enumeratorVariable))
+                    *slot = std::move(element);
                 else
-                    call.newVariables[frame.enumeratorVariable] = takeElement(frame, position);
+                    call.newVariables[frame.enumeratorVariable] = std::move(element);
             }
             return;
         }
     }
     call.blockEnded = true;
-    if (frame.lent) engine_.endLoan(frame.lent, *this);
     forStack_.pop_back();
-}
-
-Value StandardMarkers::takeElement(LoopFrame& frame, size_t position) {
-    if (frame.lent) return (*frame.lent)[frame.reversed ? frame.count - 1 - position : position];
-    return std::move(frame.elements[position]);  // each element is handed out once
-}
-
-void StandardMarkers::lentListWillChange(const ValueList* list) {
-    for (LoopFrame& frame : forStack_) {
-        if (frame.lent != list) continue;
-        frame.elements = *list;
-        if (frame.reversed) std::reverse(frame.elements.begin(), frame.elements.end());
-        frame.lent = nullptr;
-    }
 }
 
 bool StandardMarkers::condition(const std::vector<std::string>& args) {

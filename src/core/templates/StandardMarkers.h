@@ -28,7 +28,6 @@ public:
                             const BlockFrame* currentBlockInfo) override;
     std::optional<std::vector<std::string>> endMarkersForMarker(const std::string& marker) override;
     std::vector<std::string> markers() override;
-    void lentListWillChange(const ValueList* list) override;
 
     // The truth of a word (used by if): its variable's value; none is false,
     // a number is true when not zero, any other value is true.
@@ -44,11 +43,7 @@ private:
         bool disabledOutput = false;      // a loop that does not run
         bool enabledOutputOnEntry = true;  // whether closing it may enable output again
         bool hasEnumerator = false;       // the collection form
-        // The elements: a list of the engine's variables read in place while it
-        // stays unchanged (lent, in its own order), else a copy in visiting order.
-        const ValueList* lent = nullptr;
-        ValueList elements;
-        size_t count = 0;
+        ValueList elements;               // in visiting order
         size_t nextElement = 0;
         std::string enumeratorVariable;
         int64_t startIndex = 0;
@@ -83,9 +78,6 @@ private:
     void openFor(const std::vector<std::string>& args, TemplateRange range, TemplateMarkerCall& call,
                  const BlockFrame* current);
     void closeFor(TemplateMarkerCall& call, const BlockFrame* current);
-    // The element handed out at `position` of the visiting order: copied from a
-    // lent list, taken from a copy.
-    static Value takeElement(LoopFrame& frame, size_t position);
     void openIf(const std::vector<std::string>& args, TemplateRange range, TemplateMarkerCall& call);
     bool condition(const std::vector<std::string>& args);
 

@@ -121,7 +121,6 @@ bool TemplateEngine::loadTypeNamed(std::string_view typeName) {
 }
 
 void TemplateEngine::setObject(std::string key, Value value) {
-    variableWillChange(key);
     noteGlobalKey(key);
     globals_[std::move(key)] = std::move(value);
 }
@@ -133,7 +132,6 @@ Value TemplateEngine::objectForKey(std::string_view key) const {
 
 void TemplateEngine::addEntriesFromDictionary(const ValueDictionary& entries) {
     for (const auto& [key, value] : entries) {
-        variableWillChange(key);
         noteGlobalKey(key);
         globals_[key] = value;
     }
@@ -300,65 +298,7 @@ const Value* TemplateEngine::findVariable(std::string_view name, Value& scratch)
     return current;
 }
 
-void TemplateEngine::variableWillChange(std::string_view firstKey) {
-    if (loans_.empty()) return;
-    firstKey = firstKey.substr(0, firstKey.find('.'));
-    // The borrowers may take or end other loans while told: this key's go first.
-    std::vector<Loan> ending;
-    for (auto it = loans_.begin(); it != loans_.end();) {
-        if (it->firstKey == firstKey) {
-            ending.push_back(std::move(*it));
-            it = loans_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (const Loan& loan : ending) loan.borrower->lentListWillChange(loan.list);
-}
-
-const ValueList* TemplateEngine::lendList(std::string_view name, TemplateMarker& borrower) {
-    const std::string_view first = name.substr(0, name.find('.'));
-    const uint64_t bit = keyBit(first);
-    const Value* current = nullptr;
-    auto take = [&](const ValueDictionary& scope) {
-        auto it = scope.find(first);
-        if (it == scope.end() || it->second.isNone()) return false;
-        current = &it->second;
-        return true;
-    };
-    // The same scopes findVariable tries first; a name they do not hold is left to it.
-    if (!((templateVariables_ && (templateKeys_ & bit) && take(*templateVariables_)) ||
-          ((globalKeys_ & bit) && take(globals_))))
-        return nullptr;
-    for (size_t dot = name.find('.'); dot != std::string_view::npos;) {
-        name.remove_prefix(dot + 1);
-        dot = name.find('.');
-        const std::string_view key = name.substr(0, dot);
-        if (auto dictionary = current->dictionaryValue()) {
-            auto it = dictionary->find(key);
-            if (it == dictionary->end() || it->second.isNone()) return nullptr;
-            current = &it->second;
-        } else if (auto list = current->listValue()) {
-            auto index = leadingIndex(key);
-            if (!index || *index >= list->size() || (*list)[*index].isNone()) return nullptr;
-            current = &(*list)[*index];
-        } else {
-            return nullptr;  // a record's value is read fresh, never lent
-        }
-    }
-    const ValueList* list = current->listValue();
-    if (list) loans_.push_back({std::string(first), list, &borrower});
-    return list;
-}
-
-void TemplateEngine::endLoan(const ValueList* list, TemplateMarker& borrower) {
-    auto it = std::find_if(loans_.begin(), loans_.end(),
-                           [&](const Loan& loan) { return loan.list == list && loan.borrower == &borrower; });
-    if (it != loans_.end()) loans_.erase(it);
-}
-
 Value* TemplateEngine::variableSlot(std::string_view name) {
-    variableWillChange(name);
     Value scratch;
     const Value* found = findVariable(name, scratch);
     // Anything but scratch lies in the engine's own variables.
@@ -372,7 +312,6 @@ Value TemplateEngine::resolveVariable(std::string_view name) {
 }
 
 void TemplateEngine::setValue(Value value, std::string_view name, bool forceCurrentStackFrame) {
-    variableWillChange(name);
     Walk w = walk(name);
     if (w.found && !forceCurrentStackFrame) {
         // A record is not told of a value it already has.
@@ -517,7 +456,6 @@ std::string TemplateEngine::tagText(std::string_view name) const {
 
 void TemplateEngine::finishRun() {
     forgetReads();
-    loans_.clear();
     // A marker may load more markers while being told; walk a snapshot.
     auto markers = markerObjects_;
     for (auto& marker : markers) marker->engineFinishedProcessingTemplate();
@@ -528,7 +466,6 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
     using Code = TemplateEngineErrorCode;
     openBlocks_.clear();
     forgetReads();
-    loans_.clear();
     resolveLocales();
     presetGlobals();
     outputDisabledCount_ = 0;

@@ -96,13 +96,6 @@ public:
     // at `scratch` for a value read from a record. Valid until the variables
     // change. Null when the variable has no value.
     const Value* findVariable(std::string_view name, Value& scratch);
-    // The list a name holds among the template variables or the globals (not a
-    // block's variables, not read from a record), lent to `borrower` for reading
-    // in place instead of copying it: before anything changes or replaces the
-    // variable holding it, the loan ends and the borrower is told. Null when
-    // there is no such list. A loan also ends at endLoan and with the run.
-    const ValueList* lendList(std::string_view name, TemplateMarker& borrower);
-    void endLoan(const ValueList* list, TemplateMarker& borrower);
     // Where setValue(value, name, false) would store when the name has a value:
     // the value inside the engine's variables, to be changed in place. Null when
     // the variable has no value or is read from a record.
@@ -276,15 +269,6 @@ private:
         Value value;
     };
     std::vector<RecordRead> recordReads_;
-    // Lists lent out: the first key of the variable, and who reads it.
-    struct Loan {
-        std::string firstKey;  // of the variable holding the list
-        const ValueList* list;
-        TemplateMarker* borrower;
-    };
-    std::vector<Loan> loans_;
-    // Before a variable of this first key may change in place or be replaced.
-    void variableWillChange(std::string_view firstKey);
 };
 
 }  // namespace vantalo

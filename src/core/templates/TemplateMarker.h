@@ -43,10 +43,6 @@ public:
 
     // The names this object answers to.
     virtual std::vector<std::string> markers() = 0;
-
-    // A list this object reads in place (TemplateEngine::lendList) is about to
-    // change or go; the loan has ended. Take a copy now if it is still needed.
-    virtual void lentListWillChange(const ValueList* list) {}
 };
 
 }  // namespace vantalo
