@@ -70,6 +70,31 @@ const DataSetRow kDataSetRows[] = {
      reportdataset::transactionsByClient},
 };
 
+// Whether a template can read the variable: its name inside a tag (from a start
+// delimiter to the first end delimiter after it), not as the start of a longer
+// name. A tag that merely holds the word counts too; that costs a gathering,
+// never a value the template reads.
+bool templateNamesVariable(std::string_view text, std::string_view name, const TemplateEngine& engine) {
+    const auto isNameCharacter = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    };
+    const auto insideTag = [&](size_t at, const std::string& start, const std::string& end) {
+        if (start.empty() || end.empty()) return true;  // no telling where tags are
+        const size_t opened = text.rfind(start, at);
+        if (opened == std::string_view::npos) return false;
+        const size_t closed = text.find(end, opened + start.size());
+        return closed == std::string_view::npos || closed >= at;
+    };
+    for (size_t at = text.find(name); at != std::string_view::npos; at = text.find(name, at + 1)) {
+        const size_t after = at + name.size();
+        if (after < text.size() && isNameCharacter(text[after])) continue;
+        if (insideTag(at, engine.markerStartDelimiter(), engine.markerEndDelimiter()) ||
+            insideTag(at, engine.expressionStartDelimiter(), engine.expressionEndDelimiter()))
+            return true;
+    }
+    return false;
+}
+
 bool existsAt(const fs::path& path) {
     std::error_code ec;
     return fs::exists(fs::symlink_status(path, ec));
@@ -395,38 +420,55 @@ std::string ReportViewController::htmlRepresentation(DXReport& report) {
     engine->setObject("business", Value(ObjectRef(business)));
 
     const std::string dataSet = bundle ? bundle->dataSet().value_or("") : std::string();
-    if (business) {
-        // A text naming the transactions (or invoices) by client names the plain
-        // ones too: both come from one gathering.
+    // The template is read before gathering: a data set it never names is of no
+    // use to it, and the large ones take long to gather.
+    std::optional<std::string> templateText;
+    if (bundle && bundle->pathToBundle()) templateText = engine->readTemplateFile(bundle->pathToTemplate());
+    size_t gatheredElements = 0;  // for the first run's output-size hint
+    const auto setDataSet = [&](const char* variable, ValueList list) {
+        gatheredElements += list.size();
+        engine->setObject(variable, Value(std::move(list)));
+    };
+    if (business && templateText) {
+        const auto wanted = [&](const char* keyword, const char* variable) {
+            return dataSet.find(keyword) != std::string::npos && templateNamesVariable(*templateText, variable, *engine);
+        };
+        // Both ways of the transactions (or invoices) come from one gathering.
         struct Pair {
-            bool named;
             Gather plain, byClient;
             std::pair<ReportDataSets::DataSet, ReportDataSets::DataSet> (ReportDataSets::*both)(
                 const DXCompany&, ReportDataSets::Bound, ReportDataSets::Bound) const;
             const char *plainName, *byClientName;
+            bool named;  // both are wanted
         };
         const Pair pairs[] = {
-            {dataSet.find(reportdataset::transactionsByClient) != std::string::npos,
-             &ReportDataSets::transactionsForBusiness, &ReportDataSets::transactionsForBusinessByClient,
-             &ReportDataSets::transactionsBothWays, reportdataset::transactions, reportdataset::transactionsByClient},
-            {dataSet.find(reportdataset::invoicesByClient) != std::string::npos, &ReportDataSets::invoicesForBusiness,
-             &ReportDataSets::invoicesByClientForBusiness, &ReportDataSets::invoicesBothWays, reportdataset::invoices,
-             reportdataset::invoicesByClient},
+            {&ReportDataSets::transactionsForBusiness, &ReportDataSets::transactionsForBusinessByClient,
+             &ReportDataSets::transactionsBothWays, reportdataset::transactions, reportdataset::transactionsByClient,
+             wanted(reportdataset::transactions, reportdataset::transactions) &&
+                 wanted(reportdataset::transactionsByClient, reportdataset::transactionsByClient)},
+            {&ReportDataSets::invoicesForBusiness, &ReportDataSets::invoicesByClientForBusiness,
+             &ReportDataSets::invoicesBothWays, reportdataset::invoices, reportdataset::invoicesByClient,
+             wanted(reportdataset::invoices, reportdataset::invoices) &&
+                 wanted(reportdataset::invoicesByClient, reportdataset::invoicesByClient)},
         };
+        // The by-location paid invoices take the plain ones' place, and both are
+        // nothing for the same businesses: the plain ones would only be replaced.
+        const bool paidByLocation = dataSet.find(reportdataset::paidInvoicesByLocation) != std::string::npos;
         for (const DataSetRow& row : kDataSetRows) {
-            if (dataSet.find(row.keyword) == std::string::npos) continue;
+            if (!wanted(row.keyword, row.variable)) continue;
+            if (paidByLocation && row.gather == &ReportDataSets::paidInvoicesForBusiness) continue;
             auto pair = std::find_if(std::begin(pairs), std::end(pairs), [&](const Pair& p) {
                 return p.named && (row.gather == p.plain || row.gather == p.byClient);
             });
             if (pair != std::end(pairs)) {
                 if (row.gather == pair->byClient) continue;  // set with the plain ones
                 auto [plain, byClient] = (dataSets_.*pair->both)(*business, report.startDate(), report.endDate());
-                if (plain) engine->setObject(pair->plainName, Value(std::move(*plain)));
-                if (byClient) engine->setObject(pair->byClientName, Value(std::move(*byClient)));
+                if (plain) setDataSet(pair->plainName, std::move(*plain));
+                if (byClient) setDataSet(pair->byClientName, std::move(*byClient));
                 continue;
             }
             if (auto list = (dataSets_.*row.gather)(*business, report.startDate(), report.endDate()))
-                engine->setObject(row.variable, Value(std::move(*list)));
+                setDataSet(row.variable, std::move(*list));
         }
     }
 
@@ -439,9 +481,16 @@ std::string ReportViewController::htmlRepresentation(DXReport& report) {
 
     if (bundle && bundle->pathToBundle()) {
         engine->setObject("pathToBundle", Value(*bundle->pathToBundle()));
+        // The last run's size, else a guess from the records to print (a row
+        // of a built-in report takes about a hundred bytes): a page of megabytes
+        // then grows in one piece the first time too. Room not written costs nothing.
+        constexpr size_t bytesPerElement = 128;
         auto lastSize = lastHtmlSize_.find(*report.reportTemplate());
-        if (lastSize != lastHtmlSize_.end()) engine->setExpectedOutputSize(lastSize->second);
-        std::string html = engine->processTemplateInFileAtPath(bundle->pathToTemplate(), nullptr).value_or("");
+        engine->setExpectedOutputSize(lastSize != lastHtmlSize_.end()
+                                          ? lastSize->second
+                                          : (templateText ? templateText->size() : 0) + bytesPerElement * gatheredElements);
+        std::string html =
+            templateText ? engine->processTemplateFromFile(*templateText, bundle->pathToTemplate()).value_or("") : "";
         lastHtmlSize_[*report.reportTemplate()] = html.size();
         return html;
     }

@@ -739,8 +739,7 @@ std::optional<std::string> decodeTemplateFile(const std::string& bytes) {
 
 }  // namespace
 
-std::optional<std::string> TemplateEngine::processTemplateInFileAtPath(const std::filesystem::path& path,
-                                                                       const ValueDictionary* variables) {
+std::optional<std::string> TemplateEngine::readTemplateFile(const std::filesystem::path& path) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
     std::ifstream file(path, std::ios::binary);
@@ -752,16 +751,30 @@ std::optional<std::string> TemplateEngine::processTemplateInFileAtPath(const std
     while (bytes.size() <= limit && file.read(chunk, sizeof chunk).gcount() > 0)
         bytes.append(chunk, static_cast<size_t>(file.gcount()));
     if (file.bad()) return std::nullopt;
-    std::string previousName = std::exchange(templateName_, path.string());
-    std::optional<std::string> output;
     if (bytes.size() > limit) {
+        std::string previousName = std::exchange(templateName_, path.string());
         reportError(msg::fillMessage(msg::templateTooLong, {"more than " + std::to_string(limit), std::to_string(limit)}),
                     int(TemplateEngineErrorCode::BudgetExceeded), false, {TemplateRange::notFound, 0});
-    } else if (auto text = decodeTemplateFile(bytes)) {
-        output = processTemplate(*text, variables);
+        templateName_ = std::move(previousName);
+        return std::nullopt;
     }
+    return decodeTemplateFile(bytes);
+}
+
+std::optional<std::string> TemplateEngine::processTemplateFromFile(std::string_view templateText,
+                                                                   const std::filesystem::path& path,
+                                                                   const ValueDictionary* variables) {
+    std::string previousName = std::exchange(templateName_, path.string());
+    std::optional<std::string> output = processTemplate(templateText, variables);
     templateName_ = std::move(previousName);
     return output;
+}
+
+std::optional<std::string> TemplateEngine::processTemplateInFileAtPath(const std::filesystem::path& path,
+                                                                       const ValueDictionary* variables) {
+    auto text = readTemplateFile(path);
+    if (!text) return std::nullopt;
+    return processTemplateFromFile(*text, path, variables);
 }
 
 }  // namespace vantalo

@@ -64,6 +64,12 @@ public:
     // Errors of the run name the file.
     std::optional<std::string> processTemplateInFileAtPath(const std::filesystem::path& path,
                                                            const ValueDictionary* variables = nullptr);
+    // The two halves of the above, for a caller that looks at the text before
+    // running it: the file's text as decoded there (nullopt as there, a file too
+    // long reported), and a run of that text whose errors name the file.
+    std::optional<std::string> readTemplateFile(const std::filesystem::path& path);
+    std::optional<std::string> processTemplateFromFile(std::string_view templateText, const std::filesystem::path& path,
+                                                       const ValueDictionary* variables = nullptr);
 
     // Registers the object under each of its names not yet registered; a name
     // keeps its first object.

@@ -269,5 +269,37 @@ TEST_F(ReportViewControllerTest, DataSetKeywordsAreSubstringsAndByLocationReplac
     }
 }
 
+// A set the template never names is not gathered, so every way a tag can name
+// one must still get it: as a condition, a path, a loop, an argument, next to
+// a longer name that starts alike. Plain text naming it is no tag.
+TEST_F(ReportViewControllerTest, EveryTagThatNamesADataSetGetsIt) {
+    auto acme = client("Acme");
+    transaction("Charge", utc(2024, 1, 2), "10", nullptr, acme);
+    transaction("Payment", utc(2024, 1, 3), "7", nullptr, acme);
+    struct Case {
+        const char* html;
+        const char* output;
+    } cases[] = {
+        {"{% if transactions %}set{% /if %}", "set"},
+        {"{{transactions.1.transaction.transactionType}}", "Payment"},
+        {"{% for t in transactions %}{{ t.transaction.transactionValue }} {% /for %}", "10 7 "},
+        {"{% section s %}{% set all transactions %}{{ all.0.transaction.transactionValue }}{% /section %}", "10"},
+        {"{% if transactionsByClient %}{% if transactions %}both{% /if %}{% /if %}", "both"},
+        {"No transactions {{ transactionsByClient.0.transaction.transactionValue | currency_format }}", "No transactions $10.00"},
+        {"{% if transactionsByClient.0 %}by client{% /if %}{% if transactions %}, plain{% /if %}", "by client, plain"},
+    };
+    reports().localeIdentifier = "en_US";
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.html);
+        std::string name = "Names" + std::to_string(n++);
+        writeUserTemplate(userFolder(), name, "transactionsByClient", c.html);
+        reports().loadReportTemplates();
+        auto report = reportNamed(*business, name);
+        ASSERT_TRUE(report);
+        EXPECT_EQ(reports().htmlRepresentation(*report), c.output);
+    }
+}
+
 }  // namespace
 }  // namespace vantalo

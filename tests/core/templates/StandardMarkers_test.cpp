@@ -65,6 +65,16 @@ const MarkerCase markerCases[] = {
     {"OuterLoopHasNoParentLoop", "{% for 1 to 1 %}[{{ currentLoop.parentLoop }}]{% /for %}", "[]", {3}},
     {"LoopThatDoesNotRunInsideFalseIf", "{% if zero %}a{% for n in emptyList %}{% /for %}b{% /if %}c", "c", {}},
     {"LoopInsideFalseIfStaysSilent", "{% if zero %}{% for n in nums %}{{ n }}{% /for %}{% /if %}c", "c", {}},
+    // A loop walks its list as it was when the loop began, whatever its body
+    // does to the variable holding it.
+    {"LoopOverAListItsBodyReplaces", "{% for n in nums %}{{ n }}{% set nums five %}{% /for %}|{{ nums }}", "123|5", {}},
+    {"ReversedLoopOverAListItsBodyReplaces", "{% for n in nums reversed %}{{ n }}{% set nums five %}{% /for %}|{{ nums }}",
+     "321|5", {}},
+    {"LoopVariableNamedLikeItsList", "{% for nums in nums %}{{ nums }};{% /for %}|{{ nums }}", "1, 2, 3;2;3;|3", {}},
+    {"InnerLoopOverTheListTheOuterReplaces",
+     "{% for n in nums %}{% for m in nums %}{{ n }}{{ m }} {% /for %}{% set nums five %}{% /for %}|{{ nums }}",
+     "11 12 13 |5", {}},
+    {"LoopElementChangedLeavesTheList", "{% for n in nums %}{% set n five %}{{ n }}{% /for %}|{{ nums }}", "555|1, 2, 3", {}},
     {"AssignedCurrentLoopCannotMakeLoopEndless",
      "{% load DXDecimalMathTemplateMarker %}{% decimalMath currentLoop = 1 %}{% for 1 to 3 %}x{% /for %}", "xxx", {}},
     // if / else
@@ -125,6 +135,29 @@ const MarkerCase markerCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, StandardMarkersTest, ::testing::ValuesIn(markerCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The globals a report's lists live in: a global replaced in a loop's body, or
+// sorted in place, leaves the loop walking the list it began with.
+TEST(StandardMarkersStateTest, LoopOverAGlobalListTheBodyChanges) {
+    RecordingDelegate delegate;
+    auto engine = test::makeTestEngine(delegate);
+    engine->loadTypeNamed("DXDecimalMathTemplateMarker");
+    const struct {
+        const char* input;
+        const char* expected;
+    } cases[] = {
+        {"{% for n in g %}{{ n }}{% decimalMath g = 7 %}{% /for %}|{{ g }}", "312|7"},
+        {"{% for n in g reversed %}{{ n }}{% decimalMath g = 7 %}{% /for %}|{{ g }}", "213|7"},
+        {"{% for n in g %}{% for m in g %}{{ m }}{% /for %};{% /for %}|{{ g }}", "312;312;312;|3, 1, 2"},
+        {"{% for n in g %}{{ n }}{% /for %}{% for n in g %}{{ n }}{% decimalMath g = 7 %}{% /for %}", "312312"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        engine->setObject("g", ValueList{3, 1, 2});
+        EXPECT_EQ(engine->processTemplate(c.input), c.expected);
+        EXPECT_TRUE(delegate.codes().empty());
+    }
+}
 
 TEST(StandardMarkersStateTest, CycleStartsOverInEveryRun) {
     RecordingDelegate delegate;
