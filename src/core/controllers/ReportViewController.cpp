@@ -70,27 +70,19 @@ const DataSetRow kDataSetRows[] = {
      reportdataset::transactionsByClient},
 };
 
-// Whether a template can read the variable: its name inside a tag (from a start
-// delimiter to the first end delimiter after it), not as the start of a longer
-// name. A tag that merely holds the word counts too; that costs a gathering,
-// never a value the template reads.
-bool templateNamesVariable(std::string_view text, std::string_view name, const TemplateEngine& engine) {
+// Whether a template can read the variable: its name anywhere in the text, not as
+// part of a longer name. Words in the page's sentences count too; that costs a
+// gathering, never a value (a tag's bounds are not looked for, since a quoted
+// delimiter inside a tag would mislead the search).
+bool templateNamesVariable(std::string_view text, std::string_view name) {
     const auto isNameCharacter = [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-    };
-    const auto insideTag = [&](size_t at, const std::string& start, const std::string& end) {
-        if (start.empty() || end.empty()) return true;  // no telling where tags are
-        const size_t opened = text.rfind(start, at);
-        if (opened == std::string_view::npos) return false;
-        const size_t closed = text.find(end, opened + start.size());
-        return closed == std::string_view::npos || closed >= at;
     };
     for (size_t at = text.find(name); at != std::string_view::npos; at = text.find(name, at + 1)) {
         const size_t after = at + name.size();
         if (after < text.size() && isNameCharacter(text[after])) continue;
-        if (insideTag(at, engine.markerStartDelimiter(), engine.markerEndDelimiter()) ||
-            insideTag(at, engine.expressionStartDelimiter(), engine.expressionEndDelimiter()))
-            return true;
+        if (at > 0 && isNameCharacter(text[at - 1])) continue;
+        return true;
     }
     return false;
 }
@@ -431,7 +423,7 @@ std::string ReportViewController::htmlRepresentation(DXReport& report) {
     };
     if (business && templateText) {
         const auto wanted = [&](const char* keyword, const char* variable) {
-            return dataSet.find(keyword) != std::string::npos && templateNamesVariable(*templateText, variable, *engine);
+            return dataSet.find(keyword) != std::string::npos && templateNamesVariable(*templateText, variable);
         };
         // Both ways of the transactions (or invoices) come from one gathering.
         struct Pair {

@@ -271,7 +271,7 @@ TEST_F(ReportViewControllerTest, DataSetKeywordsAreSubstringsAndByLocationReplac
 
 // A set the template never names is not gathered, so every way a tag can name
 // one must still get it: as a condition, a path, a loop, an argument, next to
-// a longer name that starts alike. Plain text naming it is no tag.
+// a longer name that starts alike.
 TEST_F(ReportViewControllerTest, EveryTagThatNamesADataSetGetsIt) {
     auto acme = client("Acme");
     transaction("Charge", utc(2024, 1, 2), "10", nullptr, acme);
