@@ -96,22 +96,12 @@ public:
 protected:
     // Every observed setter goes through here: store the value, then tell the
     // owner the key and the old value. An unchanged value is no change.
-    template <typename F>
-    void setObserved(F& field, F value, std::string_view key) {
+    // `value` is of the field's type, or what a compact field (SparseText,
+    // OptionalDate) stands for.
+    template <typename F, typename V>
+    void setObserved(F& field, V value, std::string_view key) {
         if (field == value) return;
         Value old = ValueTraits<F>::toValue(field);
-        field = std::move(value);
-        if (observer_) observer_->recordDidChange(*this, key, old);
-    }
-    void setObserved(OptionalDate& field, std::optional<Date> value, std::string_view key) {
-        if (field == value) return;
-        Value old = ValueTraits<OptionalDate>::toValue(field);
-        field = value;
-        if (observer_) observer_->recordDidChange(*this, key, old);
-    }
-    void setObserved(SparseText& field, std::optional<std::string> value, std::string_view key) {
-        if (field == value) return;
-        Value old = ValueTraits<std::optional<std::string>>::toValue(field.get());
         field = std::move(value);
         if (observer_) observer_->recordDidChange(*this, key, old);
     }
