@@ -47,7 +47,7 @@ namespace {
 // A record of the 21-column line item table.
 class BenchItem : public DXBaseObject {
 public:
-    BenchItem(std::string uuid, Date now) : DXBaseObject(std::move(uuid), now) {}
+    BenchItem(std::string_view uuid, Date now) : DXBaseObject(uuid, now) {}
     const PropertyTable& propertyTable() const override { return basePropertyTable(); }
     const char* className() const override { return "BenchItem"; }
 

@@ -187,6 +187,10 @@ void DataLifecycle::loadRecordKinds(DXDatabase& db) {
     const Date now = parts_.services.clock.now();
     const RecordContext* context = &parts_.context;
     loadError_.reset();
+    // Loading reads each page once, in order: a small page cache does as well as
+    // the default 2 MB, which would otherwise add to the launch's memory peak.
+    // The connection is closed after loading.
+    db.executeUpdate("PRAGMA cache_size = -256");
     parts_.expenses.setExpenseCategoryArray(DXExpenseCategory::loadFromDB(db, now, context));
     auto expenses = DXExpense::loadFromDB(db, now, context);
     if (expenses.error) {

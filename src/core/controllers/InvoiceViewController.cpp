@@ -1,6 +1,7 @@
 #include "controllers/InvoiceViewController.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_map>
 #include <utility>
 
@@ -175,18 +176,31 @@ void InvoiceViewController::installLoadedLineItems(std::vector<std::shared_ptr<D
     // Each invoice's rows are gathered first and installed in one go, in their
     // stored order: at launch that is one list per invoice instead of an undoable
     // insert per row.
+    // Each list is sized to its rows first: a hundred thousand rows in lists grown
+    // by doubling would leave megabytes of unused capacity for the whole session.
     std::vector<std::pair<DXInvoice*, std::vector<std::shared_ptr<DXInvoiceLineItem>>>> gathered;
     std::unordered_map<const DXInvoice*, size_t> slot;
-    for (auto& row : rows) {
+    std::vector<size_t> slotOfRow(rows.size(), SIZE_MAX);
+    std::vector<size_t> rowCount;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        auto& row = rows[i];
         row->setContext(&services_.context);
         auto invoice = row->isBlueprint() ? nullptr : row->invoice();
-        if (!invoice) {
-            blueprints.push_back(std::move(row));
-            continue;
-        }
+        if (!invoice) continue;
         auto [it, added] = slot.try_emplace(invoice.get(), gathered.size());
-        if (added) gathered.emplace_back(invoice.get(), std::vector<std::shared_ptr<DXInvoiceLineItem>>{});
-        gathered[it->second].second.push_back(std::move(row));
+        if (added) {
+            gathered.emplace_back(invoice.get(), std::vector<std::shared_ptr<DXInvoiceLineItem>>{});
+            rowCount.push_back(0);
+        }
+        slotOfRow[i] = it->second;
+        ++rowCount[it->second];
+    }
+    for (size_t g = 0; g < gathered.size(); ++g) gathered[g].second.reserve(rowCount[g]);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (slotOfRow[i] == SIZE_MAX)
+            blueprints.push_back(std::move(rows[i]));
+        else
+            gathered[slotOfRow[i]].second.push_back(std::move(rows[i]));
     }
     for (auto& [invoice, own] : gathered) {
         if (invoice->lineItemArray().empty()) {

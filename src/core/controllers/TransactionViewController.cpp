@@ -61,30 +61,33 @@ void TransactionViewController::setTransactionArray(std::vector<std::shared_ptr<
 }
 
 void TransactionViewController::indexByInvoice(const std::shared_ptr<DXTransaction>& t, bool append) {
-    const auto& uuid = t->transactionRelatedToInvoiceUUID();
+    const SparseText& uuid = t->sharedRelatedInvoiceUUID();
     if (!uuid) return;
-    if (append)
-        byInvoice_[*uuid].push_back(t);
-    else
-        rebuildBucket(*uuid);
+    if (!append) return rebuildBucket(*uuid);
+    auto it = byInvoice_.find(*uuid);
+    if (it == byInvoice_.end()) it = byInvoice_.emplace(std::string_view(*uuid), InvoiceBucket{uuid, {}}).first;
+    it->second.transactions.push_back(t);
 }
 
 void TransactionViewController::unindexByInvoice(const DXTransaction& t, const std::optional<std::string>& uuid) {
     if (!uuid) return;
     auto it = byInvoice_.find(*uuid);
     if (it == byInvoice_.end()) return;
-    std::erase_if(it->second, [&](const auto& p) { return p.get() == &t; });
-    if (it->second.empty()) byInvoice_.erase(it);
+    std::erase_if(it->second.transactions, [&](const auto& p) { return p.get() == &t; });
+    if (it->second.transactions.empty()) byInvoice_.erase(it);
 }
 
-void TransactionViewController::rebuildBucket(const std::string& uuid) {
-    std::vector<std::shared_ptr<DXTransaction>> bucket;
+void TransactionViewController::rebuildBucket(std::string_view uuid) {
+    InvoiceBucket bucket;
     for (const auto& t : list_)
-        if (t->transactionRelatedToInvoiceUUID() == uuid) bucket.push_back(t);
-    if (bucket.empty())
-        byInvoice_.erase(uuid);
-    else
-        byInvoice_[uuid] = std::move(bucket);
+        if (t->transactionRelatedToInvoiceUUID() == uuid) {
+            if (bucket.transactions.empty()) bucket.invoiceUUID = t->sharedRelatedInvoiceUUID();
+            bucket.transactions.push_back(t);
+        }
+    // `uuid` may be the old bucket's own text: the new bucket holds it first.
+    SparseText keep = bucket.invoiceUUID;
+    byInvoice_.erase(uuid);
+    if (!bucket.transactions.empty()) byInvoice_.emplace(std::string_view(*keep), std::move(bucket));
 }
 
 // ---- follow-ups -----------------------------------------------------------------
@@ -134,7 +137,7 @@ std::vector<std::shared_ptr<DXTransaction>> TransactionViewController::paymentsA
     std::vector<std::shared_ptr<DXTransaction>> payments;
     auto it = byInvoice_.find(uuid);
     if (it == byInvoice_.end()) return payments;
-    for (const auto& t : it->second)
+    for (const auto& t : it->second.transactions)
         if (t->isPayment() && !t->isDeleted()) payments.push_back(t);
     return payments;
 }

@@ -112,7 +112,7 @@ private:
     void followUp(const DXTransaction& t, FollowedUp* done = nullptr);
     void indexByInvoice(const std::shared_ptr<DXTransaction>& t, bool append);
     void unindexByInvoice(const DXTransaction& t, const std::optional<std::string>& invoiceUUID);
-    void rebuildBucket(const std::string& invoiceUUID);
+    void rebuildBucket(std::string_view invoiceUUID);
     void notify(std::string_view what) {
         if (onChange) onChange(what);
     }
@@ -127,7 +127,13 @@ private:
         using is_transparent = void;
         size_t operator()(std::string_view uuid) const { return std::hash<std::string_view>{}(uuid); }
     };
-    std::unordered_map<std::string, std::vector<std::shared_ptr<DXTransaction>>, UUIDHash, std::equal_to<>> byInvoice_;
+    // Keyed by a view of the uuid text its bucket keeps (the text its transactions
+    // share), not by a copy: one per invoice at a heavy user's size is megabytes.
+    struct InvoiceBucket {
+        SparseText invoiceUUID;
+        std::vector<std::shared_ptr<DXTransaction>> transactions;
+    };
+    std::unordered_map<std::string_view, InvoiceBucket, UUIDHash> byInvoice_;
 };
 
 }  // namespace vantalo

@@ -128,6 +128,7 @@ private:
     bool nan_ = false;
 
     friend struct DecimalArithmetic;
+    friend class CompactDecimal;
 };
 
 struct Decimal::Result {

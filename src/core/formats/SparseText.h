@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "formats/BlockSlabs.h"
 #include "formats/PropertyTable.h"
 
 namespace vantalo {
@@ -70,6 +71,19 @@ public:
 private:
     struct Box {
         explicit Box(std::optional<std::string> t) : text(std::move(t)) {}
+        // From slabs: malloc would round each box up by a third.
+        static void* operator new(size_t size) {
+#if !defined(__SANITIZE_ADDRESS__)
+            if (size == sizeof(Box)) return BlockSlabs<sizeof(Box), alignof(Box)>::instance().allocate();
+#endif
+            return ::operator new(size);
+        }
+        static void operator delete(void* p, size_t size) {
+#if !defined(__SANITIZE_ADDRESS__)
+            if (size == sizeof(Box)) return BlockSlabs<sizeof(Box), alignof(Box)>::instance().deallocate(p);
+#endif
+            ::operator delete(p);
+        }
         std::atomic<uint32_t> references{1};
         std::optional<std::string> text;  // never nullopt
     };

@@ -35,8 +35,8 @@ std::shared_ptr<const RecordList<DXWordPair>::Hooks> wordPairHooks() {
 
 }  // namespace
 
-DXCompany::DXCompany(std::string uuid, Date now)
-    : DXBaseObject(std::move(uuid), now), wordPairs_(*this, DXWordPair::mapping(), wordPairHooks()) {}
+DXCompany::DXCompany(std::string_view uuid, Date now)
+    : DXBaseObject(uuid, now), wordPairs_(*this, DXWordPair::mapping(), wordPairHooks()) {}
 
 void DXCompany::setContext(const RecordContext* context) {
     context_ = context;

@@ -30,7 +30,7 @@ inline constexpr const char* deleteWordPair = "Delete Word Pair";
 // sides of the billing relation.
 class DXCompany : public DXBaseObject {
 public:
-    DXCompany(std::string uuid, Date now);
+    DXCompany(std::string_view uuid, Date now);
 
     // Stored fields. Observed setters tell the owner; the rest are plain.
     int64_t version() const { return version_; }

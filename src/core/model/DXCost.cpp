@@ -31,10 +31,10 @@ std::string clockText(int32_t s, bool withSeconds) {
 
 Decimal DXCost::cost() const {
     switch (costType_) {
-        case costtype::fixed: return fixedCost_;
-        case costtype::time: return (hourlyRate_ * hoursOf(timeInSeconds_)).rounded(2);
-        case costtype::product: return productCost_ * quantityOfProduct_;
-        case costtype::distance: return mileageCost_ * milesTraveled_;
+        case costtype::fixed: return fixedCost_.get();
+        case costtype::time: return (hourlyRate_.get() * hoursOf(timeInSeconds_)).rounded(2);
+        case costtype::product: return productCost_.get() * quantityOfProduct_.get();
+        case costtype::distance: return mileageCost_.get() * milesTraveled_.get();
         default: return Decimal::zero();
     }
 }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "formats/CompactDecimal.h"
 #include "formats/Decimal.h"
 #include "store/DXBaseObject.h"
 
@@ -33,23 +34,23 @@ inline constexpr const char* distance = "Distance";
 // values whatever the type, so switching the type back restores the old cost.
 class DXCost : public DXBaseObject {
 public:
-    DXCost(std::string uuid, Date now) : DXBaseObject(std::move(uuid), now) {}
+    DXCost(std::string_view uuid, Date now) : DXBaseObject(uuid, now) {}
 
     int32_t costType() const { return costType_; }
     void setCostType(int32_t v) { setObserved(costType_, v, "costType"); }
-    const Decimal& fixedCost() const { return fixedCost_; }
+    Decimal fixedCost() const { return fixedCost_; }
     void setFixedCost(Decimal v) { setObserved(fixedCost_, v, "fixedCost"); }
-    const Decimal& hourlyRate() const { return hourlyRate_; }
+    Decimal hourlyRate() const { return hourlyRate_; }
     void setHourlyRate(Decimal v) { setObserved(hourlyRate_, v, "hourlyRate"); }
     int32_t timeInSeconds() const { return timeInSeconds_; }
     void setTimeInSeconds(int32_t v) { setObserved(timeInSeconds_, v, "timeInSeconds"); }
-    const Decimal& productCost() const { return productCost_; }
+    Decimal productCost() const { return productCost_; }
     void setProductCost(Decimal v) { setObserved(productCost_, v, "productCost"); }
-    const Decimal& quantityOfProduct() const { return quantityOfProduct_; }
+    Decimal quantityOfProduct() const { return quantityOfProduct_; }
     void setQuantityOfProduct(Decimal v) { setObserved(quantityOfProduct_, v, "quantityOfProduct"); }
-    const Decimal& mileageCost() const { return mileageCost_; }
+    Decimal mileageCost() const { return mileageCost_; }
     void setMileageCost(Decimal v) { setObserved(mileageCost_, v, "mileageCost"); }
-    const Decimal& milesTraveled() const { return milesTraveled_; }
+    Decimal milesTraveled() const { return milesTraveled_; }
     void setMilesTraveled(Decimal v) { setObserved(milesTraveled_, v, "milesTraveled"); }
 
     // Time is rounded to cents, halves away from zero; Product and Distance keep
@@ -91,13 +92,13 @@ protected:
     void copyCostFieldsFrom(const DXCost& other);
 
     int32_t costType_ = costtype::fixed;
-    Decimal fixedCost_;
-    Decimal hourlyRate_;
+    CompactDecimal fixedCost_;
+    CompactDecimal hourlyRate_;
     int32_t timeInSeconds_ = 0;
-    Decimal productCost_;
-    Decimal quantityOfProduct_ = Decimal(1);
-    Decimal mileageCost_;
-    Decimal milesTraveled_;
+    CompactDecimal productCost_;
+    CompactDecimal quantityOfProduct_ = Decimal(1);
+    CompactDecimal mileageCost_;
+    CompactDecimal milesTraveled_;
 };
 
 }  // namespace vantalo

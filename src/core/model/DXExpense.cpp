@@ -9,7 +9,7 @@
 
 namespace vantalo {
 
-DXExpense::DXExpense(std::string uuid, Date now) : DXCost(std::move(uuid), now), date_(now) {}
+DXExpense::DXExpense(std::string_view uuid, Date now) : DXCost(uuid, now), date_(now) {}
 
 void DXExpense::setCategory(const std::shared_ptr<DXExpenseCategory>& category) {
     setCategoryUUID(category ? std::optional<std::string>(category->uuid()) : std::nullopt);

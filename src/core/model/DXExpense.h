@@ -24,7 +24,7 @@ inline constexpr const char* descriptionPrefix = "Expense: ";
 class DXExpense : public DXCost {
 public:
     // Dated `now`.
-    explicit DXExpense(std::string uuid, Date now = Date{});
+    explicit DXExpense(std::string_view uuid, Date now = Date{});
 
     const std::optional<std::string>& expenseOfBusinessUUID() const { return expenseOfBusinessUUID_.get(); }
     void setExpenseOfBusinessUUID(std::optional<std::string> v) { expenseOfBusinessUUID_ = std::move(v); }

@@ -6,7 +6,7 @@
 
 namespace vantalo {
 
-DXExpenseCategory::DXExpenseCategory(std::string uuid, Date now) : DXBaseObject(std::move(uuid), now) {}
+DXExpenseCategory::DXExpenseCategory(std::string_view uuid, Date now) : DXBaseObject(uuid, now) {}
 
 std::shared_ptr<DXCompany> DXExpenseCategory::business() const {
     if (!expenseCategoryOfBusinessUUID_ || !context_ || !context_->companies) return nullptr;

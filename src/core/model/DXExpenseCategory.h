@@ -21,7 +21,7 @@ inline constexpr const char* defaultName = "New Category";
 // expense name one too.
 class DXExpenseCategory : public DXBaseObject {
 public:
-    explicit DXExpenseCategory(std::string uuid, Date now = Date{});
+    explicit DXExpenseCategory(std::string_view uuid, Date now = Date{});
 
     const std::optional<std::string>& name() const { return name_; }
     // A category always shows a name: none or the empty text keeps the old one.

@@ -43,8 +43,8 @@ std::shared_ptr<const RecordList<DXInvoiceLineItem>::Hooks> lineItemHooks() {
 
 }  // namespace
 
-DXInvoice::DXInvoice(std::string uuid, Date now)
-    : DXBaseObject(std::move(uuid), now), lineItems_(*this, DXInvoiceLineItem::mapping(), lineItemHooks()) {
+DXInvoice::DXInvoice(std::string_view uuid, Date now)
+    : DXBaseObject(uuid, now), lineItems_(*this, DXInvoiceLineItem::mapping(), lineItemHooks()) {
     lineItems_.addListener(this);
 }
 
@@ -239,12 +239,12 @@ DXInvoice::Totals DXInvoice::totalsWithDraft(const DXInvoiceLineItem* row, const
     };
     if (used(1)) {
         t.taxable1 = taxable[0];
-        t.tax1 = (t.taxable1 * (tax1Rate_ / Decimal(100))).rounded(2);
+        t.tax1 = (t.taxable1 * (tax1Rate_.get() / Decimal(100))).rounded(2);
     }
     if (used(2)) {
         // The compound tax: tax 2 is charged on the amount including tax 1.
         t.taxable2 = tax2Cumulative_ ? taxable[1] + t.tax1 : taxable[1];
-        t.tax2 = (t.taxable2 * (tax2Rate_ / Decimal(100))).rounded(2);
+        t.tax2 = (t.taxable2 * (tax2Rate_.get() / Decimal(100))).rounded(2);
     }
     t.total = t.subtotal + t.tax1 + t.tax2;
     return t;
@@ -310,7 +310,7 @@ bool DXInvoice::allLineItemsAreTaxableForTaxesWeAreUsing() const {
 }
 
 std::string DXInvoice::taxLabelWithRateForNumber(int slot) const {
-    const Decimal& rate = slot == 1 ? tax1Rate_ : tax2Rate_;
+    Decimal rate = slot == 1 ? tax1Rate_.get() : tax2Rate_.get();
     return userPercentFormatter(userLocaleOf(context_)).taxLabelWithRate(taxLabel(slot).value_or(""), rate);
 }
 

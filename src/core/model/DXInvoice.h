@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/CompactDecimal.h"
 #include "formats/Decimal.h"
 #include "model/DXInvoiceLineItem.h"
 #include "store/DXBaseObject.h"
@@ -35,7 +36,7 @@ inline constexpr const char* deleteLineItem = "Delete Line Item";
 // amounts are rounded (to cents, halves away from zero).
 class DXInvoice : public DXBaseObject, private RecordListListener<DXInvoiceLineItem> {
 public:
-    explicit DXInvoice(std::string uuid, Date now = Date{});
+    explicit DXInvoice(std::string_view uuid, Date now = Date{});
 
     static const std::vector<std::string>& allowedInvoiceStatuses();
 
@@ -58,9 +59,9 @@ public:
     void setTax1Label(std::optional<std::string> v) { setObserved(tax1Label_, std::move(v), "tax1Label"); }
     const std::optional<std::string>& tax2Label() const { return tax2Label_.get(); }
     void setTax2Label(std::optional<std::string> v) { setObserved(tax2Label_, std::move(v), "tax2Label"); }
-    const Decimal& tax1Rate() const { return tax1Rate_; }
+    Decimal tax1Rate() const { return tax1Rate_; }
     void setTax1Rate(Decimal v) { setObserved(tax1Rate_, v, "tax1Rate"); }
-    const Decimal& tax2Rate() const { return tax2Rate_; }
+    Decimal tax2Rate() const { return tax2Rate_; }
     void setTax2Rate(Decimal v) { setObserved(tax2Rate_, v, "tax2Rate"); }
     bool tax2Cumulative() const { return tax2Cumulative_; }
     void setTax2Cumulative(bool v) { setObserved(tax2Cumulative_, v, "tax2Cumulative"); }
@@ -205,8 +206,8 @@ private:
     std::optional<std::string> message_;
     SparseText tax1Label_;
     SparseText tax2Label_;
-    Decimal tax1Rate_;
-    Decimal tax2Rate_;
+    CompactDecimal tax1Rate_;
+    CompactDecimal tax2Rate_;
     bool tax2Cumulative_ = false;
     SparseText currentTemplate_ = defaultTemplateText();
     RecordList<DXInvoiceLineItem> lineItems_;

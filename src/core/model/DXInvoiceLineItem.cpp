@@ -11,7 +11,7 @@
 
 namespace vantalo {
 
-DXInvoiceLineItem::DXInvoiceLineItem(std::string uuid, Date now) : DXCost(std::move(uuid), now) {}
+DXInvoiceLineItem::DXInvoiceLineItem(std::string_view uuid, Date now) : DXCost(uuid, now) {}
 
 std::shared_ptr<DXInvoice> DXInvoiceLineItem::invoice() const {
     if (!lineItemOfInvoiceUUID_ || !context_ || !context_->invoices) return nullptr;

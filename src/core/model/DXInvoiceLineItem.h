@@ -41,7 +41,7 @@ inline constexpr Label mileageRate{"DX_MileageRate", "Mileage Rate"};
 // One row of an invoice or, owned by a business, a reusable blueprint row.
 class DXInvoiceLineItem : public DXCost {
 public:
-    explicit DXInvoiceLineItem(std::string uuid, Date now = Date{});
+    explicit DXInvoiceLineItem(std::string_view uuid, Date now = Date{});
 
     const std::optional<std::string>& lineItemOfInvoiceUUID() const { return lineItemOfInvoiceUUID_.get(); }
     void setLineItemOfInvoiceUUID(std::optional<std::string> v) { lineItemOfInvoiceUUID_ = std::move(v); }

@@ -8,7 +8,7 @@
 
 namespace vantalo {
 
-DXReport::DXReport(std::string uuid, Date now) : DXBaseObject(std::move(uuid), now) {}
+DXReport::DXReport(std::string_view uuid, Date now) : DXBaseObject(uuid, now) {}
 
 std::shared_ptr<DXCompany> DXReport::business() const {
     if (!reportOfBusinessUUID_ || !context_ || !context_->companies) return nullptr;

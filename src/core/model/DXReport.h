@@ -31,7 +31,7 @@ public:
 // to one business. Its name is its template's name.
 class DXReport : public DXBaseObject {
 public:
-    explicit DXReport(std::string uuid, Date now = Date{});
+    explicit DXReport(std::string_view uuid, Date now = Date{});
 
     const std::optional<std::string>& reportOfBusinessUUID() const { return reportOfBusinessUUID_.get(); }
     void setReportOfBusinessUUID(std::optional<std::string> v) {

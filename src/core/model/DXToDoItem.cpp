@@ -13,7 +13,7 @@
 
 namespace vantalo {
 
-DXToDoItem::DXToDoItem(std::string uuid, Date now) : DXBaseObject(std::move(uuid), now) {}
+DXToDoItem::DXToDoItem(std::string_view uuid, Date now) : DXBaseObject(uuid, now) {}
 
 void DXToDoItem::incrementTime(Date now) {
     if (!timeInSecondsLastUpdatedOn_) return;  // not timed

@@ -34,7 +34,7 @@ public:
 // A piece of work for a client, with the time spent on it.
 class DXToDoItem : public DXBaseObject {
 public:
-    DXToDoItem(std::string uuid, Date now);
+    DXToDoItem(std::string_view uuid, Date now);
 
     // Stored fields. Observed setters tell the owner; the rest are plain.
     const std::optional<std::string>& name() const { return name_; }

@@ -11,8 +11,8 @@
 
 namespace vantalo {
 
-DXTransaction::DXTransaction(std::string uuid, Date now)
-    : DXBaseObject(std::move(uuid), now), transactionDate_(now) {}
+DXTransaction::DXTransaction(std::string_view uuid, Date now)
+    : DXBaseObject(uuid, now), transactionDate_(now) {}
 
 const std::vector<std::string>& DXTransaction::allowedTypes() {
     static const std::vector<std::string> types = {transactiontext::payment, transactiontext::charge};
@@ -21,7 +21,13 @@ const std::vector<std::string>& DXTransaction::allowedTypes() {
 
 void DXTransaction::setTransactionType(std::string v) {
     if (v != transactiontext::charge && v != transactiontext::payment) return;
-    setObserved(transactionType_, std::move(v), "transactionType");
+    setObserved(transactionType_, typeText(v), "transactionType");
+}
+
+SparseText DXTransaction::typeText(std::string_view type) {
+    static const SparseText* const payment = new SparseText(std::optional<std::string>(transactiontext::payment));
+    static const SparseText* const charge = new SparseText(std::optional<std::string>(transactiontext::charge));
+    return type == transactiontext::charge ? *charge : *payment;
 }
 
 std::optional<Decimal> DXTransaction::chargeValue() const {
@@ -135,7 +141,7 @@ const RecordMapping<DXTransaction>& DXTransaction::mapping() {
                       M::column("deletedOn", &T::deletedOn_),
                       M::column("hasChangedSinceSync", &T::hasChangedSinceSync_),
                       M::column("transactionOfClientUUID", &T::transactionOfClientUUID_),
-                      M::Field{"transactionType", [](const T& r) { return Value(r.transactionType_); },
+                      M::Field{"transactionType", [](const T& r) { return Value(*r.transactionType_); },
                                [](T& r, const SqlResultSet& rs, int i) {
                                    if (auto type = rs.stringForColumnIndex(i)) r.setTransactionType(*type);
                                }},

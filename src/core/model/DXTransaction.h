@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/CompactDecimal.h"
 #include "formats/Decimal.h"
 #include "store/DXBaseObject.h"
 #include "store/RecordMapping.h"
@@ -27,7 +28,7 @@ inline constexpr const char* paymentPrefix = "Payment: ";
 class DXTransaction : public DXBaseObject {
 public:
     // Dated `now`, a payment of 0.
-    explicit DXTransaction(std::string uuid, Date now = Date{});
+    explicit DXTransaction(std::string_view uuid, Date now = Date{});
 
     static const std::vector<std::string>& allowedTypes();
 
@@ -36,12 +37,14 @@ public:
         setObserved(transactionOfClientUUID_, std::move(v), "transactionOfClientUUID");
     }
     const std::optional<std::string>& transactionRelatedToInvoiceUUID() const {
-        return transactionRelatedToInvoiceUUID_;
+        return transactionRelatedToInvoiceUUID_.get();
     }
+    // The same uuid as the text it shares, for an index that keeps it without a copy.
+    const SparseText& sharedRelatedInvoiceUUID() const { return transactionRelatedToInvoiceUUID_; }
     void setTransactionRelatedToInvoiceUUID(std::optional<std::string> v) {
         setObserved(transactionRelatedToInvoiceUUID_, std::move(v), "transactionRelatedToInvoiceUUID");
     }
-    const std::string& transactionType() const { return transactionType_; }
+    const std::string& transactionType() const { return *transactionType_; }
     // Anything but "Charge" or "Payment" is ignored.
     void setTransactionType(std::string v);
     Date transactionDate() const { return transactionDate_; }
@@ -49,15 +52,15 @@ public:
     void setTransactionDate(std::optional<Date> v) {
         if (v) setObserved(transactionDate_, *v, "transactionDate");
     }
-    const Decimal& transactionValue() const { return transactionValue_; }
+    Decimal transactionValue() const { return transactionValue_; }
     void setTransactionValue(Decimal v) { setObserved(transactionValue_, v, "transactionValue"); }
     const std::optional<std::string>& transactionNote() const { return transactionNote_; }
     void setTransactionNote(std::optional<std::string> v) {
         setObserved(transactionNote_, std::move(v), "transactionNote");
     }
 
-    bool isCharge() const { return transactionType_ == transactiontext::charge; }
-    bool isPayment() const { return transactionType_ == transactiontext::payment; }
+    bool isCharge() const { return *transactionType_ == transactiontext::charge; }
+    bool isPayment() const { return *transactionType_ == transactiontext::payment; }
     // The two amount columns: each shows and takes the value only on its own type.
     std::optional<Decimal> chargeValue() const;
     std::optional<Decimal> paymentValue() const;
@@ -93,11 +96,13 @@ public:
                                                                   const RecordContext* context);
 
 private:
+    static SparseText typeText(std::string_view type);
     SparseText transactionOfClientUUID_;
-    std::optional<std::string> transactionRelatedToInvoiceUUID_;
-    std::string transactionType_ = transactiontext::payment;
+    SparseText transactionRelatedToInvoiceUUID_;
+    // One of two texts, shared by every transaction.
+    SparseText transactionType_ = typeText(transactiontext::payment);
     Date transactionDate_;
-    Decimal transactionValue_;
+    CompactDecimal transactionValue_;
     std::optional<std::string> transactionNote_;
     const RecordContext* context_ = nullptr;
 };

@@ -6,7 +6,7 @@
 
 namespace vantalo {
 
-DXWordPair::DXWordPair(std::string uuid, Date now) : DXBaseObject(std::move(uuid), now) {}
+DXWordPair::DXWordPair(std::string_view uuid, Date now) : DXBaseObject(uuid, now) {}
 
 bool DXWordPair::isDeleted() const {
     if (deletedOn_) return true;

@@ -16,7 +16,7 @@ struct RecordContext;
 // A named text a business defines for its printed documents.
 class DXWordPair : public DXBaseObject {
 public:
-    DXWordPair(std::string uuid, Date now);
+    DXWordPair(std::string_view uuid, Date now);
 
     const std::optional<std::string>& wordPairOfBusinessUUID() const { return wordPairOfBusinessUUID_.get(); }
     void setWordPairOfBusinessUUID(std::optional<std::string> v) { wordPairOfBusinessUUID_ = std::move(v); }

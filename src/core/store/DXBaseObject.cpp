@@ -23,7 +23,7 @@ std::string newUUID(RandomSource& random) {
     return text;
 }
 
-DXBaseObject::DXBaseObject(std::string uuid, Date now) : uuid_(std::move(uuid)), createdOn_(now) {}
+DXBaseObject::DXBaseObject(std::string_view uuid, Date now) : uuid_(uuid), createdOn_(now) {}
 
 std::string DXBaseObject::objectDescription() const { return std::string("<") + className() + " " + uuid_ + ">"; }
 
@@ -33,7 +33,7 @@ const PropertyTable& DXBaseObject::basePropertyTable() {
         // A record is known by its uuid: its stored row, its list's index and other
         // records' relations. Another uuid set by key would leave the row behind and
         // every later edit unsaved, so only the record's own is accepted.
-        t.property<DXBaseObject>("uuid", &DXBaseObject::uuid, [](DXBaseObject& o, const std::string& v) {
+        t.property<DXBaseObject>("uuid", &DXBaseObject::uuid, [](DXBaseObject& o, const RecordUUID& v) {
             return v == o.uuid_ ? SetValueResult::Ok : SetValueResult::ReadOnly;
         });
         t.property<DXBaseObject>("deletedOn", &DXBaseObject::deletedOn, &DXBaseObject::setDeletedOn);

@@ -8,6 +8,7 @@
 #include "formats/KeyValueObject.h"
 #include "formats/OptionalDate.h"
 #include "formats/PropertyTable.h"
+#include "formats/RecordUUID.h"
 #include "formats/SparseText.h"
 #include "formats/Value.h"
 
@@ -37,9 +38,9 @@ class DXBaseObject : public KeyValueObject {
 public:
     // `uuid` is the stored identity, or newUUID() for a new record; `now` stamps
     // createdOn.
-    DXBaseObject(std::string uuid, Date now);
+    DXBaseObject(std::string_view uuid, Date now);
 
-    const std::string& uuid() const { return uuid_; }
+    const RecordUUID& uuid() const { return uuid_; }
     bool hasBeenInsertedIntoDB() const { return hasBeenInsertedIntoDB_; }
     void setHasBeenInsertedIntoDB(bool value) { hasBeenInsertedIntoDB_ = value; }
     bool hasChangedSinceSave() const { return hasChangedSinceSave_; }
@@ -106,19 +107,17 @@ protected:
         if (observer_) observer_->recordDidChange(*this, key, old);
     }
 
-    std::string uuid_;
+    RecordUUID uuid_;
+    // Beside the uuid's 37 bytes, so the two fill whole words.
+    bool hasBeenInsertedIntoDB_ = false;
+    bool hasChangedSinceSave_ = true;
+    bool hasChangedSinceSync_ = true;
     OptionalDate deletedOn_;
     Date createdOn_;
     OptionalDate updatedOn_;
 
 private:
     RecordObserver* observer_ = nullptr;
-
-protected:
-    // Last, so a subclass's first small field fills the padding after them.
-    bool hasBeenInsertedIntoDB_ = false;
-    bool hasChangedSinceSave_ = true;
-    bool hasChangedSinceSync_ = true;
 };
 
 }  // namespace vantalo

@@ -83,14 +83,13 @@ public:
     // context fills it in after the lists exist); it may stay null.
     RecordList(UndoManager& undoManager, const bool& finishedLoading, RemovedRecords* const& removedRecords,
                const RecordMapping<T>& mapping, Hooks hooks)
-        : ownTracker_(std::make_unique<ChangeTracker>(undoManager, finishedLoading)),
-          tracker_(ownTracker_.get()),
-          ownUndo_(&undoManager),
-          undo_(&ownUndo_),
+        : own_(std::make_unique<Own>(undoManager, finishedLoading)),
+          tracker_(&own_->tracker),
+          undo_(&own_->undo),
           removed_(&removedRecords),
           mapping_(mapping),
           hooks_(std::make_shared<const Hooks>(std::move(hooks))) {
-        ownTracker_->setFollowUp([this](DXBaseObject& r, std::string_view key, const Value& old) {
+        own_->tracker.setFollowUp([this](DXBaseObject& r, std::string_view key, const Value& old) {
             if (hooks_->didChange) hooks_->didChange(static_cast<T&>(r), key, old);
         });
     }
@@ -109,14 +108,14 @@ public:
     // bookkeeping of records taken out, read at each change from where the
     // record's context keeps them (none: not undone).
     void setServices(UndoManager* const* undoManager, RemovedRecords* const* removedRecords) {
-        if (ownTracker_) return;  // a controller's list keeps its own
+        if (own_) return;  // a controller's list keeps its own
         undo_ = undoManager;
         removed_ = removedRecords;
     }
     // A list inside a record: reports to `tracker` from now on (none: detached),
     // taking along the records that need a save.
     void attach(ChangeTracker* tracker) {
-        if (ownTracker_ || tracker == tracker_) return;
+        if (own_ || tracker == tracker_) return;
         for (auto& r : records_) {
             if (!r->hasChangedSinceSave()) continue;
             if (tracker_) tracker_->recordNeedsSaveChanged(*r, false);
@@ -147,7 +146,7 @@ public:
                 if (r->uuid() == uuid) return r;
             return nullptr;
         }
-        T* found = byUUID_.find(uuid);
+        T* found = own_->byUUID.find(uuid);
         return found ? std::static_pointer_cast<T>(found->shared_from_this()) : nullptr;
     }
     std::optional<size_t> positionOf(const T& record) const {
@@ -169,7 +168,7 @@ public:
         for (auto* l : listeners_) l->recordsAboutToBeInserted(index, 1);
         join(*record);
         records_.insert(records_.begin() + long(index), record);
-        if (indexed()) byUUID_.insert(record.get());
+        if (indexed()) own_->byUUID.insert(record.get());
         for (auto* l : listeners_) l->recordsInserted(index, 1);
         if (hooks_->didInsert) hooks_->didInsert(record);
         // The follow-ups' own edits must not rename the command.
@@ -208,11 +207,13 @@ public:
             r->setObserver(nullptr);
         }
         records_ = std::move(records);
-        byUUID_.clear();
-        if (indexed()) byUUID_.reserve(records_.size());  // a list inside a record keeps no index
+        if (indexed()) {  // a list inside a record keeps no index
+            own_->byUUID.clear();
+            own_->byUUID.reserve(records_.size());
+        }
         for (auto& r : records_) {
             join(*r);
-            if (indexed()) byUUID_.insert(r.get());  // the first of equal uuids is found
+            if (indexed()) own_->byUUID.insert(r.get());  // the first of equal uuids is found
         }
         for (auto* l : listeners_) l->listReplaced();
     }
@@ -225,12 +226,12 @@ public:
     // inside a record counts and writes only its own; the application's save
     // goes through the shared tracker instead.
     size_t recordsNeedingSave() const override {
-        if (ownTracker_) return ownTracker_->recordsNeedingSave();
+        if (own_) return own_->tracker.recordsNeedingSave();
         return size_t(std::count_if(records_.begin(), records_.end(),
                                     [](const Pointer& r) { return r->hasChangedSinceSave(); }));
     }
     void saveChanges(DXDatabase& db, Date now, SaveJournal& journal) override {
-        if (ownTracker_) return ownTracker_->saveChanges(mapping_, db, now, journal);
+        if (own_) return own_->tracker.saveChanges(mapping_, db, now, journal);
         for (const auto& r : std::vector(records_))
             if (r->hasChangedSinceSave()) journal.save(r, mapping_, db, now);
     }
@@ -249,7 +250,7 @@ public:
     }
 
 private:
-    bool indexed() const { return holder_ == nullptr; }
+    bool indexed() const { return own_ != nullptr; }
     // What an undo step holds so the list it reaches into still exists.
     std::shared_ptr<const void> keepHolder() const {
         return holder_ ? std::shared_ptr<const void>(holder_->weak_from_this().lock()) : nullptr;
@@ -259,28 +260,35 @@ private:
         record.setObserver(this);
     }
     void unindex(const Pointer& record) {
-        if (!byUUID_.erase(record.get())) return;
+        if (!own_->byUUID.erase(record.get())) return;
         // A damaged store may hold the uuid twice: the next one is found now.
         for (const auto& other : records_)
             if (other->uuid() == record->uuid()) {
-                byUUID_.insert(other.get());
+                own_->byUUID.insert(other.get());
                 break;
             }
     }
 
-    std::unique_ptr<ChangeTracker> ownTracker_;  // a controller's list only
+    // What only a controller's list has, apart: an invoice's rows are a list
+    // too, twenty thousand of them at a heavy user's size.
+    struct Own {
+        Own(UndoManager& undoManager, const bool& finishedLoading)
+            : tracker(undoManager, finishedLoading), undo(&undoManager) {}
+        ChangeTracker tracker;
+        UndoManager* undo;
+        // Reports and lookups between records ask by uuid for every row: hashed,
+        // the records of the list being the entries (records_ keeps them alive,
+        // and a record's uuid never changes).
+        RecordsByUUID<T> byUUID;
+    };
+    std::unique_ptr<Own> own_;
     ChangeTracker* tracker_ = nullptr;
-    UndoManager* ownUndo_ = nullptr;  // a controller's list
     UndoManager* const* undo_ = nullptr;
     RemovedRecords* const* removed_ = nullptr;
     const RecordMapping<T>& mapping_;
     std::shared_ptr<const Hooks> hooks_;
     const DXBaseObject* holder_ = nullptr;  // a list inside a record: that record
     std::vector<Pointer> records_;
-    // Reports and lookups between records ask by uuid for every row: hashed, the
-    // records of the list being the entries (records_ keeps them alive, and a
-    // record's uuid never changes).
-    RecordsByUUID<T> byUUID_;
     std::vector<RecordListListener<T>*> listeners_;
 };
 

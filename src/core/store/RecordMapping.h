@@ -8,10 +8,12 @@
 #include <type_traits>
 #include <vector>
 
+#include "formats/CompactDecimal.h"
 #include "formats/Decimal.h"
 #include "formats/PropertyTable.h"
 #include "store/DXBaseObject.h"
 #include "store/DXDatabase.h"
+#include "store/RecordAllocator.h"
 #include "store/Schema.h"
 #include "store/SqlResultSet.h"
 
@@ -63,6 +65,12 @@ inline void read(OptionalDate& f, const SqlResultSet& rs, int i) {
 }
 inline void read(Decimal& f, const SqlResultSet& rs, int i) {
     if (auto s = rs.textNoCopyForColumnIndex(i)) f = Decimal::fromText(*s);
+}
+inline void read(CompactDecimal& f, const SqlResultSet& rs, int i) {
+    if (auto s = rs.textNoCopyForColumnIndex(i)) f = Decimal::fromText(*s);
+}
+inline void read(RecordUUID& f, const SqlResultSet& rs, int i) {
+    if (auto s = rs.textNoCopyForColumnIndex(i)) f = RecordUUID(*s);
 }
 inline void read(Bytes& f, const SqlResultSet& rs, int i) { f = rs.dataForColumnIndex(i); }
 }  // namespace columnread
@@ -142,9 +150,10 @@ public:
         auto rs = db.executeQuery(selectSQL_);
         if (!rs) return records;
         while (rs->next()) {
-            std::optional<std::string> uuid = rs->stringForColumnIndex(uuidIndex_);
-            if (!uuid) uuid = uuids ? newUUID(*uuids) : std::string();
-            auto record = std::make_shared<T>(std::move(*uuid), now);
+            // The row's text goes straight into the record.
+            std::optional<std::string_view> stored = rs->textNoCopyForColumnIndex(uuidIndex_);
+            std::string fresh = !stored && uuids ? newUUID(*uuids) : std::string();
+            auto record = std::allocate_shared<T>(RecordAllocator<T>(), stored ? *stored : std::string_view(fresh), now);
             if (prepare) prepare(*record);
             for (size_t i = 0; i < fields_.size(); ++i)
                 if (int(i) != uuidIndex_) fields_[i].read(*record, *rs, int(i));

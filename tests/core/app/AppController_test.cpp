@@ -78,7 +78,7 @@ TEST_F(AppControllerTest, NewRecordsDrawTheirUUIDsFromTheGivenRandomSource) {
         auto client = l.app.companyController().createNewClient();
         EXPECT_TRUE(client);
         return std::vector<std::string>{l.app.companyController().activeBusiness()->uuid(),
-                                        client ? client->uuid() : ""};
+                                        client ? client->uuid().str() : ""};
     };
     test::TempDir other;
     const auto first = firstLaunchUUIDs(dir);

@@ -69,7 +69,7 @@ TEST_F(ExpenseViewControllerTest, LookupsAnswerByUUIDAndByBusiness) {
               *expenses.expenseCategoriesOfBusinessWithUUID(business->uuid()));
     EXPECT_EQ(expenses.expensesOfBusinessWithUUID(business->uuid()), (std::vector{a, b}));
     EXPECT_EQ(expenses.expensesForBusinessUUID(business->uuid()), (std::vector{a, b}));
-    for (const std::string& uuid : {client->uuid(), std::string("NO-SUCH-COMPANY")}) {
+    for (const std::string& uuid : {client->uuid().str(), std::string("NO-SUCH-COMPANY")}) {
         EXPECT_FALSE(expenses.expenseCategoriesOfBusinessWithUUID(uuid)) << uuid;
         EXPECT_FALSE(expenses.expensesOfBusinessWithUUID(uuid)) << uuid;
     }
@@ -423,7 +423,7 @@ TEST_F(ExpenseViewControllerTest, ARememberedSelectionIsRestoredOnlyWhenShown) {
     expenses.selectExpenseCategoryWithUUID(office->uuid());
     EXPECT_EQ(expenses.selectedExpenseCategory(), office);
     auto theirs = expenses.createExpenseCategoriesForBusiness(*company(true), {"Theirs"})[0];
-    for (const std::string& uuid : {theirs->uuid(), std::string("NO-SUCH-CATEGORY"), std::string()}) {
+    for (const std::string& uuid : {theirs->uuid().str(), std::string("NO-SUCH-CATEGORY"), std::string()}) {
         expenses.selectExpenseCategoryWithUUID(uuid);
         EXPECT_FALSE(expenses.selectedExpenseCategory()) << uuid;
     }

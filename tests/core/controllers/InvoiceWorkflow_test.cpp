@@ -408,7 +408,7 @@ TEST_F(InvoiceWorkflowTest, DeletingAnInvoiceWithAndWithoutDecrement) {
         EXPECT_EQ(business->nextInvoiceNumber(), businessCounter + c.counterChange);
         EXPECT_EQ(client->nextInvoiceNumber(), clientCounter + c.counterChange);
         EXPECT_EQ(invoices().selectedInvoice(), c.selectedAfter);
-        EXPECT_EQ(released, std::vector{c.target->uuid()});
+        EXPECT_EQ(released, std::vector{c.target->uuid().str()});
         released.clear();
 
         EXPECT_EQ(app.undoManager().undoActionName(), "Delete");

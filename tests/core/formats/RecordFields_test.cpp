@@ -4,7 +4,9 @@
 #include <thread>
 #include <vector>
 
+#include "formats/CompactDecimal.h"
 #include "formats/OptionalDate.h"
+#include "formats/RecordUUID.h"
 #include "formats/SparseText.h"
 
 using namespace vantalo;
@@ -83,4 +85,79 @@ TEST(OptionalDate, NoneIsToldApartFromEveryRealDate) {
     EXPECT_EQ(set->addingSeconds(1), Date{6});
     set = std::nullopt;
     EXPECT_FALSE(set);
+}
+
+// Every amount comes back digit for digit (scale and sign included), whether it
+// fits the word or needs a Decimal of its own.
+TEST(CompactDecimal, EveryAmountReadsBackExactly) {
+    const char* texts[] = {"0",
+                           "1",
+                           "-1",
+                           "12.50",
+                           "-0.01",
+                           "0.000000000000000000000000001",
+                           "18014398509481983",      // the largest coefficient in the word
+                           "18014398509481984",      // one more: on its own
+                           "-99999999999999999999999999999999999999",
+                           "1E+127",
+                           "1E-128",
+                           "123456789.123456789"};
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        Decimal d = Decimal::fromText(text);
+        CompactDecimal c(d);
+        Decimal back = c.get();
+        EXPECT_EQ(back.text(), d.text());
+        EXPECT_EQ(back.exponent(), d.exponent());
+        EXPECT_EQ(back.isNegative(), d.isNegative());
+        EXPECT_TRUE(back.coefficient() == d.coefficient());
+
+        CompactDecimal copy = c;  // a deep copy: the original may go first
+        CompactDecimal assigned;
+        assigned = copy;
+        c = Decimal(7);
+        EXPECT_EQ(copy.get().text(), d.text());
+        EXPECT_EQ(assigned.get().text(), d.text());
+        EXPECT_TRUE(copy == d);
+        EXPECT_TRUE(copy == assigned);
+        CompactDecimal moved = std::move(copy);
+        EXPECT_EQ(moved.get().text(), d.text());
+    }
+    EXPECT_TRUE(CompactDecimal(Decimal::notANumber()).get().isNaN());
+    EXPECT_TRUE(CompactDecimal().get().isZero());
+    EXPECT_EQ(sizeof(CompactDecimal), 8u);
+}
+
+TEST(CompactDecimal, ComparesAsTheDecimalsItHolds) {
+    // 1.5 typed as "1.50" is the same amount: setting it is no change.
+    EXPECT_TRUE(CompactDecimal(Decimal::fromText("1.5")) == Decimal::fromText("1.50"));
+    EXPECT_FALSE(CompactDecimal(Decimal::fromText("1.5")) == Decimal::fromText("-1.5"));
+    EXPECT_TRUE(CompactDecimal(Decimal::fromText("18014398509481984")) ==
+                CompactDecimal(Decimal::fromText("18014398509481984")));
+    EXPECT_EQ(CompactDecimal(Decimal::notANumber()) == CompactDecimal(Decimal::notANumber()),
+              Decimal::notANumber() == Decimal::notANumber());
+}
+
+TEST(RecordUUID, KeepsAnyTextWholeAndComparesAsText) {
+    const std::string texts[] = {"", "B1", "8F0C6D3E-1A2B-4C5D-9E8F-0123456789AB",
+                                 "8F0C6D3E-1A2B-4C5D-9E8F-0123456789AB-longer-than-a-uuid",
+                                 std::string("with\0nul", 9), std::string(5000, 'x')};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 60));
+        RecordUUID u(text);
+        EXPECT_EQ(u.view(), text);
+        EXPECT_EQ(u.size(), text.size());
+        EXPECT_EQ(u.empty(), text.empty());
+        RecordUUID copy = u;
+        RecordUUID assigned(std::string_view("other"));
+        assigned = copy;
+        u = RecordUUID(std::string_view("replaced"));
+        EXPECT_EQ(copy, text);
+        EXPECT_EQ(assigned, copy);
+        EXPECT_EQ(std::string(assigned), text);
+        EXPECT_EQ("<" + assigned + ">", "<" + text + ">");
+        EXPECT_EQ(std::hash<RecordUUID>{}(copy), std::hash<std::string_view>{}(text));
+    }
+    EXPECT_LT(RecordUUID(std::string_view("A")), RecordUUID(std::string_view("B")));
+    EXPECT_NE(RecordUUID(std::string_view("A")), RecordUUID(std::string_view("a")));
 }

@@ -22,7 +22,7 @@ namespace {
 // A minimal record kind over the expense_categories table.
 class TestCategory : public DXBaseObject {
 public:
-    TestCategory(std::string uuid, Date now) : DXBaseObject(std::move(uuid), now) {}
+    TestCategory(std::string_view uuid, Date now) : DXBaseObject(uuid, now) {}
 
     const std::optional<std::string>& name() const { return name_; }
     void setName(std::optional<std::string> v) { setObserved(name_, std::move(v), "name"); }
