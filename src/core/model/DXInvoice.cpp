@@ -2,6 +2,7 @@
 #include "store/RemovedRecords.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 #include "formats/DXCurrencyNumberFormatter.h"
@@ -216,6 +217,33 @@ static bool taxableFor(const DXInvoiceLineItem& row, int slot) {
     return slot == 1 ? row.taxableForTax1() : slot == 2 ? row.taxableForTax2() : false;
 }
 
+// A tax rate as the fraction it multiplies by (rate / 100). A report works out
+// the totals of thousands of invoices, several times each, over one or two
+// rates, and the division costs more than the rest of the totals together. The
+// memo keeps the last few quotients by the exact representation of their rate,
+// so each answer is the very quotient the division gives: nothing in it can go
+// stale.
+static Decimal fractionOfRate(const Decimal& rate) {
+    if (rate.isNaN()) return rate / Decimal(100);
+    struct Entry {
+        UInt128 coefficient = 0;
+        int exponent = 0;
+        bool negative = false;
+        bool used = false;
+        Decimal fraction;
+    };
+    thread_local Entry memo[4];
+    thread_local size_t nextEntry = 0;
+    const UInt128 coefficient = rate.coefficient();
+    for (const Entry& e : memo)
+        if (e.used && e.coefficient == coefficient && e.exponent == rate.exponent() && e.negative == rate.isNegative())
+            return e.fraction;
+    Entry& e = memo[nextEntry];
+    nextEntry = (nextEntry + 1) % std::size(memo);
+    e = Entry{coefficient, rate.exponent(), rate.isNegative(), true, rate / Decimal(100)};
+    return e.fraction;
+}
+
 DXInvoice::Totals DXInvoice::totalsWithDraft(const DXInvoiceLineItem* row, const DXInvoiceLineItem* draft) const {
     Totals t;
     Decimal taxable[2];
@@ -239,12 +267,12 @@ DXInvoice::Totals DXInvoice::totalsWithDraft(const DXInvoiceLineItem* row, const
     };
     if (used(1)) {
         t.taxable1 = taxable[0];
-        t.tax1 = (t.taxable1 * (tax1Rate_.get() / Decimal(100))).rounded(2);
+        t.tax1 = (t.taxable1 * fractionOfRate(tax1Rate_.get())).rounded(2);
     }
     if (used(2)) {
         // The compound tax: tax 2 is charged on the amount including tax 1.
         t.taxable2 = tax2Cumulative_ ? taxable[1] + t.tax1 : taxable[1];
-        t.tax2 = (t.taxable2 * (tax2Rate_.get() / Decimal(100))).rounded(2);
+        t.tax2 = (t.taxable2 * fractionOfRate(tax2Rate_.get())).rounded(2);
     }
     t.total = t.subtotal + t.tax1 + t.tax2;
     return t;

@@ -576,8 +576,11 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
                 if (!isOutputEnabled()) continue;
                 result = match->name ? findVariable(name, scratch) : nullptr;
                 if (!result) {
-                    reportError(msg::fillMessage(msg::notValid, {name, msg::wordVariable}), int(Code::InvalidVariable),
-                                true);
+                    // A loop repeats the fault on every row: past the errors told,
+                    // the message is not even written.
+                    if (delegate_ && errorsThisRun_ <= budget_.maxReportedErrors)
+                        reportError(msg::fillMessage(msg::notValid, {name, msg::wordVariable}),
+                                    int(Code::InvalidVariable), true);
                     continue;
                 }
             } else {

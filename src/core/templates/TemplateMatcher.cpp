@@ -83,6 +83,9 @@ struct TemplateMatcher::Impl {
     icu::UnicodeString text;   // read-only alias of the engine's UTF-16 template
     std::vector<int32_t> memo;  // per start location: unknown, noTag, or an index into found
     std::deque<TemplateMatch> found;
+    // found's elements by index: a loop body asks for each of its tags on every
+    // pass, and a deque's index costs a division where this costs a load.
+    std::vector<const TemplateMatch*> foundByIndex;
     TemplateMatch scratch;
 
     std::vector<std::string> split(const icu::UnicodeString& s);
@@ -113,6 +116,7 @@ void TemplateMatcher::engineSettingsChanged() {
     if (impl_->tag) impl_->tag->reset(impl_->text);
     impl_->memo.clear();
     impl_->found.clear();
+    impl_->foundByIndex.clear();
     impl_->work = Work{0, engine_.budget().maxMatchWork, false};
 }
 
@@ -138,12 +142,13 @@ const TemplateMatch* TemplateMatcher::firstMarkerWithinRange(TemplateRange range
         if (match) {
             match->index = d.found.size();
             d.found.push_back(std::move(*match));
+            d.foundByIndex.push_back(&d.found.back());
             slot = static_cast<int32_t>(d.found.size() - 1);
         } else {
             slot = noTag;
         }
     }
-    return slot == noTag ? nullptr : &d.found[static_cast<size_t>(slot)];
+    return slot == noTag ? nullptr : d.foundByIndex[static_cast<size_t>(slot)];
 }
 
 std::optional<TemplateMatch> TemplateMatcher::Impl::search(TemplateRange range) {

@@ -171,6 +171,30 @@ TEST_F(ReportRendering, ClientSubtotalsAndTheTotalSumTheTaxToo) {
                   R"(<tr class="total"><td colspan="3">Total</td><td class="num">$34.00</td><td class="num">$464.00</td></tr>)"});
 }
 
+// A person with neither first nor last name has no name to print: every row of
+// theirs once opened a group of its own, each with an empty heading and a
+// subtotal of that row alone. Their rows now stay together like anyone's.
+TEST_F(ReportRendering, AClientWithoutANameKeepsOneGroup) {
+    auto nameless = client("");
+    nameless->setIsCompany(false);
+    auto named = client("Acme");
+    auto i1 = invoice(utc(2024, 1, 10), "100", "Published", "1", nameless);
+    auto i2 = invoice(utc(2024, 2, 10), "200", "Published", "2", nameless);
+    auto i3 = invoice(utc(2024, 3, 10), "300", "Published", "3", named);
+    transaction("Charge", utc(2024, 1, 10), "100", i1);
+    transaction("Charge", utc(2024, 2, 10), "200", i2);
+    transaction("Charge", utc(2024, 3, 10), "300", i3);
+    toDo(utc(2024, 1, 8), "Sketch", nameless);
+    toDo(utc(2024, 1, 9), "Draft", nameless);
+    toDo(utc(2024, 1, 10), "Review", named);
+    for (const char* report : {"Transactions by Client", "Invoices by Client", "To Dos by Client"}) {
+        SCOPED_TRACE(report);
+        const std::string html = render(report);
+        EXPECT_EQ(rows(html, R"(<tr class="group">)").size(), 2u) << "one group per client";
+        EXPECT_EQ(rows(html, R"(<tr class="subtotal">)").size(), 2u) << "one subtotal per client";
+    }
+}
+
 // A client's country comes from the address book or is typed as a name
 // (addressCountryKey); the code is there only when the address book gave one.
 TEST_F(ReportRendering, PaidInvoicesByLocationNameTheClientsCountry) {

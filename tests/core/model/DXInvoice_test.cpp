@@ -107,6 +107,25 @@ TEST_F(DXInvoiceTest, TaxIsRoundedOnceAndTheTotalKeepsItsDigits) {
     EXPECT_EQ(invoice->totalCost().text(), "112.569");
 }
 
+// The totals keep a rate's quotient (rate / 100) from one invoice to the next:
+// every change of rate must still show at once, past more rates than are kept,
+// and a rate written with more digits is the same tax.
+TEST_F(DXInvoiceTest, TaxFollowsEveryChangeOfRate) {
+    world.row(invoice, "200");
+    invoice->setTax1Label(std::string("VAT"));
+    struct Case {
+        const char* rate;
+        const char* tax;
+    } cases[] = {{"19", "38"},   {"7", "14"},     {"19.0", "38"}, {"5.5", "11"},  {"0", "0"},
+                 {"-3", "-6"},   {"8.25", "16.5"}, {"19", "38"},   {"0.333", "0.67"}, {"7", "14"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        invoice->setTax1Rate(ModelWorld::dec(c.rate));
+        EXPECT_EQ(invoice->tax1Cost().text(), c.tax);
+        EXPECT_EQ(invoice->totalCost(), Decimal(200) + ModelWorld::dec(c.tax));
+    }
+}
+
 TEST_F(DXInvoiceTest, DeletedRowsDoNotCountButTheInvoiceKeepsItsFiguresWhenDeleted) {
     gstPst();
     auto gone = world.row(invoice, "1000");
