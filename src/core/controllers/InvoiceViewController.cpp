@@ -180,7 +180,7 @@ void InvoiceViewController::installLoadedLineItems(std::vector<std::shared_ptr<D
     // by doubling would leave megabytes of unused capacity for the whole session.
     std::vector<std::pair<DXInvoice*, std::vector<std::shared_ptr<DXInvoiceLineItem>>>> gathered;
     std::unordered_map<const DXInvoice*, size_t> slot;
-    std::vector<size_t> slotOfRow(rows.size(), SIZE_MAX);
+    std::vector<uint32_t> slotOfRow(rows.size(), UINT32_MAX);
     std::vector<size_t> rowCount;
     for (size_t i = 0; i < rows.size(); ++i) {
         auto& row = rows[i];
@@ -192,12 +192,12 @@ void InvoiceViewController::installLoadedLineItems(std::vector<std::shared_ptr<D
             gathered.emplace_back(invoice.get(), std::vector<std::shared_ptr<DXInvoiceLineItem>>{});
             rowCount.push_back(0);
         }
-        slotOfRow[i] = it->second;
+        slotOfRow[i] = uint32_t(it->second);
         ++rowCount[it->second];
     }
     for (size_t g = 0; g < gathered.size(); ++g) gathered[g].second.reserve(rowCount[g]);
     for (size_t i = 0; i < rows.size(); ++i) {
-        if (slotOfRow[i] == SIZE_MAX)
+        if (slotOfRow[i] == UINT32_MAX)
             blueprints.push_back(std::move(rows[i]));
         else
             gathered[slotOfRow[i]].second.push_back(std::move(rows[i]));

@@ -131,14 +131,14 @@ std::optional<std::string> DXInvoice::dueDateDescription() const {
 // ---- status -------------------------------------------------------------------
 
 bool DXInvoice::isPaid() const {
-    if (status_ == invoicetext::paid) return true;
+    if (*status_ == invoicetext::paid) return true;
     Decimal paid = totalPaid();
     if (totalCost() > paid) return false;
     return !paid.isZero();
 }
 
 void DXInvoice::updateStatus() {
-    if (status_ == invoicetext::open) return;
+    if (*status_ == invoicetext::open) return;
     setStatus(isPaid() ? invoicetext::paid : invoicetext::published);
 }
 
@@ -517,7 +517,10 @@ const RecordMapping<DXInvoice>& DXInvoice::mapping() {
                       M::column("deletedOn", &I::deletedOn_),
                       M::column("hasChangedSinceSync", &I::hasChangedSinceSync_),
                       M::column("invoiceNumber", &I::invoiceNumber_),
-                      M::column("status", &I::status_),
+                      M::Field{"status", [](const I& i) { return Value(*i.status_); },
+                               [](I& i, const SqlResultSet& rs, int c) {
+                                   if (auto s = rs.textNoCopyForColumnIndex(c)) i.status_ = SparseText::loaded(*s);
+                               }},
                       M::column("sentDate", &I::sentDate_),
                       M::column("dueDate", &I::dueDate_),
                       M::column("dueOnReceipt", &I::dueOnReceipt_),

@@ -43,8 +43,10 @@ public:
     // Stored fields; the observed ones report to the invoice registry.
     const std::optional<std::string>& invoiceNumber() const { return invoiceNumber_; }
     void setInvoiceNumber(std::optional<std::string> v) { setObserved(invoiceNumber_, std::move(v), "invoiceNumber"); }
-    const std::string& status() const { return status_; }
-    void setStatus(std::string v) { setObserved(status_, std::move(v), "status"); }
+    const std::string& status() const { return *status_; }
+    void setStatus(std::string v) {
+        setObserved(status_, SparseText(std::optional<std::string>(std::move(v))), "status");
+    }
     std::optional<Date> sentDate() const { return sentDate_.get(); }
     void setSentDate(std::optional<Date> v) { setObserved(sentDate_, v, "sentDate"); }
     std::optional<Date> dueDate() const { return dueDate_.get(); }
@@ -92,10 +94,10 @@ public:
     std::optional<std::string> dueDateDescription() const;
 
     // Status questions.
-    bool isEstimate() const { return status_ == invoicetext::estimate; }
-    bool canBePublished() const { return status_ == invoicetext::open || status_ == invoicetext::estimate; }
-    bool isPublished() const { return status_ == invoicetext::published || status_ == invoicetext::paid; }
-    bool canAddPayment() const { return status_ == invoicetext::published; }
+    bool isEstimate() const { return *status_ == invoicetext::estimate; }
+    bool canBePublished() const { return *status_ == invoicetext::open || *status_ == invoicetext::estimate; }
+    bool isPublished() const { return *status_ == invoicetext::published || *status_ == invoicetext::paid; }
+    bool canAddPayment() const { return *status_ == invoicetext::published; }
     bool isPaid() const;
     bool isOverdue() const;
     // An Open invoice keeps its status; any other becomes Paid or Published.
@@ -197,10 +199,14 @@ private:
     static SparseText defaultTemplateText();
 
     std::optional<std::string> invoiceNumber_ = std::string(invoicetext::defaultInvoiceNumber);
-    std::string status_ = invoicetext::open;
+    // One of a few texts, shared; never none.
+    SparseText status_ = SparseText::loaded(invoicetext::open);
     OptionalDate sentDate_;
     OptionalDate dueDate_;
+    // The flags side by side: apart, each took a word of padding.
     bool dueOnReceipt_ = true;
+    bool tax2Cumulative_ = false;
+    bool pdfRepresentationIsOld_ = true;
     SparseText invoiceOfClientUUID_;
     std::optional<Bytes> pdfRepresentation_;
     std::optional<std::string> message_;
@@ -208,10 +214,8 @@ private:
     SparseText tax2Label_;
     CompactDecimal tax1Rate_;
     CompactDecimal tax2Rate_;
-    bool tax2Cumulative_ = false;
     SparseText currentTemplate_ = defaultTemplateText();
     RecordList<DXInvoiceLineItem> lineItems_;
-    bool pdfRepresentationIsOld_ = true;
     const RecordContext* context_ = nullptr;
 };
 
