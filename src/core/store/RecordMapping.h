@@ -32,9 +32,12 @@ namespace columnread {
 // default's buffer), never through a temporary.
 inline void read(std::optional<std::string>& f, const SqlResultSet& rs, int i) {
     auto s = rs.textNoCopyForColumnIndex(i);
+    // A short text goes into a fresh string's own bytes: assigned into a long
+    // default (an invoice row's "Line Item Description"), it would keep that
+    // default's heap block for the session.
     if (!s)
         f.reset();
-    else if (f)
+    else if (f && (s->size() > std::string().capacity() || f->capacity() <= std::string().capacity()))
         f->assign(*s);
     else
         f.emplace(*s);
@@ -46,7 +49,12 @@ inline void read(SparseText& f, const SqlResultSet& rs, int i) {
         f.reset();
 }
 inline void read(std::string& f, const SqlResultSet& rs, int i) {
-    if (auto s = rs.textNoCopyForColumnIndex(i)) f.assign(*s);
+    auto s = rs.textNoCopyForColumnIndex(i);
+    if (!s) return;
+    if (s->size() > std::string().capacity() || f.capacity() <= std::string().capacity())
+        f.assign(*s);
+    else
+        f = std::string(*s);
 }
 inline void read(bool& f, const SqlResultSet& rs, int i) { f = rs.boolForColumnIndex(i); }
 inline void read(int32_t& f, const SqlResultSet& rs, int i) { f = rs.intForColumnIndex(i); }

@@ -270,6 +270,28 @@ TEST_F(LineItemStoreTest, RowsOfOneInvoiceShareItsUuidAndStayIndependent) {
     EXPECT_EQ(invoices, (std::vector<std::optional<std::string>>{"INVOICE-A", "INVOICE-C", "INVOICE-B", "INVOICE-A"}));
 }
 
+// A loaded description replaces the long default whatever its length; a short
+// one keeps no heap block of the default's for the session.
+TEST_F(LineItemStoreTest, LoadedDescriptionsOfEveryLengthReplaceTheDefault) {
+    const std::optional<std::string> descriptions[] = {std::string("Design"), std::string(""), std::nullopt,
+                                                       std::string("Fifteen chars!!"),
+                                                       std::string("A description longer than the default one")};
+    for (const auto& d : descriptions) {
+        auto r = std::make_shared<DXInvoiceLineItem>(freshUUID(), Date{1});
+        r->setLineItemDescription(d);
+        ASSERT_EQ(DXInvoiceLineItem::mapping().saveToDB(*r, db, Date{2}), SaveOutcome::Inserted);
+    }
+    auto loaded = DXInvoiceLineItem::loadFromDB(db, Date{3}, nullptr);
+    ASSERT_EQ(loaded.records.size(), std::size(descriptions));
+    for (size_t i = 0; i < std::size(descriptions); ++i) {
+        const auto& got = loaded.records[i]->lineItemDescription();
+        EXPECT_EQ(got, descriptions[i]);
+        if (got && got->size() <= std::string().capacity()) {
+            EXPECT_EQ(got->capacity(), std::string().capacity());
+        }
+    }
+}
+
 TEST_F(LineItemStoreTest, AnUnknownStoredCostTypeStopsTheLoadWithItsValue) {
     for (int stored : {0, 5}) {
         auto r = std::make_shared<DXInvoiceLineItem>(freshUUID());
