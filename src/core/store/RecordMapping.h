@@ -30,14 +30,18 @@ namespace columnread {
 // than becoming NaN.
 // Texts are copied once, straight from the row into the field (reusing a
 // default's buffer), never through a temporary.
+// Whether `text` is best assigned into `field`'s buffer. A short text goes into a
+// fresh string's own bytes instead: assigned into a long default (an invoice row's
+// "Line Item Description"), it would keep that default's heap block for the session.
+inline bool reusesBuffer(const std::string& field, std::string_view text) {
+    const size_t inlineCapacity = std::string().capacity();
+    return text.size() > inlineCapacity || field.capacity() <= inlineCapacity;
+}
 inline void read(std::optional<std::string>& f, const SqlResultSet& rs, int i) {
     auto s = rs.textNoCopyForColumnIndex(i);
-    // A short text goes into a fresh string's own bytes: assigned into a long
-    // default (an invoice row's "Line Item Description"), it would keep that
-    // default's heap block for the session.
     if (!s)
         f.reset();
-    else if (f && (s->size() > std::string().capacity() || f->capacity() <= std::string().capacity()))
+    else if (f && reusesBuffer(*f, *s))
         f->assign(*s);
     else
         f.emplace(*s);
@@ -51,7 +55,7 @@ inline void read(SparseText& f, const SqlResultSet& rs, int i) {
 inline void read(std::string& f, const SqlResultSet& rs, int i) {
     auto s = rs.textNoCopyForColumnIndex(i);
     if (!s) return;
-    if (s->size() > std::string().capacity() || f.capacity() <= std::string().capacity())
+    if (reusesBuffer(f, *s))
         f.assign(*s);
     else
         f = std::string(*s);
