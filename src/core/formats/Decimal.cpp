@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace vantalo {
 
@@ -52,10 +53,25 @@ const std::array<U256, 78>& pow10Table() {
     return table;
 }
 
-int digitCount(const U256& v) {
-    const auto& p = pow10Table();
+constexpr auto kPow10U128 = [] {
+    std::array<U128, Decimal::maxDigits + 1> t{};
+    t[0] = 1;
+    for (size_t i = 1; i < t.size(); ++i) t[i] = t[i - 1] * 10;
+    return t;
+}();
+
+int digitCount(U128 x) {
     int d = 1;
-    while (d < 78 && v >= p[d]) ++d;
+    while (d <= Decimal::maxDigits && x >= kPow10U128[size_t(d)]) ++d;
+    return d;
+}
+
+int digitCount(const U256& v) {
+    // Below 2^128 native comparisons do; a quotient's 39 or 40 digits start past 10^38.
+    if (v <= U256(~U128(0))) return digitCount(static_cast<U128>(v));
+    const auto& p = pow10Table();
+    int d = Decimal::maxDigits + 1;
+    while (d < 78 && v >= p[size_t(d)]) ++d;
     return d;
 }
 
@@ -95,6 +111,11 @@ struct DecimalArithmetic {
     template <typename Int>
     static Decimal::Result normalize(bool negative, Int mag, int64_t exponent) {
         if (mag == 0) return {Decimal(), DecimalError::None};
+        // Most values (every amount read from the store) already fit: counting a
+        // 256-bit number's digits would cost more than the rest of the work.
+        if constexpr (std::is_same_v<Int, U256>)
+            if (mag < U256(kCoefficientLimit) && exponent >= Decimal::minExponent)
+                return finish(negative, static_cast<U128>(mag), exponent);
         int digits = digitCount(mag);
         if (digits > Decimal::maxDigits) {
             int k = digits - Decimal::maxDigits;
@@ -127,15 +148,24 @@ struct DecimalArithmetic {
         if (c == 0) return {Decimal(), DecimalError::None};
         // A quotient carries up to 38 trailing zeros: they come off sixteen and
         // four at a time before the last few one by one, to the same result.
-        auto strip = [&](int digits, U128 unit) {
-            while (exponent + digits <= Decimal::maxExponent && c % unit == 0) {
-                c /= unit;
+        // Everyday amounts fit a word, where the remainders are native operations.
+        auto strip = [&exponent](auto& value, int digits, uint64_t unit) {
+            while (exponent + digits <= Decimal::maxExponent && value % unit == 0) {
+                value /= unit;
                 exponent += digits;
             }
         };
-        strip(16, U128(10000000000000000ULL));
-        strip(4, U128(10000));
-        strip(1, U128(10));
+        if (c <= kWord) {
+            uint64_t word = static_cast<uint64_t>(c);
+            strip(word, 16, 10000000000000000ULL);
+            strip(word, 4, 10000);
+            strip(word, 1, 10);
+            c = word;
+        } else {
+            strip(c, 16, 10000000000000000ULL);
+            strip(c, 4, 10000);
+            strip(c, 1, 10);
+        }
         while (exponent > Decimal::maxExponent && c * 10 < kCoefficientLimit) {
             c *= 10;
             --exponent;
@@ -189,6 +219,39 @@ struct DecimalArithmetic {
         return normalize(loNeg, Big(y - x), lo->exponent_);
     }
 
+    // The quotient below for operands of one word each (hours from seconds, a rate
+    // over 100), by long division in 128-bit steps. It yields the very value of the
+    // general path: that path takes the floor of a 39- or 40-digit quotient and
+    // rounds it to 38 digits halves away from zero, which is the floor of the
+    // 38-digit quotient plus one exactly when twice its remainder reaches the divisor.
+    // Nothing when the result would fall below the smallest exponent (rounded twice there).
+    static std::optional<Decimal::Result> divideWords(const Decimal& a, const Decimal& b) {
+        const U128 ac = a.coefficient(), bc = b.coefficient();
+        if (ac > kWord || bc > kWord) return std::nullopt;
+        const int na = digitCount(ac), nb = digitCount(bc);
+        const int s = Decimal::maxDigits + 1 + nb - na;  // at least 20 for one-word operands
+        // Whether a·10^s / b reaches 10^39, i.e. a·10^(nb-na) >= b.
+        const bool fortyDigits = nb >= na ? ac * kPow10U128[size_t(nb - na)] >= bc : ac >= bc * kPow10U128[size_t(na - nb)];
+        int remaining = s - (fortyDigits ? 2 : 1);
+        const int64_t exponent = int64_t(a.exponent_) - b.exponent_ - remaining;
+        U128 q = ac / bc, r = ac % bc;
+        while (remaining > 0) {
+            const int step = remaining < 19 ? remaining : 19;
+            const U128 scaled = r * kPow10Word[size_t(step)];  // r < 2^64, so below 2^128
+            q = q * kPow10Word[size_t(step)] + scaled / bc;
+            r = scaled % bc;
+            remaining -= step;
+        }
+        if (r >= bc - r) ++q;
+        int64_t e = exponent;
+        if (q == kCoefficientLimit) {
+            q /= 10;
+            ++e;
+        }
+        if (e < Decimal::minExponent) return std::nullopt;
+        return finish(a.negative_ != b.negative_, q, e);
+    }
+
     static Decimal::Result multiply(const Decimal& a, const Decimal& b) {
         if (a.nan_ || b.nan_) return {Decimal::notANumber(), DecimalError::NotANumber};
         const U128 ac = a.coefficient(), bc = b.coefficient();
@@ -205,6 +268,7 @@ struct DecimalArithmetic {
         if (a.nan_ || b.nan_) return {Decimal::notANumber(), DecimalError::NotANumber};
         if (b.coefficient() == 0) return {Decimal::notANumber(), DecimalError::DivideByZero};
         if (a.coefficient() == 0) return {Decimal(), DecimalError::None};
+        if (auto quick = divideWords(a, b)) return *quick;
         int na = digitCount(U256(a.coefficient()));
         int nb = digitCount(U256(b.coefficient()));
         // Scale the dividend so the quotient has 39 or 40 digits; the floor of the
@@ -407,6 +471,15 @@ Decimal::Result Decimal::roundedChecked(int scale) const {
     if (nan_) return {notANumber(), DecimalError::NotANumber};
     if (exponent_ >= -scale) return {*this, DecimalError::None};
     int k = -scale - exponent_;
+    if (k <= maxDigits && -scale >= minExponent) {
+        // Native division: the coefficient and 10^k both fit 128 bits. A k beyond
+        // the digits gives 0 as below, since twice the remainder stays short of 10^k.
+        const U128 divisor = kPow10U128[size_t(k)], c = coefficient();
+        U128 q = c / divisor;
+        const U128 r = c - q * divisor;
+        if (r >= divisor - r) ++q;
+        return DecimalArithmetic::finish(negative_, q, -scale);
+    }
     U256 mag = roundDivPow10(U256(coefficient()), k);
     return DecimalArithmetic::normalize(negative_, mag, int64_t(exponent_) + k);
 }
