@@ -1,6 +1,6 @@
 #include "formats/SparseText.h"
 
-#include <functional>
+#include "formats/ShortKeyHash.h"
 
 namespace vantalo {
 
@@ -10,7 +10,9 @@ SparseText SparseText::loaded(std::string_view text) {
     // only until another text takes it.
     constexpr size_t slots = 1024;
     thread_local SparseText recent[slots];
-    SparseText& slot = recent[std::hash<std::string_view>{}(text) & (slots - 1)];
+    // The short hash reads three words of a uuid, not all its bytes; texts that
+    // collide only take each other's slot.
+    SparseText& slot = recent[shortKeyHash(text) & (slots - 1)];
     if (!slot.box_ || *slot.box_->text != text) slot = std::optional<std::string>(std::string(text));
     return slot;
 }

@@ -31,6 +31,7 @@ void SqlResultSet::close() {
         statement_.reset();
     }
     parentDB_ = nullptr;
+    rowColumns_ = 0;
 }
 
 int SqlResultSet::columnCount() const { return statement_ ? sqlite3_column_count(statement_->statement()) : 0; }
@@ -60,6 +61,7 @@ bool SqlResultSet::next() {
         close();
         return false;
     }
+    rowColumns_ = sqlite3_column_count(handle);
     return true;
 }
 
@@ -81,7 +83,7 @@ int SqlResultSet::columnIndexForName(std::string_view name) {
     return it->second;
 }
 
-bool SqlResultSet::validIndex(int index) const { return statement_ && index >= 0 && index < columnCount(); }
+bool SqlResultSet::validIndex(int index) const { return statement_ && index >= 0 && index < rowColumns_; }
 
 int SqlResultSet::intForColumnIndex(int index) const {
     return validIndex(index) ? sqlite3_column_int(statement_->statement(), index) : 0;

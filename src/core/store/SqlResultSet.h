@@ -74,6 +74,9 @@ private:
     std::string query_;
     std::map<std::string, int, std::less<>> columnNameToIndexMap_;
     bool columnNamesSetup_ = false;
+    // The current row's column count, taken once per row rather than per value
+    // read: loading a store reads millions of values. 0 before the first row.
+    int rowColumns_ = 0;
 };
 
 }  // namespace vantalo
