@@ -182,10 +182,22 @@ void InvoiceViewController::installLoadedLineItems(std::vector<std::shared_ptr<D
     std::unordered_map<const DXInvoice*, size_t> slot;
     std::vector<uint32_t> slotOfRow(rows.size(), UINT32_MAX);
     std::vector<size_t> rowCount;
+    // An invoice's rows are stored one after another: the row before names the
+    // same invoice, and its slot is reused without a lookup.
+    const std::string* previousUUID = nullptr;
+    uint32_t previousSlot = UINT32_MAX;
     for (size_t i = 0; i < rows.size(); ++i) {
         auto& row = rows[i];
         row->setContext(&services_.context);
-        auto invoice = row->isBlueprint() ? nullptr : row->invoice();
+        if (row->isBlueprint()) continue;
+        const auto& uuid = row->lineItemOfInvoiceUUID();
+        if (uuid && previousUUID && *uuid == *previousUUID) {
+            slotOfRow[i] = previousSlot;
+            ++rowCount[previousSlot];
+            continue;
+        }
+        auto invoice = row->invoice();
+        previousUUID = nullptr;
         if (!invoice) continue;
         auto [it, added] = slot.try_emplace(invoice.get(), gathered.size());
         if (added) {
@@ -194,6 +206,8 @@ void InvoiceViewController::installLoadedLineItems(std::vector<std::shared_ptr<D
         }
         slotOfRow[i] = uint32_t(it->second);
         ++rowCount[it->second];
+        previousUUID = &*uuid;
+        previousSlot = slotOfRow[i];
     }
     for (size_t g = 0; g < gathered.size(); ++g) gathered[g].second.reserve(rowCount[g]);
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -229,9 +243,10 @@ bool InvoiceViewController::clientHasOverdueInvoice(const DXCompany& client) con
 void InvoiceViewController::updateOverdueInvoicesFlags(const std::vector<std::shared_ptr<DXCompany>>& companies) {
     std::set<std::string, std::less<>> overdue;
     // A client already known to have one overdue invoice needs no more figures.
+    // Deletion is asked last: it looks the client up, and few invoices are overdue.
     for (const auto& invoice : invoices_)
         if (invoice->invoiceOfClientUUID() && !overdue.count(*invoice->invoiceOfClientUUID()) &&
-            !invoice->isDeleted() && invoice->isOverdue())
+            invoice->isOverdue() && !invoice->isDeleted())
             overdue.insert(*invoice->invoiceOfClientUUID());
     overdueClients_ = &overdue;
     for (const auto& company : companies)

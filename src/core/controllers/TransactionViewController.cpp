@@ -49,13 +49,40 @@ TransactionViewController::~TransactionViewController() {
 void TransactionViewController::setTransactionArray(std::vector<std::shared_ptr<DXTransaction>> list) {
     list_.replace(std::move(list));
     byInvoice_.clear();
-    for (auto& t : list_) indexByInvoice(t, true);
+    // An invoice's payments mostly follow each other: the bucket of the one before
+    // is reused without a search.
+    std::vector<std::shared_ptr<DXTransaction>>* bucket = nullptr;
+    const std::string* bucketUUID = nullptr;
+    for (auto& t : list_) {
+        const SparseText& uuid = t->sharedRelatedInvoiceUUID();
+        if (!uuid) continue;
+        if (!bucketUUID || *uuid != *bucketUUID) {
+            bucket = &bucketFor(uuid);
+            bucketUUID = &*uuid;
+        }
+        bucket->push_back(t);
+    }
     // Each transaction is followed up on its own: one whose client is missing
     // is reported and the others still bring their invoices and balances along.
     // An invoice's status and a client's balance depend on the whole list, so
     // each is brought along once however many transactions name it.
-    FollowedUp done;
-    for (auto& t : list_) followUp(*t, &done);
+    // In list order, which is roughly the order of the records in memory: a walk
+    // in hash order would be a cache miss per invoice. The payments of one invoice
+    // mostly follow each other, and share its uuid's text.
+    std::unordered_set<const DXInvoice*> invoices;
+    std::unordered_set<const DXCompany*> clients;
+    const std::string *previousInvoiceUUID = nullptr, *previousClientUUID = nullptr;
+    for (auto& t : list_) {
+        const SparseText& uuid = t->sharedRelatedInvoiceUUID();
+        if (uuid && (!previousInvoiceUUID || *uuid != *previousInvoiceUUID)) {
+            previousInvoiceUUID = &*uuid;
+            if (auto invoice = t->invoice(); invoice && invoices.insert(invoice.get()).second) invoice->updateStatus();
+        }
+        // A missing client is told for every transaction that names it.
+        const auto& client = t->transactionOfClientUUID();
+        if (client && previousClientUUID && *client == *previousClientUUID) continue;
+        previousClientUUID = followUpClient(*t, &clients) ? &*client : nullptr;
+    }
     selectedTransactions.clear();
     notify("transactions");
 }
@@ -64,9 +91,13 @@ void TransactionViewController::indexByInvoice(const std::shared_ptr<DXTransacti
     const SparseText& uuid = t->sharedRelatedInvoiceUUID();
     if (!uuid) return;
     if (!append) return rebuildBucket(*uuid);
+    bucketFor(uuid).push_back(t);
+}
+
+std::vector<std::shared_ptr<DXTransaction>>& TransactionViewController::bucketFor(const SparseText& uuid) {
     auto it = byInvoice_.find(*uuid);
     if (it == byInvoice_.end()) it = byInvoice_.emplace(std::string_view(*uuid), InvoiceBucket{uuid, {}}).first;
-    it->second.transactions.push_back(t);
+    return it->second.transactions;
 }
 
 void TransactionViewController::unindexByInvoice(const DXTransaction& t, const std::optional<std::string>& uuid) {
@@ -92,17 +123,20 @@ void TransactionViewController::rebuildBucket(std::string_view uuid) {
 
 // ---- follow-ups -----------------------------------------------------------------
 
-void TransactionViewController::followUp(const DXTransaction& t, FollowedUp* done) {
+void TransactionViewController::followUp(const DXTransaction& t) {
     // The invoice's status follows its payments.
-    if (auto invoice = t.invoice(); invoice && (!done || done->invoices.insert(invoice.get()).second))
-        invoice->updateStatus();
-    // Then the client announces its new balance.
+    if (auto invoice = t.invoice()) invoice->updateStatus();
+    followUpClient(t);
+}
+
+bool TransactionViewController::followUpClient(const DXTransaction& t, std::unordered_set<const DXCompany*>* done) {
     auto client = t.client();
     if (!client) {
         services_.logger.log(text::clientOfTransactionIsNil);
-        return;
+        return false;
     }
-    if (!done || done->clients.insert(client.get()).second) client->clientBalanceDidChange();
+    if (!done || done->insert(client.get()).second) client->clientBalanceDidChange();
+    return true;
 }
 
 void TransactionViewController::transactionDidChange(DXTransaction& t, std::string_view key, const Value& old) {
@@ -132,33 +166,42 @@ std::optional<Decimal> TransactionViewController::balanceOfClient(const DXCompan
     return balance;
 }
 
+template <typename Visit>
+void TransactionViewController::forEachPaymentAgainstInvoice(std::string_view uuid, Visit&& visit) const {
+    auto it = byInvoice_.find(uuid);
+    if (it == byInvoice_.end()) return;
+    for (const auto& t : it->second.transactions)
+        if (t->isPayment() && !t->isDeleted()) visit(t);
+}
+
 std::vector<std::shared_ptr<DXTransaction>> TransactionViewController::paymentsAgainstInvoiceWithUUID(
     std::string_view uuid) const {
     std::vector<std::shared_ptr<DXTransaction>> payments;
-    auto it = byInvoice_.find(uuid);
-    if (it == byInvoice_.end()) return payments;
-    for (const auto& t : it->second.transactions)
-        if (t->isPayment() && !t->isDeleted()) payments.push_back(t);
+    forEachPaymentAgainstInvoice(uuid, [&](const auto& t) { payments.push_back(t); });
     return payments;
 }
 
+// The figures below visit the payments in place: every invoice asks for them at
+// launch, and a list of shared pointers per question is work for nothing.
 std::optional<Date> TransactionViewController::firstPaymentAgainstInvoiceWithUUID(std::string_view uuid) const {
     std::optional<Date> first;
-    for (const auto& t : paymentsAgainstInvoiceWithUUID(uuid))
+    forEachPaymentAgainstInvoice(uuid, [&](const auto& t) {
         if (!first || t->transactionDate() < *first) first = t->transactionDate();
+    });
     return first;
 }
 
 Decimal TransactionViewController::depositAgainstInvoiceWithUUID(std::string_view uuid) const {
     Decimal sum;
-    for (const auto& t : paymentsAgainstInvoiceWithUUID(uuid))
+    forEachPaymentAgainstInvoice(uuid, [&](const auto& t) {
         if (t->isDeposit()) sum += t->transactionValue();
+    });
     return sum;
 }
 
 Decimal TransactionViewController::totalPaidAgainstInvoiceWithUUID(std::string_view uuid) const {
     Decimal sum;
-    for (const auto& t : paymentsAgainstInvoiceWithUUID(uuid)) sum += t->transactionValue();
+    forEachPaymentAgainstInvoice(uuid, [&](const auto& t) { sum += t->transactionValue(); });
     return sum;
 }
 

@@ -102,17 +102,19 @@ public:
 
 private:
     void transactionDidChange(DXTransaction& t, std::string_view key, const Value& oldValue);
-    // What a run of follow-ups over a whole list has already brought along.
-    struct FollowedUp {
-        std::unordered_set<const DXInvoice*> invoices;
-        std::unordered_set<const DXCompany*> clients;
-    };
-    // The invoice's status, then the client's balance; with `done`, each invoice
-    // and client once.
-    void followUp(const DXTransaction& t, FollowedUp* done = nullptr);
+    // The invoice's status, then the client's balance.
+    void followUp(const DXTransaction& t);
+    // The client announces its balance; with `done`, each client once over a list.
+    // False when the transaction's client is missing (which is logged).
+    bool followUpClient(const DXTransaction& t, std::unordered_set<const DXCompany*>* done = nullptr);
     void indexByInvoice(const std::shared_ptr<DXTransaction>& t, bool append);
     void unindexByInvoice(const DXTransaction& t, const std::optional<std::string>& invoiceUUID);
     void rebuildBucket(std::string_view invoiceUUID);
+    // The payments of the invoice with this (non-empty) uuid, an empty bucket made first if need be.
+    std::vector<std::shared_ptr<DXTransaction>>& bucketFor(const SparseText& invoiceUUID);
+    // Calls `visit` with each live payment against the invoice, in list order.
+    template <typename Visit>
+    void forEachPaymentAgainstInvoice(std::string_view invoiceUUID, Visit&& visit) const;
     void notify(std::string_view what) {
         if (onChange) onChange(what);
     }

@@ -41,7 +41,19 @@ public:
 private:
     void rebuild() {
         byClient_.clear();
-        for (const auto& t : list_) add(*t, t->transactionOfClientUUID());
+        // A client's transactions often follow each other (an invoice's payments,
+        // an import): the entry of the one before is reused without a search.
+        std::vector<DXTransaction*>* entry = nullptr;
+        const std::string* entryClient = nullptr;
+        for (const auto& t : list_) {
+            const auto& client = t->transactionOfClientUUID();
+            if (!client) continue;
+            if (!entryClient || *client != *entryClient) {
+                entry = &byClient_[*client];
+                entryClient = &*client;
+            }
+            entry->push_back(t.get());
+        }
     }
     void add(DXTransaction& t, const std::optional<std::string>& client) {
         if (client) byClient_[*client].push_back(&t);

@@ -95,14 +95,21 @@ TEST_F(InvoiceViewControllerTest, LoadedRowsGoToTheirInvoiceOrToTheBlueprints) {
         r->setBlueprintOfBusinessUUID(std::move(blueprintOf));
         return r;
     };
+    auto other = invoice({});
     auto own = make(inv->uuid(), std::nullopt);
     auto orphan = make(std::string("GONE"), std::nullopt);
     auto blueprint = make(std::nullopt, business->uuid());
     auto blueprintNamingAnInvoice = make(inv->uuid(), business->uuid());
-    invoices.installLoadedLineItems({own, orphan, blueprint, blueprintNamingAnInvoice});
-    EXPECT_EQ(inv->lineItemArray(), std::vector{own});
+    // Rows of one invoice in a run, then interleaved with another's and with orphans.
+    auto own2 = make(inv->uuid(), std::nullopt), own3 = make(inv->uuid(), std::nullopt);
+    auto others = make(other->uuid(), std::nullopt), others2 = make(other->uuid(), std::nullopt);
+    auto orphan2 = make(std::string("GONE"), std::nullopt);
+    invoices.installLoadedLineItems(
+        {own, orphan, blueprint, blueprintNamingAnInvoice, own2, others, own3, orphan2, others2});
+    EXPECT_EQ(inv->lineItemArray(), (std::vector{own, own2, own3}));
+    EXPECT_EQ(other->lineItemArray(), (std::vector{others, others2}));
     EXPECT_EQ(invoices.lineItemBlueprintArray(),
-              (std::vector<std::shared_ptr<DXInvoiceLineItem>>{orphan, blueprint, blueprintNamingAnInvoice}));
+              (std::vector<std::shared_ptr<DXInvoiceLineItem>>{orphan, blueprint, blueprintNamingAnInvoice, orphan2}));
 }
 
 TEST_F(InvoiceViewControllerTest, OverdueFlagsOfAllClientsInOnePass) {

@@ -144,6 +144,39 @@ TEST_F(TransactionViewControllerTest, AMissingClientIsReportedAndTheOthersAreSti
     EXPECT_EQ(std::count(announced.begin(), announced.end(), "clientBalance"), 1);
 }
 
+// Installing a list follows each invoice and client up once, however the list
+// orders their transactions: runs of one invoice or client, or interleaved.
+TEST_F(TransactionViewControllerTest, InstallingAListFollowsUpEveryInvoiceAndClientInAnyOrder) {
+    auto first = invoice({"30"});
+    auto second = invoice({"20"});
+    auto other = company(false);
+    other->setClientOfBusinessUUID(business->uuid());
+    auto make = [&](const std::string& clientUUID, const std::shared_ptr<DXInvoice>& against, const char* value) {
+        auto t = std::make_shared<DXTransaction>(freshUUID(), clock.now());
+        t->setTransactionOfClientUUID(clientUUID);
+        t->setTransactionValue(dec(value));
+        if (against) t->setTransactionRelatedToInvoiceUUID(against->uuid());
+        return t;
+    };
+    std::vector<std::shared_ptr<DXTransaction>> list = {
+        make(client->uuid(), first, "10"), make(client->uuid(), first, "5"), make(other->uuid(), nullptr, "7"),
+        make(client->uuid(), second, "20"), make(client->uuid(), first, "15"),
+        make("GONE", nullptr, "1"), make("GONE", nullptr, "1"),  // each one told
+        make(other->uuid(), nullptr, "3")};
+    announced.clear();
+    log.lines.clear();
+    transactions.setTransactionArray(list);
+    EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), "Client of transaction is nil."), 2);
+    EXPECT_EQ(first->status(), "Paid");
+    EXPECT_EQ(second->status(), "Paid");
+    EXPECT_EQ(first->totalPaid().text(), "30");
+    auto firstPayments = transactions.paymentsAgainstInvoiceWithUUID(first->uuid());
+    EXPECT_EQ(firstPayments, (std::vector{list[0], list[1], list[4]}));  // in list order
+    EXPECT_EQ(transactions.balanceOfClient(*client)->text(), "50");
+    EXPECT_EQ(transactions.balanceOfClient(*other)->text(), "10");
+    EXPECT_EQ(std::count(announced.begin(), announced.end(), "clientBalance"), 2);
+}
+
 TEST_F(TransactionViewControllerTest, CreatingByHandAsksTheWorkflowNoticeUnlessSuppressed) {
     ui.answer(1, true);  // "Cancel", do not show again
     EXPECT_FALSE(transactions.createNewCharge());
