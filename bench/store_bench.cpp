@@ -6,6 +6,7 @@
 // 40,200 transactions, 5,000 expenses, 2,100 to-dos: about 168,000 rows) loaded
 // by a read-only launch beside a plain SQLite program reading every row of every
 // table into owned memory (aim: launch CPU at most 1.0x the plain reader), and
+// the same two taken in turns (the steadier ratio on a busy machine), and
 // the peak memory of each in a process of its own against the store's size
 // (aim: the launch's at most 2x the store).
 #include <benchmark/benchmark.h>
@@ -14,7 +15,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -403,6 +406,44 @@ void BM_HeavyUserPlainRead(benchmark::State& state) {
     state.counters["rows"] = double(rows);
 }
 
+double processSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The two above taken in turns, a launch then a plain read, each pair's ratio kept:
+// on a shared machine whose pace drifts from one minute to the next, the ratio of
+// neighbours is steadier than that of two runs seconds apart. Reports the medians.
+void BM_HeavyUserLaunchBesidePlainRead(benchmark::State& state) {
+    const fs::path& folder = heavyStoreFolder();
+    const std::string path = heavyStorePath(folder);
+    std::vector<double> launches, plains, ratios;
+    for (auto _ : state) {
+        double start = processSeconds();
+        auto books = std::make_unique<Books>(folder, AppController::LaunchMode::ReadOnly);
+        const double launch = processSeconds() - start;
+        if (!books->launched) state.SkipWithError("launch failed");
+        books.reset();
+        auto* tables = new std::vector<std::vector<PlainRow>>;
+        start = processSeconds();
+        readEveryRow(path, *tables);
+        const double plain = processSeconds() - start;
+        delete tables;
+        state.SetIterationTime(launch + plain);
+        launches.push_back(launch);
+        plains.push_back(plain);
+        ratios.push_back(launch / plain);
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    state.counters["launch_ms"] = median(launches) * 1e3;
+    state.counters["plain_ms"] = median(plains) * 1e3;
+    state.counters["launch/plain"] = median(ratios);
+}
+
 // Runs this program again as a child that loads the store one way and reports
 // its peak resident memory in KiB.
 long childPeakKiB(const char* how) {
@@ -467,6 +508,7 @@ void BM_HeavyUserPeakMemory(benchmark::State& state) {
 
 BENCHMARK(BM_HeavyUserLaunch)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_HeavyUserPlainRead)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_HeavyUserLaunchBesidePlainRead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(21);
 BENCHMARK(BM_HeavyUserPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Prints ours against the raw baseline once all runs are in.
