@@ -77,7 +77,10 @@ std::string newInvoiceNumberBasedOnClient(DXCompany& client, std::optional<Date>
             std::string type = text(*token, "tokenType"), value = text(*token, "tokenValue");
             if (type == tokentype::month || type == tokentype::day || type == tokentype::year) {
                 // "(month)": the type without its "Token".
-                number += date ? formatSchemeDate(*date, value) : "(" + type.substr(0, type.size() - 5) + ")";
+                if (date)
+                    number += formatSchemeDate(*date, value);
+                else
+                    number.append("(").append(type, 0, type.size() - 5).append(")");
             } else if (type == tokentype::businessNumber || type == tokentype::clientNumber) {
                 const DXCompany& counter = type == tokentype::businessNumber ? *business : client;
                 number += padded(counter.nextInvoiceNumber() - minus, counterWidth(value));
