@@ -1,5 +1,6 @@
 #include "formats/Decimal.h"
 
+#include <algorithm>
 #include <array>
 #include <boost/multiprecision/cpp_int.hpp>
 #include <charconv>
@@ -507,6 +508,56 @@ double Decimal::toDouble() const {
     double d = 0;
     std::from_chars(s.data(), s.data() + s.size(), d);
     return d;
+}
+
+DecimalSum& DecimalSum::operator+=(const Decimal& term) {
+    if (!exact_) {
+        chain_ = chain_ + term;
+        return *this;
+    }
+    const U128 c = term.coefficient();
+    if (!term.nan_ && c == 0) return *this;
+    // Both terms at the smaller exponent, each below 10^38, or the chain takes over.
+    auto scaled = [](U128 m, int by, U128& out) {
+        if (m == 0) {
+            out = 0;
+            return true;
+        }
+        if (by > Decimal::maxDigits || m >= kCoefficientLimit / kPow10U128[size_t(by)]) return false;
+        out = m * kPow10U128[size_t(by)];
+        return true;
+    };
+    U128 mine = magnitude_, theirs = c;
+    int exponent = magnitude_ == 0 ? term.exponent_ : std::min(exponent_, int(term.exponent_));
+    bool fits = !term.nan_ && scaled(magnitude_, exponent_ - exponent, mine) &&
+                scaled(c, term.exponent_ - exponent, theirs);
+    U128 sum = 0;
+    bool negative = negative_;
+    if (fits) {
+        if (negative_ == term.negative_) {
+            sum = mine + theirs;  // each below 10^38: no overflow
+        } else if (mine >= theirs) {
+            sum = mine - theirs;
+        } else {
+            sum = theirs - mine;
+            negative = term.negative_;
+        }
+        fits = sum < kCoefficientLimit;
+    }
+    if (!fits) {
+        chain_ = value() + term;  // the exact total so far, then on with +
+        exact_ = false;
+        return *this;
+    }
+    magnitude_ = sum;
+    exponent_ = sum == 0 ? 0 : exponent;
+    negative_ = sum != 0 && negative;
+    return *this;
+}
+
+Decimal DecimalSum::value() const {
+    if (!exact_) return chain_;
+    return DecimalArithmetic::finish(negative_, magnitude_, exponent_).value;
 }
 
 Decimal::Result Decimal::add(const Decimal& a, const Decimal& b) { return DecimalArithmetic::add(a, b, false); }

@@ -129,6 +129,25 @@ private:
 
     friend struct DecimalArithmetic;
     friend class CompactDecimal;
+    friend class DecimalSum;
+};
+
+// A running total that gives the very value of adding the same Decimals one by
+// one with +, for less work: while every partial sum has at most 38 digits it is
+// kept as a 128-bit magnitude at the smallest exponent seen, unnormalised. Such
+// partial sums are exactly what + gives, since + rounds only beyond 38 digits; at
+// the first that would need more (or a NaN) the total goes on with + itself.
+class DecimalSum {
+public:
+    DecimalSum& operator+=(const Decimal& value);
+    Decimal value() const;
+
+private:
+    UInt128 magnitude_ = 0;
+    int exponent_ = 0;
+    bool negative_ = false;
+    bool exact_ = true;  // else the total is in chain_
+    Decimal chain_;
 };
 
 struct Decimal::Result {

@@ -246,19 +246,21 @@ static Decimal fractionOfRate(const Decimal& rate) {
 
 DXInvoice::Totals DXInvoice::totalsWithDraft(const DXInvoiceLineItem* row, const DXInvoiceLineItem* draft) const {
     Totals t;
-    Decimal taxable[2];
+    // Exact running sums: the same figures as adding the rows one by one.
+    DecimalSum subtotal, taxable[2];
     bool someRowTaxable[2] = {false, false};
     for (const auto& r : lineItems_.records()) {
         if (r->deletedOn()) continue;
         const DXInvoiceLineItem& shown = draft && r.get() == row ? *draft : *r;
         const Decimal cost = shown.cost();
-        t.subtotal += cost;
+        subtotal += cost;
         for (int slot = 1; slot <= 2; ++slot)
             if (taxableFor(shown, slot)) {
                 someRowTaxable[slot - 1] = true;
                 taxable[slot - 1] += cost;
             }
     }
+    t.subtotal = subtotal.value();
     // A slot is used when it has a label and some row is taxable for it; the rate
     // plays no part.
     auto used = [&](int slot) {
@@ -266,12 +268,12 @@ DXInvoice::Totals DXInvoice::totalsWithDraft(const DXInvoiceLineItem* row, const
         return label && !label->empty() && someRowTaxable[slot - 1];
     };
     if (used(1)) {
-        t.taxable1 = taxable[0];
+        t.taxable1 = taxable[0].value();
         t.tax1 = (t.taxable1 * fractionOfRate(tax1Rate_.get())).rounded(2);
     }
     if (used(2)) {
         // The compound tax: tax 2 is charged on the amount including tax 1.
-        t.taxable2 = tax2Cumulative_ ? taxable[1] + t.tax1 : taxable[1];
+        t.taxable2 = tax2Cumulative_ ? taxable[1].value() + t.tax1 : taxable[1].value();
         t.tax2 = (t.taxable2 * fractionOfRate(tax2Rate_.get())).rounded(2);
     }
     t.total = t.subtotal + t.tax1 + t.tax2;

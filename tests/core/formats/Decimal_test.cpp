@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 using vantalo::Decimal;
 using vantalo::DecimalError;
 
@@ -196,6 +200,63 @@ TEST(DecimalTest, ParseExactRefusesWhatADecimalCannotHold) {
         } else {
             EXPECT_FALSE(d.has_value());
         }
+    }
+}
+
+// A running sum must give the very value of adding its terms one by one with +,
+// including where + rounds (beyond 38 digits) and where a NaN enters.
+TEST(DecimalTest, RunningSumEqualsAddingOneByOne) {
+    auto chained = [](const std::vector<const char*>& terms) {
+        Decimal sum;
+        for (const char* t : terms) sum = sum + D(t);
+        return sum;
+    };
+    auto summed = [](const std::vector<const char*>& terms) {
+        vantalo::DecimalSum sum;
+        for (const char* t : terms) sum += D(t);
+        return sum.value();
+    };
+    const std::vector<std::vector<const char*>> cases = {
+        {},
+        {"0"},
+        {"12.50", "7.5", "-20"},
+        {"0.1", "0.2", "-0.3", "5"},
+        {"1e-128", "1"},
+        {"99999999999999999999999999999999999999", "0.5", "0.5"},
+        {"99999999999999999999999999999999999999", "1", "-1"},
+        {"1e100", "1", "-1e100"},
+        {"-0.005", "0.005", "0.01"},
+        {"3", "NaN", "4"},
+        {"18446744073709551615", "18446744073709551615", "0.000001"},
+        {"0.33333333333333333333333333333333333333", "0.66666666666666666666666666666666666667", "1e-38"},
+        {"1e127", "1e127", "-1e127"},
+    };
+    for (const auto& terms : cases) {
+        std::string label;
+        for (const char* t : terms) label += std::string(t) + " ";
+        EXPECT_EQ(summed(terms).text(), chained(terms).text()) << label;
+    }
+    // Many mixed sequences: amounts of every width, exponents near and far apart.
+    uint64_t state = 0x9E3779B97F4A7C15ull;
+    auto next = [&] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    for (int sequence = 0; sequence < 2000; ++sequence) {
+        Decimal chain;
+        vantalo::DecimalSum sum;
+        std::string label;
+        for (int i = int(next() % 12); i >= 0; --i) {
+            uint64_t digits = next() % (next() % 3 == 0 ? 1000000000000000000ull : 100000ull);
+            int exponent = int(next() % 9) - 6 + (next() % 17 == 0 ? int(next() % 60) - 30 : 0);
+            std::string text = (next() % 3 == 0 ? "-" : "") + std::to_string(digits) + "e" + std::to_string(exponent);
+            label += text + " ";
+            chain = chain + D(text.c_str());
+            sum += D(text.c_str());
+        }
+        ASSERT_EQ(sum.value().text(), chain.text()) << label;
     }
 }
 
