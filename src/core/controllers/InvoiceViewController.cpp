@@ -126,6 +126,10 @@ std::shared_ptr<DXInvoice> InvoiceViewController::invoiceWithUUID(std::string_vi
     return invoices_.recordWithUUID(uuid);
 }
 
+std::shared_ptr<DXInvoice> InvoiceViewController::invoiceWithUUIDNear(std::string_view uuid, size_t& hint) const {
+    return invoices_.recordWithUUIDNear(uuid, hint);
+}
+
 std::optional<std::vector<std::shared_ptr<DXInvoice>>> InvoiceViewController::invoicesOfClientWithUUID(
     std::string_view uuid) const {
     const CompanyLookup* companies = services_.context.companies;
@@ -186,6 +190,7 @@ void InvoiceViewController::installLoadedLineItems(std::vector<std::shared_ptr<D
     // same invoice, and its slot is reused without a lookup.
     const std::string* previousUUID = nullptr;
     uint32_t previousSlot = UINT32_MAX;
+    size_t invoiceHint = 0;
     for (size_t i = 0; i < rows.size(); ++i) {
         auto& row = rows[i];
         row->setContext(&services_.context);
@@ -196,7 +201,9 @@ void InvoiceViewController::installLoadedLineItems(std::vector<std::shared_ptr<D
             ++rowCount[previousSlot];
             continue;
         }
-        auto invoice = row->invoice();
+        // As row->invoice() asks, with the list walked alongside the rows.
+        const InvoiceLookup* lookup = services_.context.invoices;
+        auto invoice = uuid && lookup ? lookup->invoiceWithUUIDNear(*uuid, invoiceHint) : nullptr;
         previousUUID = nullptr;
         if (!invoice) continue;
         auto [it, added] = slot.try_emplace(invoice.get(), gathered.size());

@@ -72,11 +72,16 @@ void TransactionViewController::setTransactionArray(std::vector<std::shared_ptr<
     std::unordered_set<const DXInvoice*> invoices;
     std::unordered_set<const DXCompany*> clients;
     const std::string *previousInvoiceUUID = nullptr, *previousClientUUID = nullptr;
+    size_t invoiceHint = 0;
     for (auto& t : list_) {
         const SparseText& uuid = t->sharedRelatedInvoiceUUID();
         if (uuid && (!previousInvoiceUUID || *uuid != *previousInvoiceUUID)) {
             previousInvoiceUUID = &*uuid;
-            if (auto invoice = t->invoice(); invoice && invoices.insert(invoice.get()).second) invoice->updateStatus();
+            // As t->invoice() asks, with the invoice list walked alongside.
+            const InvoiceLookup* lookup = services_.context.invoices;
+            if (auto invoice = lookup ? lookup->invoiceWithUUIDNear(*uuid, invoiceHint) : nullptr;
+                invoice && invoices.insert(invoice.get()).second)
+                invoice->updateStatus();
         }
         // A missing client is told for every transaction that names it.
         const auto& client = t->transactionOfClientUUID();

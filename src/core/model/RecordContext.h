@@ -40,6 +40,14 @@ class InvoiceLookup {
 public:
     virtual ~InvoiceLookup() = default;
     virtual std::shared_ptr<DXInvoice> invoiceWithUUID(std::string_view uuid) const = 0;
+    // The same answer, looking first at the few invoices from position `hint` of
+    // the list on (and leaving `hint` at the one found): a pass over records stored
+    // in their invoices' order then walks the list, in memory the load laid out in
+    // that order, instead of missing the cache at a random slot of the uuid table.
+    virtual std::shared_ptr<DXInvoice> invoiceWithUUIDNear(std::string_view uuid, size_t& hint) const {
+        (void)hint;
+        return invoiceWithUUID(uuid);
+    }
 };
 
 // How expense categories are found; answered by the expense registry.

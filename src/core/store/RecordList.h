@@ -140,6 +140,19 @@ public:
         return live;
     }
 
+    // As recordWithUUID, trying first the records at positions hint to hint + 3 and
+    // leaving `hint` at the one found. Only while no two records share a uuid: the
+    // table answers with the first of equals, which might lie before `hint`.
+    Pointer recordWithUUIDNear(std::string_view uuid, size_t& hint) const {
+        if (indexed() && own_->byUUID.size() == records_.size())
+            for (size_t i = hint, end = std::min(records_.size(), hint + 4); i < end; ++i)
+                if (records_[i]->uuid() == uuid) {
+                    hint = i;
+                    return records_[i];
+                }
+        return recordWithUUID(uuid);
+    }
+
     Pointer recordWithUUID(std::string_view uuid) const {
         if (!indexed()) {
             for (const auto& r : records_)
