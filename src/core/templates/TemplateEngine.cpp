@@ -312,6 +312,14 @@ Value TemplateEngine::resolveVariable(std::string_view name) {
 }
 
 void TemplateEngine::setValue(Value value, std::string_view name, bool forceCurrentStackFrame) {
+    // A plain name that has a value lives in a scope: changed where it is found,
+    // without the walk's record of parents (a loop's running totals).
+    if (!forceCurrentStackFrame && name.find('.') == std::string_view::npos) {
+        if (Value* slot = variableSlot(name)) {
+            *slot = std::move(value);
+            return;
+        }
+    }
     Walk w = walk(name);
     if (w.found && !forceCurrentStackFrame) {
         // A record is not told of a value it already has.
@@ -395,8 +403,8 @@ TemplateFilter* TemplateEngine::lookUpFilter(const TemplateMatch& match) {
     return found->second.get();
 }
 
-TemplateEngine::BlockWords TemplateEngine::blockWordsOf(TemplateMarker& handler, const TemplateMatch& match,
-                                                       const std::string& name) {
+const TemplateEngine::BlockWords& TemplateEngine::blockWordsOf(TemplateMarker& handler, const TemplateMatch& match,
+                                                              const std::string& name) {
     auto answer = [&] {
         BlockWords words;
         words.known = true;
@@ -405,7 +413,7 @@ TemplateEngine::BlockWords TemplateEngine::blockWordsOf(TemplateMarker& handler,
         words.args = std::make_shared<const std::vector<std::string>>(match.args);
         return words;
     };
-    if (match.index == TemplateMatch::noIndex) return answer();
+    if (match.index == TemplateMatch::noIndex) return uncachedWords_ = answer();
     if (blockWordsOfTag_.size() <= match.index) blockWordsOfTag_.resize(match.index + 1);
     BlockWords& words = blockWordsOfTag_[match.index];
     if (!words.known) words = answer();
@@ -637,7 +645,7 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
                 } else if (call.blockEnded && call.blockStarted) {
                     reportError(msg::fillMessage(msg::blockStartedAndEnded, {name}), int(Code::BlockStartedAndEnded), true);
                 } else if (call.blockStarted) {
-                    BlockWords words = blockWordsOf(*handler, *match, name);
+                    const BlockWords& words = blockWordsOf(*handler, *match, name);
                     if (!words.endNames) {
                         reportError(msg::fillMessage(msg::noEndMarkers, {name}), int(Code::BlockWithoutEndMarkers), true);
                         continue;
@@ -645,18 +653,21 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
                     if (openBlocks_.size() >= budget_.maxOpenBlocks)
                         return stop(msg::fillMessage(msg::nestedTooDeep, {std::to_string(budget_.maxOpenBlocks)}),
                                     Code::BudgetExceeded);
-                    BlockFrame frame;
+                    // A loop reopens the blocks it closed on the last pass: the
+                    // frame taken back mostly holds this tag's words already.
                     if (!spareBlocks_.empty()) {
-                        frame = std::move(spareBlocks_.back());
+                        openBlocks_.push_back(std::move(spareBlocks_.back()));
                         spareBlocks_.pop_back();
+                    } else {
+                        openBlocks_.emplace_back();
                     }
+                    BlockFrame& frame = openBlocks_.back();
                     frame.name = name;
-                    frame.endNames = std::move(words.endNames);
-                    frame.args = std::move(words.args);
+                    if (frame.endNames != words.endNames) frame.endNames = words.endNames;
+                    if (frame.args != words.args) frame.args = words.args;
                     frame.startMarkerRange = tag;
                     frame.vars.clear();
                     frame.opener = handler;
-                    openBlocks_.push_back(std::move(frame));
                     if (delegate_) delegate_->templateEngineBlockStarted(*this, openBlocks_.back());
                     pushed = true;
                 }
