@@ -29,6 +29,13 @@ Value DXDecimalMathTemplateMarker::markerEncountered(const std::string&, const s
     const Decimal left = operand(args[2]);
     const Decimal right = operand(args[4]);
     Decimal result = op == "+" ? left + right : op == "-" ? left - right : op == "*" ? left * right : left / right;
+    // A running total is a plain name that exists: changed where it lives, as
+    // the engine would store it, without a dictionary of new variables per row.
+    if (args[0].find('.') == std::string::npos)
+        if (Value* slot = engine_.variableSlot(args[0])) {
+            *slot = result;
+            return Value();
+        }
     call.newVariables[args[0]] = result;
     return Value();
 }

@@ -37,6 +37,21 @@ std::optional<size_t> leadingIndex(std::string_view key) {
     return value;
 }
 
+// The entry of `key`, or null. A block's variables, a row's dictionary and the
+// globals hold a few keys to a few dozen: looked through with the lengths
+// compared first, most keys are passed without comparing a letter, where the
+// tree's search compares letters at every step.
+const Value* entryOf(const ValueDictionary& dictionary, std::string_view key) {
+    if (dictionary.size() > 32) {
+        auto it = dictionary.find(key);
+        return it == dictionary.end() ? nullptr : &it->second;
+    }
+    for (const auto& [name, value] : dictionary)
+        if (name.size() == key.size() && std::char_traits<char>::compare(name.data(), key.data(), key.size()) == 0)
+            return &value;
+    return nullptr;
+}
+
 }  // namespace
 
 uint64_t TemplateEngine::keyBit(std::string_view key) {
@@ -250,9 +265,9 @@ const Value* TemplateEngine::findVariable(std::string_view name, Value& scratch)
     const std::string_view first = name.substr(0, dot);
     const Value* current = nullptr;
     auto take = [&](const ValueDictionary& scope) {
-        auto it = scope.find(first);
-        if (it == scope.end() || it->second.isNone()) return false;
-        current = &it->second;
+        const Value* entry = entryOf(scope, first);
+        if (!entry || entry->isNone()) return false;
+        current = entry;
         return true;
     };
     const uint64_t bit = keyBit(first);
@@ -267,13 +282,13 @@ const Value* TemplateEngine::findVariable(std::string_view name, Value& scratch)
         dot = name.find('.');
         const std::string_view key = name.substr(0, dot);
         if (auto dictionary = current->dictionaryValue()) {
-            auto it = dictionary->find(key);
-            if (it == dictionary->end() || it->second.isNone()) return nullptr;
+            const Value* entry = entryOf(*dictionary, key);
+            if (!entry || entry->isNone()) return nullptr;
             if (inScratch) {
-                Value next = std::move(const_cast<Value&>(it->second));  // scratch's own, about to be replaced
+                Value next = std::move(const_cast<Value&>(*entry));  // scratch's own, about to be replaced
                 scratch = std::move(next);
             } else {
-                current = &it->second;
+                current = entry;
             }
         } else if (auto object = current->objectValue()) {
             Value next = readRecord(*object, key);
