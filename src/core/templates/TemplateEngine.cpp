@@ -369,15 +369,19 @@ Value TemplateEngine::readRecord(const ObjectRef& object, std::string_view key) 
     const size_t hash = shortKeyHash(key) ^ (address >> 4) * 0x9E3779B97F4A7C15ull;
     RecordRead& slot = recordReads_[(hash ^ (hash >> 29)) & (slots - 1)];
     if (slot.object == object.get() && slot.key == key) return slot.value;
-    bool computed = false;
-    Value value = object->readValueForKey(key, computed);
-    if (computed) {
-        slot.object = object.get();
-        slot.held = object;
-        slot.key.assign(key);
-        slot.value = value;
-    }
-    return value;
+    // Returned as made (one named value on the only path that makes one), not
+    // moved into the result.
+    return [&] {
+        bool computed = false;
+        Value value = object->readValueForKey(key, computed);
+        if (computed) {
+            slot.object = object.get();
+            slot.held = object;
+            slot.key.assign(key);
+            slot.value = value;
+        }
+        return value;
+    }();
 }
 
 void TemplateEngine::forgetReads() {
@@ -537,6 +541,26 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
         return std::move(output);
     };
 
+    // Prints a tag's value through its filter, when output is on.
+    auto print = [&](const TemplateMatch& match, const Value& result) {
+        if (!isOutputEnabled()) return;
+        TemplateFilter* filter = match.filter ? lookUpFilter(match) : nullptr;
+        if (!filter) {
+            appendTemplateText(output, result);
+            return;
+        }
+        const Value filtered = [&]() -> Value {
+            try {
+                return filter->filterInvoked(*match.filter, match.filterArgs, result);
+            } catch (const std::exception& e) {
+                reportError(msg::fillMessage(msg::filterFailed, {*match.filter, e.what()}), int(Code::FilterFailed),
+                            true);
+                return result;
+            }
+        }();
+        appendTemplateText(output, filtered);
+    };
+
     try {
         while (remainingRange_.location != TemplateRange::notFound) {
             if (output.size() > budget_.maxOutputBytes)
@@ -592,12 +616,10 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
                 continue;
             }
 
-            const Value* result = nullptr;
-            Value markerResult;
             if (match->type == TemplateMatch::Type::Expression) {
                 // A value that is not printed is not looked up (nor reported missing).
                 if (!isOutputEnabled()) continue;
-                result = match->name ? findVariable(name, scratch) : nullptr;
+                const Value* result = match->name ? findVariable(name, scratch) : nullptr;
                 if (!result) {
                     // A loop repeats the fault on every row: past the errors told,
                     // the message is not even written.
@@ -606,6 +628,7 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
                                     int(Code::InvalidVariable), true);
                     continue;
                 }
+                print(*match, *result);
             } else {
                 TemplateMarker* handler = lookUpMarker(*match);
                 if (!handler) {
@@ -618,11 +641,18 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
                 call.nextRange = remainingRange_;
                 const BlockFrame* current =
                     !openBlocks_.empty() && openBlocks_.back().opener == handler ? &openBlocks_.back() : nullptr;
-                try {
-                    markerResult = handler->markerEncountered(name, match->args, tag, call, current);
-                } catch (const std::exception& e) {
-                    return stop(msg::fillMessage(msg::markerFailed, {name, e.what()}), Code::MarkerFailed);
-                }
+                // Taken as the call returns it: a tag's value is made once, not
+                // moved into a value made empty beforehand.
+                std::optional<std::string> failure;
+                const Value markerResult = [&]() -> Value {
+                    try {
+                        return handler->markerEncountered(name, match->args, tag, call, current);
+                    } catch (const std::exception& e) {
+                        failure = e.what();
+                        return Value();
+                    }
+                }();
+                if (failure) return stop(msg::fillMessage(msg::markerFailed, {name, *failure}), Code::MarkerFailed);
 
                 if (call.outputEnabled != enabledBefore) outputDisabledCount_ += call.outputEnabled ? -1 : 1;
 
@@ -689,25 +719,8 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
                 for (auto& [variable, value] : call.newVariables) setValue(std::move(value), variable, pushed);
 
                 if (markerResult.isNone()) continue;  // a marker that prints nothing
-                result = &markerResult;
+                print(*match, markerResult);
             }
-
-            if (!isOutputEnabled()) continue;
-            if (match->filter) {
-                if (TemplateFilter* filter = lookUpFilter(*match)) {
-                    Value filtered;
-                    try {
-                        filtered = filter->filterInvoked(*match->filter, match->filterArgs, *result);
-                    } catch (const std::exception& e) {
-                        reportError(msg::fillMessage(msg::filterFailed, {*match->filter, e.what()}),
-                                    int(Code::FilterFailed), true);
-                        filtered = *result;
-                    }
-                    appendTemplateText(output, filtered);
-                    continue;
-                }
-            }
-            appendTemplateText(output, *result);
         }
     } catch (const std::exception& e) {
         // A record's property or a delegate failed (or memory ran out): the
