@@ -600,14 +600,14 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
 
             static const std::string noName;
             const std::string& name = match->name ? *match->name : noName;
-            if (match->name && name == literalStartMarker_) {
+            if (match->name && std::string_view(name) == literalStartMarker_) {
                 if (literal_ && isOutputEnabled())
                     output += template_.slice(tag.location, tag.length);
                 else
                     literal_ = true;
                 continue;
             }
-            if (match->name && name == literalEndMarker_) {
+            if (match->name && std::string_view(name) == literalEndMarker_) {
                 literal_ = false;
                 continue;
             }
