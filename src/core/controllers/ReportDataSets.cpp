@@ -1,7 +1,6 @@
 #include "controllers/ReportDataSets.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <tuple>
 #include <unordered_map>
@@ -498,16 +497,24 @@ namespace {
 // Each client's name is ranked once, and the transactions sort by rank and date.
 ValueList sortedByClientName(const BusinessTransactions& passing) {
     const std::vector<size_t> rank = ranksOf(passing.clientNames);
+    const auto& records = passing.list;
 
-    // Positions sorted by (rank, date): the records themselves stay where they are.
-    std::vector<std::pair<std::pair<size_t, Date>, size_t>> keyed;
-    keyed.reserve(passing.list.size());
-    for (size_t i = 0; i < passing.list.size(); ++i)
-        keyed.emplace_back(std::make_pair(rank[passing.clientOf[i]], passing.list[i]->transactionDate()), i);
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Positions dealt out by rank in source order, then each rank's share sorted
+    // by date, keeping that order among equal dates: the order of a stable sort
+    // by (rank, date), with each sort a client's share rather than the whole
+    // list. The records themselves stay where they are.
+    std::vector<size_t> endOfRank(rank.size() + 1, 0);
+    for (size_t i = 0; i < records.size(); ++i) ++endOfRank[rank[passing.clientOf[i]] + 1];
+    for (size_t r = 1; r < endOfRank.size(); ++r) endOfRank[r] += endOfRank[r - 1];
+    std::vector<std::pair<Date, size_t>> keyed(records.size());
+    for (size_t i = 0; i < records.size(); ++i)
+        keyed[endOfRank[rank[passing.clientOf[i]]]++] = {records[i]->transactionDate(), i};
+    for (size_t r = 0, begin = 0; r < rank.size(); begin = endOfRank[r++])
+        std::stable_sort(keyed.begin() + std::ptrdiff_t(begin), keyed.begin() + std::ptrdiff_t(endOfRank[r]),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
     ValueList list;
     list.reserve(keyed.size());
-    for (const auto& [key, position] : keyed) list.push_back(wrap("transaction", passing.list[position]));
+    for (const auto& [date, position] : keyed) list.push_back(wrap("transaction", records[position]));
     return list;
 }
 }  // namespace

@@ -38,10 +38,11 @@ std::optional<int32_t> literalInteger(std::string_view word) {
 
 // Operator words are English and matched in any case; asked for every row of a
 // loop, so without making a lowered copy.
+// ASCII lowering, not the C library's: the words are ASCII, and no locale of
+// the process may make another byte match one of their letters.
 bool sameIgnoringCase(std::string_view word, std::string_view lower) {
-    return word.size() == lower.size() &&
-           std::equal(word.begin(), word.end(), lower.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == static_cast<unsigned char>(b);
+    return word.size() == lower.size() && std::equal(word.begin(), word.end(), lower.begin(), [](char a, char b) {
+               return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b;
            });
 }
 
@@ -66,6 +67,14 @@ Comparison comparisonOf(std::string_view op) {
 }
 
 std::string_view firstKey(std::string_view path) { return path.substr(0, path.find('.')); }
+
+// A loop's information always holds its index: changed in place on every pass.
+void setCurrentIndex(ValueDictionary& info, int64_t index) {
+    if (auto it = info.find(std::string_view("currentIndex")); it != info.end())
+        it->second = index;
+    else
+        info["currentIndex"] = index;
+}
 
 const std::vector<std::string>& markerNames() {
     static const std::vector<std::string> names = {"for",     "/for",     "section", "/section", "if",
@@ -126,8 +135,8 @@ namespace {
 enum class Kind { For, EndFor, Section, EndSection, If, Else, EndIf, Now, Comment, EndComment, Load, Cycle, Set, None };
 
 // Every tag of a loop body comes through here on every pass: sort by length
-// first so that a name costs one or two comparisons.
-Kind kindOf(const std::string& m) {
+// first so that a name costs one or two comparisons of known length.
+Kind kindOf(std::string_view m) {
     switch (m.size()) {
         case 2: return m == "if" ? Kind::If : Kind::None;
         case 3:
@@ -341,9 +350,9 @@ void StandardMarkers::closeFor(TemplateMarkerCall& call, const BlockFrame* curre
             Value* shown = engine_.variableSlot("currentLoop");
             ValueDictionary* shownInfo = shown ? shown->dictionaryValue() : nullptr;
             const bool unchanged = shownInfo && *shownInfo == frame.loopInfo;
-            frame.loopInfo["currentIndex"] = frame.currentIndex;
+            setCurrentIndex(frame.loopInfo, frame.currentIndex);
             if (unchanged)
-                (*shownInfo)["currentIndex"] = frame.currentIndex;
+                setCurrentIndex(*shownInfo, frame.currentIndex);
             else
                 call.newVariables["currentLoop"] = frame.loopInfo;
             if (frame.hasEnumerator) {

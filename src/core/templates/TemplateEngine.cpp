@@ -37,6 +37,21 @@ std::optional<size_t> leadingIndex(std::string_view key) {
     return value;
 }
 
+// The entry of `key`, or null. A block's variables, a row's dictionary and the
+// globals hold a few keys to a few dozen: looked through with the lengths
+// compared first, most keys are passed without comparing a letter, where the
+// tree's search compares letters at every step.
+const Value* entryOf(const ValueDictionary& dictionary, std::string_view key) {
+    if (dictionary.size() > 32) {
+        auto it = dictionary.find(key);
+        return it == dictionary.end() ? nullptr : &it->second;
+    }
+    for (const auto& [name, value] : dictionary)
+        if (name.size() == key.size() && std::char_traits<char>::compare(name.data(), key.data(), key.size()) == 0)
+            return &value;
+    return nullptr;
+}
+
 }  // namespace
 
 uint64_t TemplateEngine::keyBit(std::string_view key) {
@@ -250,9 +265,9 @@ const Value* TemplateEngine::findVariable(std::string_view name, Value& scratch)
     const std::string_view first = name.substr(0, dot);
     const Value* current = nullptr;
     auto take = [&](const ValueDictionary& scope) {
-        auto it = scope.find(first);
-        if (it == scope.end() || it->second.isNone()) return false;
-        current = &it->second;
+        const Value* entry = entryOf(scope, first);
+        if (!entry || entry->isNone()) return false;
+        current = entry;
         return true;
     };
     const uint64_t bit = keyBit(first);
@@ -267,13 +282,13 @@ const Value* TemplateEngine::findVariable(std::string_view name, Value& scratch)
         dot = name.find('.');
         const std::string_view key = name.substr(0, dot);
         if (auto dictionary = current->dictionaryValue()) {
-            auto it = dictionary->find(key);
-            if (it == dictionary->end() || it->second.isNone()) return nullptr;
+            const Value* entry = entryOf(*dictionary, key);
+            if (!entry || entry->isNone()) return nullptr;
             if (inScratch) {
-                Value next = std::move(const_cast<Value&>(it->second));  // scratch's own, about to be replaced
+                Value next = std::move(const_cast<Value&>(*entry));  // scratch's own, about to be replaced
                 scratch = std::move(next);
             } else {
-                current = &it->second;
+                current = entry;
             }
         } else if (auto object = current->objectValue()) {
             Value next = readRecord(*object, key);
@@ -312,6 +327,14 @@ Value TemplateEngine::resolveVariable(std::string_view name) {
 }
 
 void TemplateEngine::setValue(Value value, std::string_view name, bool forceCurrentStackFrame) {
+    // A plain name that has a value lives in a scope: changed where it is found,
+    // without the walk's record of parents (a loop's running totals).
+    if (!forceCurrentStackFrame && name.find('.') == std::string_view::npos) {
+        if (Value* slot = variableSlot(name)) {
+            *slot = std::move(value);
+            return;
+        }
+    }
     Walk w = walk(name);
     if (w.found && !forceCurrentStackFrame) {
         // A record is not told of a value it already has.
@@ -346,15 +369,19 @@ Value TemplateEngine::readRecord(const ObjectRef& object, std::string_view key) 
     const size_t hash = shortKeyHash(key) ^ (address >> 4) * 0x9E3779B97F4A7C15ull;
     RecordRead& slot = recordReads_[(hash ^ (hash >> 29)) & (slots - 1)];
     if (slot.object == object.get() && slot.key == key) return slot.value;
-    bool computed = false;
-    Value value = object->readValueForKey(key, computed);
-    if (computed) {
-        slot.object = object.get();
-        slot.held = object;
-        slot.key.assign(key);
-        slot.value = value;
-    }
-    return value;
+    // Returned as made (one named value on the only path that makes one), not
+    // moved into the result.
+    return [&] {
+        bool computed = false;
+        Value value = object->readValueForKey(key, computed);
+        if (computed) {
+            slot.object = object.get();
+            slot.held = object;
+            slot.key.assign(key);
+            slot.value = value;
+        }
+        return value;
+    }();
 }
 
 void TemplateEngine::forgetReads() {
@@ -395,8 +422,8 @@ TemplateFilter* TemplateEngine::lookUpFilter(const TemplateMatch& match) {
     return found->second.get();
 }
 
-TemplateEngine::BlockWords TemplateEngine::blockWordsOf(TemplateMarker& handler, const TemplateMatch& match,
-                                                       const std::string& name) {
+const TemplateEngine::BlockWords& TemplateEngine::blockWordsOf(TemplateMarker& handler, const TemplateMatch& match,
+                                                              const std::string& name) {
     auto answer = [&] {
         BlockWords words;
         words.known = true;
@@ -405,7 +432,7 @@ TemplateEngine::BlockWords TemplateEngine::blockWordsOf(TemplateMarker& handler,
         words.args = std::make_shared<const std::vector<std::string>>(match.args);
         return words;
     };
-    if (match.index == TemplateMatch::noIndex) return answer();
+    if (match.index == TemplateMatch::noIndex) return uncachedWords_ = answer();
     if (blockWordsOfTag_.size() <= match.index) blockWordsOfTag_.resize(match.index + 1);
     BlockWords& words = blockWordsOfTag_[match.index];
     if (!words.known) words = answer();
@@ -514,6 +541,26 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
         return std::move(output);
     };
 
+    // Prints a tag's value through its filter, when output is on.
+    auto print = [&](const TemplateMatch& match, const Value& result) {
+        if (!isOutputEnabled()) return;
+        TemplateFilter* filter = match.filter ? lookUpFilter(match) : nullptr;
+        if (!filter) {
+            appendTemplateText(output, result);
+            return;
+        }
+        const Value filtered = [&]() -> Value {
+            try {
+                return filter->filterInvoked(*match.filter, match.filterArgs, result);
+            } catch (const std::exception& e) {
+                reportError(msg::fillMessage(msg::filterFailed, {*match.filter, e.what()}), int(Code::FilterFailed),
+                            true);
+                return result;
+            }
+        }();
+        appendTemplateText(output, filtered);
+    };
+
     try {
         while (remainingRange_.location != TemplateRange::notFound) {
             if (output.size() > budget_.maxOutputBytes)
@@ -553,14 +600,14 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
 
             static const std::string noName;
             const std::string& name = match->name ? *match->name : noName;
-            if (match->name && name == literalStartMarker_) {
+            if (match->name && std::string_view(name) == literalStartMarker_) {
                 if (literal_ && isOutputEnabled())
                     output += template_.slice(tag.location, tag.length);
                 else
                     literal_ = true;
                 continue;
             }
-            if (match->name && name == literalEndMarker_) {
+            if (match->name && std::string_view(name) == literalEndMarker_) {
                 literal_ = false;
                 continue;
             }
@@ -569,12 +616,10 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
                 continue;
             }
 
-            const Value* result = nullptr;
-            Value markerResult;
             if (match->type == TemplateMatch::Type::Expression) {
                 // A value that is not printed is not looked up (nor reported missing).
                 if (!isOutputEnabled()) continue;
-                result = match->name ? findVariable(name, scratch) : nullptr;
+                const Value* result = match->name ? findVariable(name, scratch) : nullptr;
                 if (!result) {
                     // A loop repeats the fault on every row: past the errors told,
                     // the message is not even written.
@@ -583,6 +628,7 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
                                     int(Code::InvalidVariable), true);
                     continue;
                 }
+                print(*match, *result);
             } else {
                 TemplateMarker* handler = lookUpMarker(*match);
                 if (!handler) {
@@ -595,11 +641,18 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
                 call.nextRange = remainingRange_;
                 const BlockFrame* current =
                     !openBlocks_.empty() && openBlocks_.back().opener == handler ? &openBlocks_.back() : nullptr;
-                try {
-                    markerResult = handler->markerEncountered(name, match->args, tag, call, current);
-                } catch (const std::exception& e) {
-                    return stop(msg::fillMessage(msg::markerFailed, {name, e.what()}), Code::MarkerFailed);
-                }
+                // Taken as the call returns it: a tag's value is made once, not
+                // moved into a value made empty beforehand.
+                std::optional<std::string> failure;
+                const Value markerResult = [&]() -> Value {
+                    try {
+                        return handler->markerEncountered(name, match->args, tag, call, current);
+                    } catch (const std::exception& e) {
+                        failure = e.what();
+                        return Value();
+                    }
+                }();
+                if (failure) return stop(msg::fillMessage(msg::markerFailed, {name, *failure}), Code::MarkerFailed);
 
                 if (call.outputEnabled != enabledBefore) outputDisabledCount_ += call.outputEnabled ? -1 : 1;
 
@@ -637,7 +690,7 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
                 } else if (call.blockEnded && call.blockStarted) {
                     reportError(msg::fillMessage(msg::blockStartedAndEnded, {name}), int(Code::BlockStartedAndEnded), true);
                 } else if (call.blockStarted) {
-                    BlockWords words = blockWordsOf(*handler, *match, name);
+                    const BlockWords& words = blockWordsOf(*handler, *match, name);
                     if (!words.endNames) {
                         reportError(msg::fillMessage(msg::noEndMarkers, {name}), int(Code::BlockWithoutEndMarkers), true);
                         continue;
@@ -645,43 +698,29 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
                     if (openBlocks_.size() >= budget_.maxOpenBlocks)
                         return stop(msg::fillMessage(msg::nestedTooDeep, {std::to_string(budget_.maxOpenBlocks)}),
                                     Code::BudgetExceeded);
-                    BlockFrame frame;
+                    // A loop reopens the blocks it closed on the last pass: the
+                    // frame taken back mostly holds this tag's words already.
                     if (!spareBlocks_.empty()) {
-                        frame = std::move(spareBlocks_.back());
+                        openBlocks_.push_back(std::move(spareBlocks_.back()));
                         spareBlocks_.pop_back();
+                    } else {
+                        openBlocks_.emplace_back();
                     }
+                    BlockFrame& frame = openBlocks_.back();
                     frame.name = name;
-                    frame.endNames = std::move(words.endNames);
-                    frame.args = std::move(words.args);
+                    if (frame.endNames != words.endNames) frame.endNames = words.endNames;
+                    if (frame.args != words.args) frame.args = words.args;
                     frame.startMarkerRange = tag;
                     frame.vars.clear();
                     frame.opener = handler;
-                    openBlocks_.push_back(std::move(frame));
                     if (delegate_) delegate_->templateEngineBlockStarted(*this, openBlocks_.back());
                     pushed = true;
                 }
                 for (auto& [variable, value] : call.newVariables) setValue(std::move(value), variable, pushed);
 
                 if (markerResult.isNone()) continue;  // a marker that prints nothing
-                result = &markerResult;
+                print(*match, markerResult);
             }
-
-            if (!isOutputEnabled()) continue;
-            if (match->filter) {
-                if (TemplateFilter* filter = lookUpFilter(*match)) {
-                    Value filtered;
-                    try {
-                        filtered = filter->filterInvoked(*match->filter, match->filterArgs, *result);
-                    } catch (const std::exception& e) {
-                        reportError(msg::fillMessage(msg::filterFailed, {*match->filter, e.what()}),
-                                    int(Code::FilterFailed), true);
-                        filtered = *result;
-                    }
-                    appendTemplateText(output, filtered);
-                    continue;
-                }
-            }
-            appendTemplateText(output, *result);
         }
     } catch (const std::exception& e) {
         // A record's property or a delegate failed (or memory ran out): the

@@ -253,7 +253,8 @@ private:
         BlockFrame::Words args;
     };
     std::vector<BlockWords> blockWordsOfTag_;
-    BlockWords blockWordsOf(TemplateMarker& handler, const TemplateMatch& match, const std::string& name);
+    const BlockWords& blockWordsOf(TemplateMarker& handler, const TemplateMatch& match, const std::string& name);
+    BlockWords uncachedWords_;  // the answer for a tag the matcher keeps no number for
     // Blocks closed lately, kept for their buffers: a loop opens and closes an
     // if on every row.
     std::vector<BlockFrame> spareBlocks_;

@@ -87,6 +87,31 @@ std::string render(TemplateEngine& engine, const char* text, const ValueDictiona
     return engine.processTemplate(text, variables).value_or("<nothing>");
 }
 
+// Scopes and dictionaries small and large, with keys that share a length or a
+// beginning: each name finds its own entry, and a name of a present length that
+// is not there is missing.
+TEST(TemplateEngineTest, NamesAreFoundAmongKeysOfTheirLength) {
+    RecordingDelegate delegate;
+    auto engine = test::makeTestEngine(delegate);
+    ValueDictionary variables;
+    for (int i = 0; i < 40; ++i) variables["k" + std::to_string(100 + i)] = i;
+    variables["row"] = ValueDictionary{{"abc", 3}, {"abcd", 4}, {"abce", 5}, {"abcde", 6}};
+    for (int i = 0; i < 40; ++i) engine->setObject("g" + std::to_string(100 + i), i * 2);
+    EXPECT_EQ(render(*engine,
+                     "{{ k107 }} {{ k139 }} {{ g100 }} {{ g138 }} {{ row.abce }} {{ row.abc }} {{ row.abcde }} "
+                     "[{{ row.abcf }}][{{ k140 }}][{{ g99 }}]",
+                     &variables),
+              "7 39 0 76 5 3 6 [][][]");
+    EXPECT_EQ(delegate.codes(), (std::vector<int>{3, 3, 3}));
+    // A block's variable beside another of its length, in a block inside it (a
+    // dictionary is visited in the order of its keys).
+    delegate.errors.clear();
+    EXPECT_EQ(render(*engine, "{% for abcd in row %}{% for abce in row %}{{ abcd }}{{ abce }},{% /for %}|{% /for %}",
+                     &variables),
+              "33,34,36,35,|43,44,46,45,|63,64,66,65,|53,54,56,55,|");
+    EXPECT_TRUE(delegate.errors.empty());
+}
+
 TEST(TemplateEngineTest, ErrorMessagesAreWordForWord) {
     struct Case {
         const char* input;
