@@ -68,6 +68,10 @@ SetValueResult TemplateColor::setValueForKey(std::string_view key, const Value&)
 
 std::vector<std::string> TemplateColor::keys() const { return {}; }
 
-std::string TemplateColor::objectDescription() const { return "#" + hexText(); }
+std::string TemplateColor::objectDescription() const {
+    std::string text = "#";
+    text += hexText();
+    return text;
+}
 
 }  // namespace vantalo

@@ -29,8 +29,13 @@ std::string quoted(const std::string& delimiter) {
 }
 
 std::string tagPattern(const std::string& start, const std::string& filter, const std::string& end) {
-    return "(" + quoted(start) + ")(?:\\s+)?(.*?)(?:(?:\\s+)?" + quoted(filter) + "(?:\\s+)?(.*?))?(?:\\s+)?" +
-           quoted(end);
+    std::string pattern = "(";
+    pattern += quoted(start);
+    pattern += ")(?:\\s+)?(.*?)(?:(?:\\s+)?";
+    pattern += quoted(filter);
+    pattern += "(?:\\s+)?(.*?))?(?:\\s+)?";
+    pattern += quoted(end);
+    return pattern;
 }
 
 // Counts the matching work of a run across all patterns. ICU calls back once per

@@ -80,7 +80,11 @@ void appendTemplateText(std::string& out, const Value& value) {
         case Value::Kind::Double: out += plainNumberText(*value.doubleValue()); return;
         case Value::Kind::Decimal: out += value.decimalValue()->text(); return;
         case Value::Kind::Date: appendDate(out, *value.dateValue()); return;
-        case Value::Kind::Bytes: out += "<" + std::to_string(value.bytesValue()->size()) + " bytes>"; return;
+        case Value::Kind::Bytes:
+            out += '<';
+            out += std::to_string(value.bytesValue()->size());
+            out += " bytes>";
+            return;
         case Value::Kind::List: {
             bool first = true;
             for (const auto& element : *value.listValue()) {
