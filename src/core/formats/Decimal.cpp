@@ -234,7 +234,7 @@ struct DecimalArithmetic {
         // Whether a·10^s / b reaches 10^39, i.e. a·10^(nb-na) >= b.
         const bool fortyDigits = nb >= na ? ac * kPow10U128[size_t(nb - na)] >= bc : ac >= bc * kPow10U128[size_t(na - nb)];
         int remaining = s - (fortyDigits ? 2 : 1);
-        const int64_t exponent = int64_t(a.exponent_) - b.exponent_ - remaining;
+        int64_t exponent = int64_t(a.exponent_) - b.exponent_ - remaining;
         U128 q = ac / bc, r = ac % bc;
         while (remaining > 0) {
             const int step = remaining < 19 ? remaining : 19;
@@ -244,13 +244,12 @@ struct DecimalArithmetic {
             remaining -= step;
         }
         if (r >= bc - r) ++q;
-        int64_t e = exponent;
         if (q == kCoefficientLimit) {
             q /= 10;
-            ++e;
+            ++exponent;
         }
-        if (e < Decimal::minExponent) return std::nullopt;
-        return finish(a.negative_ != b.negative_, q, e);
+        if (exponent < Decimal::minExponent) return std::nullopt;
+        return finish(a.negative_ != b.negative_, q, exponent);
     }
 
     static Decimal::Result multiply(const Decimal& a, const Decimal& b) {
