@@ -315,11 +315,42 @@ std::optional<Decimal> Decimal::parseExact(std::string_view text, DecimalError* 
     return d;
 }
 
+namespace {
+// Every amount in the store is written like "-1234.50": at most 19 digits, one
+// point, no exponent. Such a text fits a word with nothing dropped or rounded,
+// so it needs none of the general parser's checks; it ends as the general path
+// does, in `finish`, so the value is the same to the last digit. Anything else
+// (an exponent, more digits, a stray character) is left to the general parser.
+std::optional<Decimal> parsePlainShort(std::string_view text) {
+    size_t i = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) i = 1;
+    if (text.size() - i > 20) return std::nullopt;  // 19 digits and a point at most
+    uint64_t value = 0;
+    int digits = 0, fraction = 0;
+    bool seenPoint = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '.' && !seenPoint) {
+            seenPoint = true;
+            continue;
+        }
+        if (c < '0' || c > '9' || digits == 19) return std::nullopt;
+        value = value * 10 + uint64_t(c - '0');
+        ++digits;
+        fraction += seenPoint;
+    }
+    if (digits == 0) return std::nullopt;
+    return DecimalArithmetic::finish(negative, U128(value), -fraction).value;
+}
+}  // namespace
+
 std::optional<Decimal> Decimal::parseReporting(std::string_view text, bool* rounded) {
     auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
     while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
     while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
     if (text == "NaN" || text == "nan") return notANumber();
+    if (auto plain = parsePlainShort(text)) return *plain;
 
     size_t i = 0;
     bool negative = false;

@@ -109,7 +109,9 @@ std::optional<std::string> SqlResultSet::stringForColumnIndex(int index) const {
 }
 
 std::optional<std::string_view> SqlResultSet::textNoCopyForColumnIndex(int index) const {
-    if (columnIndexIsNull(index)) return std::nullopt;
+    // SQLite gives no text for NULL (nor when out of memory), so the column's
+    // type need not be asked first: loading reads over a million values this way.
+    if (!validIndex(index)) return std::nullopt;
     sqlite3_stmt* s = statement_->statement();
     const unsigned char* text = sqlite3_column_text(s, index);
     if (!text) return std::nullopt;

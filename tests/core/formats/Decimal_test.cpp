@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,43 @@ TEST(DecimalTest, ParsesToCanonicalText) {
         {"NaN", "NaN"},
     };
     for (const auto& c : cases) EXPECT_EQ(D(c.input).text(), c.canonical) << c.input;
+}
+
+// Amounts as the store writes them take a short way through the parser; the
+// same text with an exponent takes the general one. Both must give the very same
+// coefficient, exponent and sign, and flag nothing as rounded.
+TEST(DecimalTest, PlainAmountsParseAsTheGeneralParserReadsThem) {
+    auto same = [](const std::string& text) {
+        DecimalError why = DecimalError::None;
+        auto shortWay = Decimal::parseExact(text, &why);
+        auto general = Decimal::parse(text + "e0");
+        ASSERT_EQ(shortWay.has_value(), general.has_value()) << text << " " << int(why);
+        if (!general) return;
+        EXPECT_EQ(shortWay->coefficient(), general->coefficient()) << text;
+        EXPECT_EQ(shortWay->exponent(), general->exponent()) << text;
+        EXPECT_EQ(shortWay->isNegative(), general->isNegative()) << text;
+        EXPECT_EQ(why, DecimalError::None) << text;
+    };
+    for (const char* text : {"0", "-0", "+0", "0.", ".0", "-.5", "5.", "12.50", "-1234.5000", "007", "0.000000000000000001",
+                             "9999999999999999999", "-9999999999999999999", "999999999999999999.9",
+                             ".9999999999999999999", "18446744073709551615", "10000000000000000000",
+                             "1000000000000000000", "1.000000000000000000"})
+        same(text);
+    // Texts the short way must hand on: one digit too many, a second point, signs.
+    for (const char* text : {"99999999999999999999", "1.2.3", "--1", "-", "+", ".", "1-", "+-1"})
+        EXPECT_EQ(Decimal::parse(text).has_value(), Decimal::parse(std::string(text) + "e0").has_value()) << text;
+    EXPECT_EQ(D("99999999999999999999").text(), "99999999999999999999");
+    std::mt19937_64 random(7);
+    for (int n = 0; n < 5000; ++n) {
+        std::string text = random() % 3 == 0 ? "-" : "";
+        const int digits = int(random() % 20) + 1;
+        const int point = int(random() % uint64_t(digits + 1));
+        for (int d = 0; d < digits; ++d) {
+            if (d == point && random() % 2) text += '.';
+            text += char('0' + random() % (random() % 4 == 0 ? 1 : 10));
+        }
+        same(text);
+    }
 }
 
 TEST(DecimalTest, RejectsMalformedText) {

@@ -39,6 +39,27 @@ TEST_F(SqlDatabaseTest, NullColumnsReadAsNoneAndEmptyBuffer) {
     EXPECT_EQ(rs->intForColumn("b"), 0);
 }
 
+// Loading reads texts without asking the column's type first: NULL must still
+// read as none and an empty text as an empty text, whatever kind a column holds.
+TEST_F(SqlDatabaseTest, TextWithoutCopyTellsNullFromEmptyInEveryKind) {
+    struct Case {
+        const char* sql;
+        std::optional<std::string> text;
+    };
+    const Case cases[] = {
+        {"select null", std::nullopt}, {"select ''", ""},         {"select 'abc'", "abc"},
+        {"select 12", "12"},           {"select 2.5", "2.5"},     {"select x'414243'", "ABC"},
+        {"select cast(null as text)", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto rs = db.executeQuery(c.sql);
+        ASSERT_TRUE(rs && rs->next()) << c.sql;
+        auto text = rs->textNoCopyForColumnIndex(0);
+        EXPECT_EQ(text ? std::optional<std::string>(std::string(*text)) : std::nullopt, c.text) << c.sql;
+        EXPECT_EQ(rs->textNoCopyForColumnIndex(1), std::nullopt) << c.sql;  // no such column
+    }
+}
+
 TEST_F(SqlDatabaseTest, ColumnNamesMatchWithoutCase) {
     ASSERT_TRUE(db.executeUpdate("insert into t (a) values (?)", {Value("x")}));
     auto rs = db.executeQuery("select a from t");
