@@ -13,7 +13,17 @@ const UserLocale& DXCost::formattingLocale() const { return userLocaleOf(context
 
 namespace {
 
-Decimal hoursOf(int32_t seconds) { return Decimal(int64_t(seconds)) / Decimal(3600); }
+Decimal hoursOf(int32_t seconds) {
+    // 3600 = 9 × 400: a multiple of 9 seconds (every tenth, quarter or half hour)
+    // is a whole number of ten-thousandths of an hour, 25 for each 9 seconds: the
+    // exact quotient, made without a division. Other times are divided.
+    if (seconds % 9 == 0) {
+        const int64_t s = seconds;
+        return Decimal::fromParts(s < 0, UInt128((s < 0 ? -s : s) / 9 * 25), -4).value;
+    }
+    static const Decimal secondsPerHour(3600);
+    return Decimal(int64_t(seconds)) / secondsPerHour;
+}
 
 
 // h:mm or h:mm:ss, hours at their natural width; parts truncate toward zero.

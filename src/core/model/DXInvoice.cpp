@@ -249,24 +249,26 @@ DXInvoice::Totals DXInvoice::totalsWithDraft(const DXInvoiceLineItem* row, const
     // Exact running sums: the same figures as adding the rows one by one.
     DecimalSum subtotal, taxable[2];
     bool someRowTaxable[2] = {false, false};
+    // A slot is used when it has a label and some row is taxable for it; the rate
+    // plays no part. A slot without a label needs no taxable amount.
+    auto labelled = [&](int slot) {
+        const auto& label = taxLabel(slot);
+        return label && !label->empty();
+    };
+    const bool hasLabel[2] = {labelled(1), labelled(2)};
     for (const auto& r : lineItems_.records()) {
         if (r->deletedOn()) continue;
         const DXInvoiceLineItem& shown = draft && r.get() == row ? *draft : *r;
         const Decimal cost = shown.cost();
         subtotal += cost;
         for (int slot = 1; slot <= 2; ++slot)
-            if (taxableFor(shown, slot)) {
+            if (hasLabel[slot - 1] && taxableFor(shown, slot)) {
                 someRowTaxable[slot - 1] = true;
                 taxable[slot - 1] += cost;
             }
     }
     t.subtotal = subtotal.value();
-    // A slot is used when it has a label and some row is taxable for it; the rate
-    // plays no part.
-    auto used = [&](int slot) {
-        const auto& label = taxLabel(slot);
-        return label && !label->empty() && someRowTaxable[slot - 1];
-    };
+    auto used = [&](int slot) { return hasLabel[slot - 1] && someRowTaxable[slot - 1]; };
     if (used(1)) {
         t.taxable1 = taxable[0].value();
         t.tax1 = (t.taxable1 * fractionOfRate(tax1Rate_.get())).rounded(2);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <vector>
+
 #include "model/DXWordPair.h"
 #include "platform/Logger.h"
 #include "store/DXDatabase.h"
@@ -48,6 +51,26 @@ TEST(DXInvoiceLineItemTest, TimeCostIsRoundedToCentsHalvesAwayFromZero) {
         r->setTimeInSeconds(c.seconds);
         r->setHourlyRate(ModelWorld::dec(c.rate));
         EXPECT_EQ(r->cost().text(), c.cost) << c.seconds << " s at " << c.rate;
+    }
+}
+
+// Hours from a multiple of 9 seconds are made without a division; every time,
+// on either side of that rule and at the ends of the range, must cost what the
+// division gives. A rate of 10^20 brings every digit of the hours into the cents.
+TEST(DXInvoiceLineItemTest, HoursOfEveryTimeAreTheExactQuotient) {
+    std::vector<int32_t> times = {0, 9, -9, 18, 1800, 1801, 5400, 3599, 3600, 360, 900, 899,
+                                  INT32_MAX, INT32_MIN, INT32_MAX - 1, INT32_MIN + 1, 2147483646 / 9 * 9, -2147483646 / 9 * 9};
+    for (int32_t s = -200; s <= 200; ++s) times.push_back(s * 37);
+    const Decimal hour(3600);
+    for (const char* rate : {"1", "100000000000000000000", "35.75", "-0.01"}) {
+        for (int32_t seconds : times) {
+            auto r = costOf(costtype::time);
+            r->setTimeInSeconds(seconds);
+            r->setHourlyRate(ModelWorld::dec(rate));
+            const Decimal hours = Decimal(int64_t(seconds)) / hour;
+            EXPECT_EQ(r->cost().text(), (ModelWorld::dec(rate) * hours).rounded(2).text()) << seconds << " s at " << rate;
+            EXPECT_EQ(r->timeAsHours().text(), hours.rounded(2).text()) << seconds;
+        }
     }
 }
 
