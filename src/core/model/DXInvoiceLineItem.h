@@ -42,6 +42,9 @@ inline constexpr Label mileageRate{"DX_MileageRate", "Mileage Rate"};
 class DXInvoiceLineItem : public DXCost {
 public:
     explicit DXInvoiceLineItem(std::string_view uuid, Date now = Date{});
+    // A row about to be read from the store: its description column replaces the
+    // default, which is not made only to be freed (a hundred thousand times at launch).
+    DXInvoiceLineItem(std::string_view uuid, Date now, ForLoading) : DXCost(uuid, now), lineItemDescription_() {}
 
     const std::optional<std::string>& lineItemOfInvoiceUUID() const { return lineItemOfInvoiceUUID_.get(); }
     void setLineItemOfInvoiceUUID(std::optional<std::string> v) { lineItemOfInvoiceUUID_ = std::move(v); }

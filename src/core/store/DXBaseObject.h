@@ -32,6 +32,10 @@ public:
     virtual void recordNeedsSaveChanged(DXBaseObject& record, bool needsSave) {}
 };
 
+// Chooses a record's constructor for a row read from the store: every column
+// is read into it next, so defaults a new record needs may be left out.
+struct ForLoading {};
+
 // The base of every stored record: identity, time stamps, the soft-deletion mark
 // and the flags that decide whether the next save inserts, updates or skips it.
 class DXBaseObject : public KeyValueObject {

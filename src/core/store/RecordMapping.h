@@ -165,7 +165,12 @@ public:
             // The row's text goes straight into the record.
             std::optional<std::string_view> stored = rs->textNoCopyForColumnIndex(uuidIndex_);
             std::string fresh = !stored && uuids ? newUUID(*uuids) : std::string();
-            auto record = std::allocate_shared<T>(RecordAllocator<T>(), stored ? *stored : std::string_view(fresh), now);
+            const std::string_view uuid = stored ? *stored : std::string_view(fresh);
+            std::shared_ptr<T> record;
+            if constexpr (std::is_constructible_v<T, std::string_view, Date, ForLoading>)
+                record = std::allocate_shared<T>(RecordAllocator<T>(), uuid, now, ForLoading{});
+            else
+                record = std::allocate_shared<T>(RecordAllocator<T>(), uuid, now);
             if (prepare) prepare(*record);
             for (size_t i = 0; i < fields_.size(); ++i)
                 if (int(i) != uuidIndex_) fields_[i].read(*record, *rs, int(i));
