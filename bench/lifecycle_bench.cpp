@@ -46,10 +46,12 @@ void BM_SaveOneChangeAmongAMillion(benchmark::State& state) {
     MemoryLogger log;
     PosixFileOps files;
     std::string businessUUID;
+    size_t ownPairs = 0;  // the word pairs a new business starts with
     {
         AppController first(AppServices{settings, ui, paths, clock, random, log, files});
         first.launch();
         businessUUID = first.companyController().activeBusiness()->uuid();
+        ownPairs = first.companyController().activeBusiness()->wordPairArray().size();
     }
     {
         // A million word pairs of the business, written straight into the store.
@@ -81,7 +83,7 @@ void BM_SaveOneChangeAmongAMillion(benchmark::State& state) {
     // are measured against a settled disk rather than against the setup's writeback.
     ::sync();
     const auto& pairs = app.companyController().activeBusiness()->wordPairArray();
-    if (pairs.size() != size_t(kRecords)) state.SkipWithError("store not filled");
+    if (pairs.size() != size_t(kRecords) + ownPairs) state.SkipWithError("store not filled");
     int64_t n = 0;
     for (auto _ : state) {
         // Spread over the whole list, so a save cannot gain by the changed record's place.
