@@ -524,6 +524,8 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
     markerOfTag_.clear();
     filterOfTag_.clear();
     blockWordsOfTag_.clear();
+    quietStretchOfTag_.clear();
+    quietWatch_ = QuietWatch{};
     // Runs of one engine tend to print alike (a theme rendered again): start at
     // the size of the last output, with room for a little more, so a large page
     // is not copied while it grows.
@@ -594,12 +596,25 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
             currentTag_ = tag;
             if (++tags > budget_.maxTags)
                 return stop(msg::fillMessage(msg::tooManyTags, {std::to_string(budget_.maxTags)}), Code::BudgetExceeded);
+            if (quietWatch_.active) {
+                if (isOutputEnabled()) {
+                    // Switched on by a tag that was not watched: no stretch to keep.
+                    quietWatch_.active = false;
+                    quietStretchOfTag_[quietWatch_.opener].resumeAt = -2;
+                } else {
+                    ++quietWatch_.tags;
+                    quietWatch_.depthBefore = openBlocks_.size();
+                }
+            }
             if (isOutputEnabled())
                 output += template_.slice(remainingRange_.location, tag.location - remainingRange_.location);
             remainingRange_ = {tag.end(), length - tag.end()};
 
             static const std::string noName;
             const std::string& name = match->name ? *match->name : noName;
+            if (match->name && (std::string_view(name) == literalStartMarker_ ||
+                                std::string_view(name) == literalEndMarker_))
+                quietWatch_.quiet = false;
             if (match->name && std::string_view(name) == literalStartMarker_) {
                 if (literal_ && isOutputEnabled())
                     output += template_.slice(tag.location, tag.length);
@@ -716,7 +731,32 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
                     if (delegate_) delegate_->templateEngineBlockStarted(*this, openBlocks_.back());
                     pushed = true;
                 }
+                const bool setsVariables = !call.newVariables.empty();
                 for (auto& [variable, value] : call.newVariables) setValue(std::move(value), variable, pushed);
+
+                if (quietWatch_.active) {
+                    if (!handler->isQuietWhileOutputOff(name) || next.location != tag.end() || setsVariables)
+                        quietWatch_.quiet = false;
+                    if (isOutputEnabled()) {
+                        // The tag that ends the stretch: kept when all before it
+                        // were quiet, told nothing and closed what they opened.
+                        const bool keep = quietWatch_.quiet && quietWatch_.depthBefore == quietWatch_.depth &&
+                                          errorsThisRun_ == quietWatch_.errors;
+                        quietStretchOfTag_[quietWatch_.opener] =
+                            keep ? QuietStretch{tag.location, quietWatch_.tags - 1} : QuietStretch{-2, 0};
+                        quietWatch_.active = false;
+                    }
+                } else if (enabledBefore && !isOutputEnabled() && match->index != TemplateMatch::noIndex &&
+                           next.location == tag.end() && !literal_ && (!delegate_ || !delegate_->wantsBlockEvents())) {
+                    if (quietStretchOfTag_.size() <= match->index) quietStretchOfTag_.resize(match->index + 1);
+                    const QuietStretch& known = quietStretchOfTag_[match->index];
+                    if (known.resumeAt == -1) {
+                        quietWatch_ = QuietWatch{true, true, match->index, openBlocks_.size(), 0, 0, errorsThisRun_};
+                    } else if (known.resumeAt >= 0 && known.tags <= budget_.maxTags - tags) {
+                        tags += known.tags;
+                        remainingRange_ = {known.resumeAt, length - known.resumeAt};
+                    }
+                }
 
                 if (markerResult.isNone()) continue;  // a marker that prints nothing
                 print(*match, markerResult);

@@ -270,6 +270,30 @@ private:
         Value value;
     };
     std::vector<RecordRead> recordReads_;
+    // A stretch of tags met while output is off, each of them quiet there (see
+    // TemplateMarker::isQuietWhileOutputOff): kept by the number of the tag that
+    // switched output off, it tells where the tag that switches it on again
+    // begins and how many tags lie between. The template does not change during
+    // a run and quiet tags answer by their words alone, so the next pass through
+    // that tag steps over the stretch at once: a loop's rows skip the branch not
+    // taken instead of walking its tags. resumeAt -1: not known yet; -2: the
+    // stretch was not quiet.
+    struct QuietStretch {
+        int64_t resumeAt = -1;
+        int64_t tags = 0;
+    };
+    std::vector<QuietStretch> quietStretchOfTag_;
+    // The stretch being watched on its first pass.
+    struct QuietWatch {
+        bool active = false;
+        bool quiet = true;
+        size_t opener = 0;       // the number of the tag that switched output off
+        size_t depth = 0;        // open blocks just behind it
+        size_t depthBefore = 0;  // open blocks before the latest tag
+        int64_t tags = 0;        // tags met since, the latest one included
+        int errors = 0;          // errors told before it
+    };
+    QuietWatch quietWatch_;
 };
 
 }  // namespace vantalo
