@@ -44,7 +44,13 @@ Range rangeOf(const std::optional<Date>& start, const std::optional<Date>& end, 
     return {start ? start->secondsSince1970 : kEarliest, end ? end->secondsSince1970 + endExtra : kLatest};
 }
 
-Value wrap(const char* key, ObjectRef record) { return Value(ValueDictionary{{key, Value(std::move(record))}}); }
+// Built in place: a dictionary from a list of pairs would copy its one entry
+// (the key's text and a reference count more) for every record of a report.
+Value wrap(const char* key, ObjectRef record) {
+    ValueDictionary element;
+    element.emplace(key, Value(std::move(record)));
+    return Value(std::move(element));
+}
 
 // Sorts records by a key computed once per record (a tuple: optionals sort none
 // first, as a missing value sorts first in every list of this application), keeping
