@@ -11,6 +11,7 @@
 
 #include "formats/KeyValueObject.h"
 #include "formats/ShortKeyHash.h"
+#include "store/DXBaseObject.h"
 #include "templates/DXCurrencyTemplateFilter.h"
 #include "templates/DXDecimalMathTemplateMarker.h"
 #include "templates/DXIncomeFromMonthYear.h"
@@ -261,6 +262,7 @@ TemplateEngine::Walk TemplateEngine::walk(std::string_view name) {
 // The reading half of walk, for every variable a template prints or tests: it
 // takes the same steps without keeping where each value lives.
 const Value* TemplateEngine::findVariable(std::string_view name, Value& scratch) {
+    if (CompiledPath* path = compiledPathOf(name)) return findCompiled(*path, scratch);
     size_t dot = name.find('.');
     const std::string_view first = name.substr(0, dot);
     const Value* current = nullptr;
@@ -313,6 +315,122 @@ const Value* TemplateEngine::findVariable(std::string_view name, Value& scratch)
     return current;
 }
 
+TemplateEngine::CompiledPath TemplateEngine::compilePath(std::string_view name) {
+    CompiledPath path;
+    for (size_t at = 0;;) {
+        const size_t dot = name.find('.', at);
+        const std::string_view key = name.substr(at, dot == std::string_view::npos ? std::string_view::npos : dot - at);
+        path.steps.push_back(PathStep{key, shortKeyHash(key)});
+        if (dot == std::string_view::npos) break;
+        at = dot + 1;
+    }
+    path.firstBit = keyBit(path.steps.front().key);
+    return path;
+}
+
+TemplateEngine::CompiledPath* TemplateEngine::compiledPathOf(std::string_view name) {
+    const TemplateMatch* match = currentMatch_;
+    if (!match || match->index == TemplateMatch::noIndex) return nullptr;
+    // By address: only the tag's own words, never an equal text from elsewhere.
+    const bool isName = match->name && name.data() == match->name->data() && name.size() == match->name->size();
+    size_t arg = 0;
+    if (!isName) {
+        const std::string* args = match->args.data();
+        const size_t count = match->args.size();
+        while (arg < count && args[arg].data() != name.data()) ++arg;
+        if (arg == count || args[arg].size() != name.size()) return nullptr;
+    }
+    if (compiledTags_.size() <= match->index) compiledTags_.resize(match->index + 1);
+    CompiledTag& compiled = compiledTags_[match->index];
+    if (!compiled.built) [[unlikely]] {
+        compiled.built = true;
+        if (match->name) compiled.name = compilePath(*match->name);
+        compiled.args.reserve(match->args.size());
+        for (const auto& word : match->args) compiled.args.push_back(compilePath(word));
+    }
+    return isName ? &*compiled.name : &compiled.args[arg];
+}
+
+// findVariable's steps along a compiled path.
+const Value* TemplateEngine::findCompiled(CompiledPath& path, Value& scratch) {
+    const std::string_view first = path.steps.front().key;
+    const Value* current = nullptr;
+    auto take = [&](const ValueDictionary& scope) {
+        const Value* entry = entryOf(scope, first);
+        if (!entry || entry->isNone()) return false;
+        current = entry;
+        return true;
+    };
+    const uint64_t bit = path.firstBit;
+    bool inScope = templateVariables_ && (templateKeys_ & bit) && take(*templateVariables_);
+    if (!inScope && path.global) {
+        inScope = !path.global->isNone();
+        if (inScope) current = path.global;
+    } else if (!inScope && (globalKeys_ & bit) && take(globals_)) {
+        inScope = true;
+        path.global = current;
+    }
+    // Most blocks (an if's) hold no variables.
+    for (auto it = openBlocks_.rbegin(); !inScope && it != openBlocks_.rend(); ++it)
+        inScope = !it->vars.empty() && take(it->vars);
+    if (!inScope) return nullptr;
+
+    bool inScratch = false;  // a value read from a record, held by scratch
+    for (size_t i = 1; i < path.steps.size(); ++i) {
+        PathStep& step = path.steps[i];
+        const std::string_view key = step.key;
+        if (auto dictionary = current->dictionaryValue()) {
+            const Value* entry = entryOf(*dictionary, key);
+            if (!entry || entry->isNone()) return nullptr;
+            if (inScratch) {
+                Value next = std::move(const_cast<Value&>(*entry));  // scratch's own, about to be replaced
+                scratch = std::move(next);
+            } else {
+                current = entry;
+            }
+        } else if (auto object = current->objectValue()) {
+            Value next = readStep(*object, step);
+            if (next.isNone()) return nullptr;
+            scratch = std::move(next);
+            current = &scratch;
+            inScratch = true;
+        } else if (auto list = current->listValue()) {
+            auto index = leadingIndex(key);
+            if (!index || *index >= list->size()) return nullptr;
+            if (inScratch) {
+                Value next = std::move(const_cast<Value&>((*list)[*index]));
+                scratch = std::move(next);
+            } else {
+                current = &(*list)[*index];
+            }
+            if (current->isNone()) return nullptr;
+        } else {
+            return nullptr;
+        }
+    }
+    return current;
+}
+
+// A stored record answers from its class's property table: the property a step
+// named on a record of that class is kept, so the next record of the class is
+// read without looking the name up again. The same answer as readValueForKey.
+Value TemplateEngine::readStep(const ObjectRef& object, PathStep& step) {
+    const KeyValueObject& record = *object;
+    const std::type_info& type = typeid(record);
+    if (step.recordType != &type) {
+        const auto* stored = dynamic_cast<const DXBaseObject*>(&record);
+        step.recordType = &type;
+        step.table = stored ? &stored->propertyTable() : nullptr;
+        step.property = step.table ? step.table->find(step.key) : nullptr;
+    }
+    if (step.table && &static_cast<const DXBaseObject&>(record).propertyTable() == step.table) {
+        if (!step.property) return Value();
+        // A stored property is read as it is; a computed one may be kept.
+        if (step.property->set) return step.property->get(record);
+    }
+    return readRecord(object, step.key, step.hash);
+}
+
 Value* TemplateEngine::variableSlot(std::string_view name) {
     Value scratch;
     const Value* found = findVariable(name, scratch);
@@ -361,12 +479,16 @@ void TemplateEngine::setValue(Value value, std::string_view name, bool forceCurr
 }
 
 Value TemplateEngine::readRecord(const ObjectRef& object, std::string_view key) {
+    return readRecord(object, key, shortKeyHash(key));
+}
+
+Value TemplateEngine::readRecord(const ObjectRef& object, std::string_view key, size_t keyHash) {
     constexpr size_t slots = 256;  // a power of two
     if (recordReads_.empty()) recordReads_.resize(slots);
     // By the key's letters, not its place: tags of one row name the same property
     // from different texts ("x.invoice" tested, then "x.invoice.number" printed).
     const auto address = reinterpret_cast<uintptr_t>(object.get());
-    const size_t hash = shortKeyHash(key) ^ (address >> 4) * 0x9E3779B97F4A7C15ull;
+    const size_t hash = keyHash ^ (address >> 4) * 0x9E3779B97F4A7C15ull;
     RecordRead& slot = recordReads_[(hash ^ (hash >> 29)) & (slots - 1)];
     if (slot.object == object.get() && slot.key == key) return slot.value;
     // Returned as made (one named value on the only path that makes one), not
@@ -483,6 +605,7 @@ std::string TemplateEngine::tagText(std::string_view name) const {
 
 void TemplateEngine::finishRun() {
     forgetReads();
+    currentMatch_ = nullptr;  // the matcher's words go with the run
     // A marker may load more markers while being told; walk a snapshot.
     auto markers = markerObjects_;
     for (auto& marker : markers) marker->engineFinishedProcessingTemplate();
@@ -526,6 +649,8 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
     blockWordsOfTag_.clear();
     quietStretchOfTag_.clear();
     quietWatch_ = QuietWatch{};
+    compiledTags_.clear();
+    currentMatch_ = nullptr;
     // Runs of one engine tend to print alike (a theme rendered again): start at
     // the size of the last output, with room for a little more, so a large page
     // is not copied while it grows.
@@ -594,6 +719,7 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
             }
             const TemplateRange tag = match->range;
             currentTag_ = tag;
+            currentMatch_ = match;
             if (++tags > budget_.maxTags)
                 return stop(msg::fillMessage(msg::tooManyTags, {std::to_string(budget_.maxTags)}), Code::BudgetExceeded);
             if (quietWatch_.active) {
@@ -699,9 +825,7 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
                         return output;
                     }
                     if (delegate_) delegate_->templateEngineBlockEnded(*this, openBlocks_.back());
-                    openBlocks_.back().vars.clear();
-                    if (spareBlocks_.size() < 16) spareBlocks_.push_back(std::move(openBlocks_.back()));
-                    openBlocks_.pop_back();
+                    openBlocks_.pop();
                 } else if (call.blockEnded && call.blockStarted) {
                     reportError(msg::fillMessage(msg::blockStartedAndEnded, {name}), int(Code::BlockStartedAndEnded), true);
                 } else if (call.blockStarted) {
@@ -714,19 +838,12 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
                         return stop(msg::fillMessage(msg::nestedTooDeep, {std::to_string(budget_.maxOpenBlocks)}),
                                     Code::BudgetExceeded);
                     // A loop reopens the blocks it closed on the last pass: the
-                    // frame taken back mostly holds this tag's words already.
-                    if (!spareBlocks_.empty()) {
-                        openBlocks_.push_back(std::move(spareBlocks_.back()));
-                        spareBlocks_.pop_back();
-                    } else {
-                        openBlocks_.emplace_back();
-                    }
-                    BlockFrame& frame = openBlocks_.back();
-                    frame.name = name;
+                    // frame left at this depth mostly holds this tag's words already.
+                    BlockFrame& frame = openBlocks_.push();
+                    if (frame.name != name) frame.name = name;
                     if (frame.endNames != words.endNames) frame.endNames = words.endNames;
                     if (frame.args != words.args) frame.args = words.args;
                     frame.startMarkerRange = tag;
-                    frame.vars.clear();
                     frame.opener = handler;
                     if (delegate_) delegate_->templateEngineBlockStarted(*this, openBlocks_.back());
                     pushed = true;
