@@ -773,6 +773,8 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
             } else {
                 TemplateMarker* handler = lookUpMarker(*match);
                 if (!handler) {
+                    // A marker loaded later may take the name: never stepped over.
+                    quietWatch_.quiet = false;
                     reportError(msg::fillMessage(msg::notValid, {name, msg::wordMarker}), int(Code::InvalidMarker), true);
                     continue;
                 }
@@ -831,6 +833,7 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
                 } else if (call.blockStarted) {
                     const BlockWords& words = blockWordsOf(*handler, *match, name);
                     if (!words.endNames) {
+                        quietWatch_.quiet = false;
                         reportError(msg::fillMessage(msg::noEndMarkers, {name}), int(Code::BlockWithoutEndMarkers), true);
                         continue;
                     }

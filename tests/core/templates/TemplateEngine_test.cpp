@@ -527,5 +527,35 @@ INSTANTIATE_TEST_SUITE_P(
         StretchCase{"ElseSwitchesOutputOff",
                     "{% for r in rows %}{% if r.other %}{{ r.n }}{% else %}{% if r.flag %}z{% /if %}-{% /if %};{% /for %}"}));
 
+// A marker loaded partway through a run takes a name a branch not taken used
+// before: from then on its tags there are met, although output is off.
+TEST(TemplateEngineTest, NameLoadedLaterIsMetInABranchNotTaken) {
+    struct Counting : TemplateMarker {
+        int calls = 0;
+        void engineFinishedProcessingTemplate() override {}
+        Value markerEncountered(const std::string&, const std::vector<std::string>&, TemplateRange, TemplateMarkerCall&,
+                                const BlockFrame*) override {
+            ++calls;
+            return Value();
+        }
+        std::optional<std::vector<std::string>> endMarkersForMarker(const std::string&) override { return std::nullopt; }
+        std::vector<std::string> markers() override { return {"late"}; }
+    };
+    auto calls = [](TemplateEngineDelegate* delegate) {
+        auto engine = TemplateEngine::create();
+        engine->setDelegate(delegate);
+        auto counting = std::make_shared<Counting>();
+        engine->registerMarkerType("Late", [counting](TemplateEngine&) { return counting; });
+        engine->processTemplate("{% for 1 to 6 %}{% if no %}{% late %}{% /if %}{% if no %}{% load Late %}{% /if %}"
+                                "{% /for %}");
+        return counting->calls;
+    };
+    // load works with output off as well: the name is known from the second
+    // pass on, and each later pass meets the tag in the branch not taken.
+    RecordingDelegate walking;
+    EXPECT_EQ(calls(&walking), 5);
+    EXPECT_EQ(calls(nullptr), 5);
+}
+
 }  // namespace
 }  // namespace vantalo
