@@ -76,25 +76,6 @@ void setCurrentIndex(ValueDictionary& info, int64_t index) {
         info["currentIndex"] = index;
 }
 
-// A report's rows hold records that lie far apart in memory (sorted by client,
-// made in order of date): the next row's records are asked for while this row
-// is printed, so its first read does not wait for memory.
-void prefetchRecordsOf(const Value& element) {
-    auto prefetch = [](const ObjectRef& record) {
-        const char* at = reinterpret_cast<const char*>(record.get());
-        for (int line = 0; line < 4; ++line) __builtin_prefetch(at + 64 * line);
-    };
-    if (auto dictionary = element.dictionaryValue()) {
-        int entries = 0;
-        for (const auto& [key, value] : *dictionary) {
-            if (auto object = value.objectValue()) prefetch(*object);
-            if (++entries == 4) break;
-        }
-    } else if (auto object = element.objectValue()) {
-        prefetch(*object);
-    }
-}
-
 const std::vector<std::string>& markerNames() {
     static const std::vector<std::string> names = {"for",     "/for",     "section", "/section", "if",
                                                    "else",    "/if",      "now",     "comment",  "/comment",
@@ -394,7 +375,6 @@ void StandardMarkers::closeFor(TemplateMarkerCall& call, const BlockFrame* curre
                     *slot = std::move(element);
                 else
                     call.newVariables[frame.enumeratorVariable] = std::move(element);
-                if (frame.nextElement < frame.elements.size()) prefetchRecordsOf(frame.elements[frame.nextElement]);
             }
             return;
         }
