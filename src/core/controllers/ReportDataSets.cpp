@@ -44,7 +44,13 @@ Range rangeOf(const std::optional<Date>& start, const std::optional<Date>& end, 
     return {start ? start->secondsSince1970 : kEarliest, end ? end->secondsSince1970 + endExtra : kLatest};
 }
 
-Value wrap(const char* key, ObjectRef record) { return Value(ValueDictionary{{key, Value(std::move(record))}}); }
+// Built in place: a dictionary from a list of pairs would copy its one entry
+// (the key's text and a reference count more) for every record of a report.
+Value wrap(const char* key, ObjectRef record) {
+    ValueDictionary element;
+    element.emplace(key, Value(std::move(record)));
+    return Value(std::move(element));
+}
 
 // Sorts records by a key computed once per record (a tuple: optionals sort none
 // first, as a missing value sorts first in every list of this application), keeping
@@ -495,9 +501,12 @@ ReportDataSets::DataSet ReportDataSets::transactionsForBusiness(const DXCompany&
 namespace {
 // By the client's name, then the date, keeping the source order among equals.
 // Each client's name is ranked once, and the transactions sort by rank and date.
-ValueList sortedByClientName(const BusinessTransactions& passing) {
+// With `take`, the records are moved out of `passing` rather than copied: a
+// copy made in the sorted order would touch every record once more, each one
+// somewhere else in memory.
+ValueList sortedByClientName(BusinessTransactions& passing, bool take) {
     const std::vector<size_t> rank = ranksOf(passing.clientNames);
-    const auto& records = passing.list;
+    auto& records = passing.list;
 
     // Positions dealt out by rank in source order, then each rank's share sorted
     // by date, keeping that order among equal dates: the order of a stable sort
@@ -514,7 +523,10 @@ ValueList sortedByClientName(const BusinessTransactions& passing) {
                          [](const auto& a, const auto& b) { return a.first < b.first; });
     ValueList list;
     list.reserve(keyed.size());
-    for (const auto& [date, position] : keyed) list.push_back(wrap("transaction", records[position]));
+    for (const auto& [date, position] : keyed) {
+        ObjectRef record = take ? ObjectRef(std::move(records[position])) : ObjectRef(records[position]);
+        list.push_back(wrap("transaction", std::move(record)));
+    }
     return list;
 }
 }  // namespace
@@ -523,14 +535,14 @@ ReportDataSets::DataSet ReportDataSets::transactionsForBusinessByClient(const DX
                                                                         Bound end) const {
     auto passing = transactionsIn(sources_.transactions, business, start, end);
     if (!passing) return std::nullopt;
-    return sortedByClientName(*passing);
+    return sortedByClientName(*passing, true);
 }
 
 std::pair<ReportDataSets::DataSet, ReportDataSets::DataSet> ReportDataSets::transactionsBothWays(
     const DXCompany& business, Bound start, Bound end) const {
     auto passing = transactionsIn(sources_.transactions, business, start, end);
     if (!passing) return {};
-    DataSet byClient = sortedByClientName(*passing);
+    DataSet byClient = sortedByClientName(*passing, false);
     DataSet byDate = sortedAndWrapped(
         std::move(passing->list), [](const DXTransaction& t) { return t.transactionDate(); }, "transaction");
     return {std::move(byDate), std::move(byClient)};

@@ -27,6 +27,8 @@ public:
                             const BlockFrame* currentBlockInfo) override;
     std::optional<std::vector<std::string>> endMarkersForMarker(const std::string&) override { return std::nullopt; }
     std::vector<std::string> markers() override { return {name}; }
+    // Does nothing while output is off.
+    bool isQuietWhileOutputOff(const std::string&) const override { return true; }
 
 private:
     TemplateEngine& engine_;

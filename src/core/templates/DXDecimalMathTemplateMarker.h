@@ -21,6 +21,8 @@ public:
                             const BlockFrame* currentBlockInfo) override;
     std::optional<std::vector<std::string>> endMarkersForMarker(const std::string&) override { return std::nullopt; }
     std::vector<std::string> markers() override { return {"decimalMath"}; }
+    // Does nothing while output is off.
+    bool isQuietWhileOutputOff(const std::string&) const override { return true; }
 
 private:
     Decimal operand(const std::string& word);

@@ -165,6 +165,20 @@ Kind kindOf(std::string_view m) {
 
 }  // namespace
 
+bool StandardMarkers::isQuietWhileOutputOff(const std::string& marker) const {
+    switch (kindOf(marker)) {
+        case Kind::If:
+        case Kind::Else:
+        case Kind::EndIf:
+        case Kind::Section:
+        case Kind::EndSection:
+        case Kind::Comment:
+        case Kind::EndComment:
+        case Kind::Set: return true;
+        default: return false;
+    }
+}
+
 Value StandardMarkers::markerEncountered(const std::string& marker, const std::vector<std::string>& args,
                                          TemplateRange range, TemplateMarkerCall& call, const BlockFrame* current) {
     switch (kindOf(marker)) {

@@ -28,6 +28,9 @@ public:
                             const BlockFrame* currentBlockInfo) override;
     std::optional<std::vector<std::string>> endMarkersForMarker(const std::string& marker) override;
     std::vector<std::string> markers() override;
+    // The block words, set and comment; never for (it reads its collection even
+    // while output is off), cycle, load or now.
+    bool isQuietWhileOutputOff(const std::string& marker) const override;
 
     // The truth of a word (used by if): its variable's value; none is false,
     // a number is true when not zero, any other value is true.

@@ -11,6 +11,7 @@
 
 #include "formats/KeyValueObject.h"
 #include "formats/ShortKeyHash.h"
+#include "store/DXBaseObject.h"
 #include "templates/DXCurrencyTemplateFilter.h"
 #include "templates/DXDecimalMathTemplateMarker.h"
 #include "templates/DXIncomeFromMonthYear.h"
@@ -261,6 +262,7 @@ TemplateEngine::Walk TemplateEngine::walk(std::string_view name) {
 // The reading half of walk, for every variable a template prints or tests: it
 // takes the same steps without keeping where each value lives.
 const Value* TemplateEngine::findVariable(std::string_view name, Value& scratch) {
+    if (CompiledPath* path = compiledPathOf(name)) return findCompiled(*path, scratch);
     size_t dot = name.find('.');
     const std::string_view first = name.substr(0, dot);
     const Value* current = nullptr;
@@ -313,6 +315,122 @@ const Value* TemplateEngine::findVariable(std::string_view name, Value& scratch)
     return current;
 }
 
+TemplateEngine::CompiledPath TemplateEngine::compilePath(std::string_view name) {
+    CompiledPath path;
+    for (size_t at = 0;;) {
+        const size_t dot = name.find('.', at);
+        const std::string_view key = name.substr(at, dot == std::string_view::npos ? std::string_view::npos : dot - at);
+        path.steps.push_back(PathStep{key, shortKeyHash(key)});
+        if (dot == std::string_view::npos) break;
+        at = dot + 1;
+    }
+    path.firstBit = keyBit(path.steps.front().key);
+    return path;
+}
+
+TemplateEngine::CompiledPath* TemplateEngine::compiledPathOf(std::string_view name) {
+    const TemplateMatch* match = currentMatch_;
+    if (!match || match->index == TemplateMatch::noIndex) return nullptr;
+    // By address: only the tag's own words, never an equal text from elsewhere.
+    const bool isName = match->name && name.data() == match->name->data() && name.size() == match->name->size();
+    size_t arg = 0;
+    if (!isName) {
+        const std::string* args = match->args.data();
+        const size_t count = match->args.size();
+        while (arg < count && args[arg].data() != name.data()) ++arg;
+        if (arg == count || args[arg].size() != name.size()) return nullptr;
+    }
+    if (compiledTags_.size() <= match->index) compiledTags_.resize(match->index + 1);
+    CompiledTag& compiled = compiledTags_[match->index];
+    if (!compiled.built) [[unlikely]] {
+        compiled.built = true;
+        if (match->name) compiled.name = compilePath(*match->name);
+        compiled.args.reserve(match->args.size());
+        for (const auto& word : match->args) compiled.args.push_back(compilePath(word));
+    }
+    return isName ? &*compiled.name : &compiled.args[arg];
+}
+
+// findVariable's steps along a compiled path.
+const Value* TemplateEngine::findCompiled(CompiledPath& path, Value& scratch) {
+    const std::string_view first = path.steps.front().key;
+    const Value* current = nullptr;
+    auto take = [&](const ValueDictionary& scope) {
+        const Value* entry = entryOf(scope, first);
+        if (!entry || entry->isNone()) return false;
+        current = entry;
+        return true;
+    };
+    const uint64_t bit = path.firstBit;
+    bool inScope = templateVariables_ && (templateKeys_ & bit) && take(*templateVariables_);
+    if (!inScope && path.global) {
+        inScope = !path.global->isNone();
+        if (inScope) current = path.global;
+    } else if (!inScope && (globalKeys_ & bit) && take(globals_)) {
+        inScope = true;
+        path.global = current;
+    }
+    // Most blocks (an if's) hold no variables.
+    for (auto it = openBlocks_.rbegin(); !inScope && it != openBlocks_.rend(); ++it)
+        inScope = !it->vars.empty() && take(it->vars);
+    if (!inScope) return nullptr;
+
+    bool inScratch = false;  // a value read from a record, held by scratch
+    for (size_t i = 1; i < path.steps.size(); ++i) {
+        PathStep& step = path.steps[i];
+        const std::string_view key = step.key;
+        if (auto dictionary = current->dictionaryValue()) {
+            const Value* entry = entryOf(*dictionary, key);
+            if (!entry || entry->isNone()) return nullptr;
+            if (inScratch) {
+                Value next = std::move(const_cast<Value&>(*entry));  // scratch's own, about to be replaced
+                scratch = std::move(next);
+            } else {
+                current = entry;
+            }
+        } else if (auto object = current->objectValue()) {
+            Value next = readStep(*object, step);
+            if (next.isNone()) return nullptr;
+            scratch = std::move(next);
+            current = &scratch;
+            inScratch = true;
+        } else if (auto list = current->listValue()) {
+            auto index = leadingIndex(key);
+            if (!index || *index >= list->size()) return nullptr;
+            if (inScratch) {
+                Value next = std::move(const_cast<Value&>((*list)[*index]));
+                scratch = std::move(next);
+            } else {
+                current = &(*list)[*index];
+            }
+            if (current->isNone()) return nullptr;
+        } else {
+            return nullptr;
+        }
+    }
+    return current;
+}
+
+// A stored record answers from its class's property table: the property a step
+// named on a record of that class is kept, so the next record of the class is
+// read without looking the name up again. The same answer as readValueForKey.
+Value TemplateEngine::readStep(const ObjectRef& object, PathStep& step) {
+    const KeyValueObject& record = *object;
+    const std::type_info& type = typeid(record);
+    if (step.recordType != &type) {
+        const auto* stored = dynamic_cast<const DXBaseObject*>(&record);
+        step.recordType = &type;
+        step.table = stored ? &stored->propertyTable() : nullptr;
+        step.property = step.table ? step.table->find(step.key) : nullptr;
+    }
+    if (step.table && &static_cast<const DXBaseObject&>(record).propertyTable() == step.table) {
+        if (!step.property) return Value();
+        // A stored property is read as it is; a computed one may be kept.
+        if (step.property->set) return step.property->get(record);
+    }
+    return readRecord(object, step.key, step.hash);
+}
+
 Value* TemplateEngine::variableSlot(std::string_view name) {
     Value scratch;
     const Value* found = findVariable(name, scratch);
@@ -361,12 +479,16 @@ void TemplateEngine::setValue(Value value, std::string_view name, bool forceCurr
 }
 
 Value TemplateEngine::readRecord(const ObjectRef& object, std::string_view key) {
+    return readRecord(object, key, shortKeyHash(key));
+}
+
+Value TemplateEngine::readRecord(const ObjectRef& object, std::string_view key, size_t keyHash) {
     constexpr size_t slots = 256;  // a power of two
     if (recordReads_.empty()) recordReads_.resize(slots);
     // By the key's letters, not its place: tags of one row name the same property
     // from different texts ("x.invoice" tested, then "x.invoice.number" printed).
     const auto address = reinterpret_cast<uintptr_t>(object.get());
-    const size_t hash = shortKeyHash(key) ^ (address >> 4) * 0x9E3779B97F4A7C15ull;
+    const size_t hash = keyHash ^ (address >> 4) * 0x9E3779B97F4A7C15ull;
     RecordRead& slot = recordReads_[(hash ^ (hash >> 29)) & (slots - 1)];
     if (slot.object == object.get() && slot.key == key) return slot.value;
     // Returned as made (one named value on the only path that makes one), not
@@ -483,6 +605,7 @@ std::string TemplateEngine::tagText(std::string_view name) const {
 
 void TemplateEngine::finishRun() {
     forgetReads();
+    currentMatch_ = nullptr;  // the matcher's words go with the run
     // A marker may load more markers while being told; walk a snapshot.
     auto markers = markerObjects_;
     for (auto& marker : markers) marker->engineFinishedProcessingTemplate();
@@ -524,6 +647,10 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
     markerOfTag_.clear();
     filterOfTag_.clear();
     blockWordsOfTag_.clear();
+    quietStretchOfTag_.clear();
+    quietWatch_ = QuietWatch{};
+    compiledTags_.clear();
+    currentMatch_ = nullptr;
     // Runs of one engine tend to print alike (a theme rendered again): start at
     // the size of the last output, with room for a little more, so a large page
     // is not copied while it grows.
@@ -592,14 +719,28 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
             }
             const TemplateRange tag = match->range;
             currentTag_ = tag;
+            currentMatch_ = match;
             if (++tags > budget_.maxTags)
                 return stop(msg::fillMessage(msg::tooManyTags, {std::to_string(budget_.maxTags)}), Code::BudgetExceeded);
+            if (quietWatch_.active) {
+                if (isOutputEnabled()) {
+                    // Switched on by a tag that was not watched: no stretch to keep.
+                    quietWatch_.active = false;
+                    quietStretchOfTag_[quietWatch_.opener].resumeAt = -2;
+                } else {
+                    ++quietWatch_.tags;
+                    quietWatch_.depthBefore = openBlocks_.size();
+                }
+            }
             if (isOutputEnabled())
                 output += template_.slice(remainingRange_.location, tag.location - remainingRange_.location);
             remainingRange_ = {tag.end(), length - tag.end()};
 
             static const std::string noName;
             const std::string& name = match->name ? *match->name : noName;
+            if (match->name && (std::string_view(name) == literalStartMarker_ ||
+                                std::string_view(name) == literalEndMarker_))
+                quietWatch_.quiet = false;
             if (match->name && std::string_view(name) == literalStartMarker_) {
                 if (literal_ && isOutputEnabled())
                     output += template_.slice(tag.location, tag.length);
@@ -632,6 +773,8 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
             } else {
                 TemplateMarker* handler = lookUpMarker(*match);
                 if (!handler) {
+                    // A marker loaded later may take the name: never stepped over.
+                    quietWatch_.quiet = false;
                     reportError(msg::fillMessage(msg::notValid, {name, msg::wordMarker}), int(Code::InvalidMarker), true);
                     continue;
                 }
@@ -684,14 +827,13 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
                         return output;
                     }
                     if (delegate_) delegate_->templateEngineBlockEnded(*this, openBlocks_.back());
-                    openBlocks_.back().vars.clear();
-                    if (spareBlocks_.size() < 16) spareBlocks_.push_back(std::move(openBlocks_.back()));
-                    openBlocks_.pop_back();
+                    openBlocks_.pop();
                 } else if (call.blockEnded && call.blockStarted) {
                     reportError(msg::fillMessage(msg::blockStartedAndEnded, {name}), int(Code::BlockStartedAndEnded), true);
                 } else if (call.blockStarted) {
                     const BlockWords& words = blockWordsOf(*handler, *match, name);
                     if (!words.endNames) {
+                        quietWatch_.quiet = false;
                         reportError(msg::fillMessage(msg::noEndMarkers, {name}), int(Code::BlockWithoutEndMarkers), true);
                         continue;
                     }
@@ -699,24 +841,42 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
                         return stop(msg::fillMessage(msg::nestedTooDeep, {std::to_string(budget_.maxOpenBlocks)}),
                                     Code::BudgetExceeded);
                     // A loop reopens the blocks it closed on the last pass: the
-                    // frame taken back mostly holds this tag's words already.
-                    if (!spareBlocks_.empty()) {
-                        openBlocks_.push_back(std::move(spareBlocks_.back()));
-                        spareBlocks_.pop_back();
-                    } else {
-                        openBlocks_.emplace_back();
-                    }
-                    BlockFrame& frame = openBlocks_.back();
-                    frame.name = name;
+                    // frame left at this depth mostly holds this tag's words already.
+                    BlockFrame& frame = openBlocks_.push();
+                    if (frame.name != name) frame.name = name;
                     if (frame.endNames != words.endNames) frame.endNames = words.endNames;
                     if (frame.args != words.args) frame.args = words.args;
                     frame.startMarkerRange = tag;
-                    frame.vars.clear();
                     frame.opener = handler;
                     if (delegate_) delegate_->templateEngineBlockStarted(*this, openBlocks_.back());
                     pushed = true;
                 }
+                const bool setsVariables = !call.newVariables.empty();
                 for (auto& [variable, value] : call.newVariables) setValue(std::move(value), variable, pushed);
+
+                if (quietWatch_.active) {
+                    if (!handler->isQuietWhileOutputOff(name) || next.location != tag.end() || setsVariables)
+                        quietWatch_.quiet = false;
+                    if (isOutputEnabled()) {
+                        // The tag that ends the stretch: kept when all before it
+                        // were quiet, told nothing and closed what they opened.
+                        const bool keep = quietWatch_.quiet && quietWatch_.depthBefore == quietWatch_.depth &&
+                                          errorsThisRun_ == quietWatch_.errors;
+                        quietStretchOfTag_[quietWatch_.opener] =
+                            keep ? QuietStretch{tag.location, quietWatch_.tags - 1} : QuietStretch{-2, 0};
+                        quietWatch_.active = false;
+                    }
+                } else if (enabledBefore && !isOutputEnabled() && match->index != TemplateMatch::noIndex &&
+                           next.location == tag.end() && !literal_ && (!delegate_ || !delegate_->wantsBlockEvents())) {
+                    if (quietStretchOfTag_.size() <= match->index) quietStretchOfTag_.resize(match->index + 1);
+                    const QuietStretch& known = quietStretchOfTag_[match->index];
+                    if (known.resumeAt == -1) {
+                        quietWatch_ = QuietWatch{true, true, match->index, openBlocks_.size(), 0, 0, errorsThisRun_};
+                    } else if (known.resumeAt >= 0 && known.tags <= budget_.maxTags - tags) {
+                        tags += known.tags;
+                        remainingRange_ = {known.resumeAt, length - known.resumeAt};
+                    }
+                }
 
                 if (markerResult.isNone()) continue;  // a marker that prints nothing
                 print(*match, markerResult);

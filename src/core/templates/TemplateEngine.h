@@ -7,9 +7,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "formats/FormatterLocale.h"
+#include "formats/PropertyTable.h"
 #include "formats/Value.h"
 #include "platform/Clock.h"
 #include "templates/BlockFrame.h"
@@ -148,7 +150,7 @@ public:
     const TemplateText& templateText() const { return template_; }
     int64_t templateLength() const { return template_.length(); }
     TemplateRange remainingRange() const { return remainingRange_; }
-    const std::vector<BlockFrame>& openBlocks() const { return openBlocks_; }
+    const BlockStack& openBlocks() const { return openBlocks_; }
     bool isOutputEnabled() const { return outputDisabledCount_ == 0; }
 
     // What filters format with: an ICU locale ("en_US") and time zone
@@ -194,7 +196,36 @@ private:
     void resolveLocales();
     static uint64_t keyBit(std::string_view key);
     void noteGlobalKey(std::string_view key);
+    Value readRecord(const ObjectRef& object, std::string_view key, size_t keyHash);
     Value readRecord(const ObjectRef& object, std::string_view key);
+    // A variable name split once per tag of the run: its keys with what each
+    // lookup needs worked out beforehand, and for each key the property it
+    // named on the last record read through it.
+    struct PathStep {
+        std::string_view key;  // into the tag's own words, which outlive the run
+        size_t hash = 0;
+        const std::type_info* recordType = nullptr;  // of the last record read here
+        const PropertyTable* table = nullptr;        // its table; null: not a stored record
+        const PropertyTable::Property* property = nullptr;
+    };
+    struct CompiledPath {
+        uint64_t firstBit = 0;
+        std::vector<PathStep> steps;  // never empty
+        // The global the first key found, once found: globals are never
+        // removed, so the entry stays where it is for the engine's life.
+        const Value* global = nullptr;
+    };
+    struct CompiledTag {
+        bool built = false;
+        std::optional<CompiledPath> name;
+        std::vector<CompiledPath> args;
+    };
+    static CompiledPath compilePath(std::string_view name);
+    // The compiled path when `name` is the very text of the current tag's name
+    // or one of its arguments (as a marker passes them on), else null.
+    CompiledPath* compiledPathOf(std::string_view name);
+    const Value* findCompiled(CompiledPath& path, Value& scratch);
+    Value readStep(const ObjectRef& object, PathStep& step);
     void forgetReads();
     TemplateMarker* lookUpMarker(const TemplateMatch& match);
     TemplateFilter* lookUpFilter(const TemplateMatch& match);
@@ -210,7 +241,7 @@ private:
     std::string literalStartMarker_ = "literal";
     std::string literalEndMarker_ = "/literal";
 
-    std::vector<BlockFrame> openBlocks_;
+    BlockStack openBlocks_;
     ValueDictionary globals_;
     // One bit per key (a hash of it) ever stored in the globals or the template
     // variables: a clear bit proves the name is not there.
@@ -255,9 +286,6 @@ private:
     std::vector<BlockWords> blockWordsOfTag_;
     const BlockWords& blockWordsOf(TemplateMarker& handler, const TemplateMatch& match, const std::string& name);
     BlockWords uncachedWords_;  // the answer for a tag the matcher keeps no number for
-    // Blocks closed lately, kept for their buffers: a loop opens and closes an
-    // if on every row.
-    std::vector<BlockFrame> spareBlocks_;
     // Computed properties read during the run, by record and name, in a few slots
     // where a newer read takes an older one's place: a row of a report reads an
     // invoice's total or a transaction's invoice several times. Records change
@@ -270,6 +298,34 @@ private:
         Value value;
     };
     std::vector<RecordRead> recordReads_;
+    // A stretch of tags met while output is off, each of them quiet there (see
+    // TemplateMarker::isQuietWhileOutputOff): kept by the number of the tag that
+    // switched output off, it tells where the tag that switches it on again
+    // begins and how many tags lie between. The template does not change during
+    // a run and quiet tags answer by their words alone, so the next pass through
+    // that tag steps over the stretch at once: a loop's rows skip the branch not
+    // taken instead of walking its tags. resumeAt -1: not known yet; -2: the
+    // stretch was not quiet.
+    struct QuietStretch {
+        int64_t resumeAt = -1;
+        int64_t tags = 0;
+    };
+    std::vector<QuietStretch> quietStretchOfTag_;
+    // The stretch being watched on its first pass.
+    struct QuietWatch {
+        bool active = false;
+        bool quiet = true;
+        size_t opener = 0;       // the number of the tag that switched output off
+        size_t depth = 0;        // open blocks just behind it
+        size_t depthBefore = 0;  // open blocks before the latest tag
+        int64_t tags = 0;        // tags met since, the latest one included
+        int errors = 0;          // errors told before it
+    };
+    QuietWatch quietWatch_;
+    // The tag being handled (its words live in the matcher for the run), and
+    // per tag of the run its name and arguments as compiled paths.
+    const TemplateMatch* currentMatch_ = nullptr;
+    std::vector<CompiledTag> compiledTags_;
 };
 
 }  // namespace vantalo

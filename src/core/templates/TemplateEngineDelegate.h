@@ -13,6 +13,10 @@ class TemplateEngineDelegate {
 public:
     virtual ~TemplateEngineDelegate() = default;
 
+    // Whether the two block events below are wanted; a delegate that never
+    // looks at blocks says no, and the engine may leave them untold for blocks
+    // inside output that is off.
+    virtual bool wantsBlockEvents() const { return true; }
     // After a block was opened.
     virtual void templateEngineBlockStarted(TemplateEngine& engine, const BlockFrame& block) {}
     // Before the block is removed.

@@ -13,6 +13,7 @@ class TemplateErrorLogger : public TemplateEngineDelegate {
 public:
     explicit TemplateErrorLogger(Logger& logger) : logger_(logger) {}  // not owned
 
+    bool wantsBlockEvents() const override { return false; }
     void templateEngineEncounteredError(TemplateEngine& engine, const TemplateEngineError& error,
                                         bool isContinuing) override;
 

@@ -43,6 +43,12 @@ public:
 
     // The names this object answers to.
     virtual std::vector<std::string> markers() = 0;
+
+    // Whether a tag of this name, met while output is off, does nothing but open
+    // or close its block (no variables, no state beyond its block stack, no jump
+    // back, its answer given by the tag's words alone). The engine may then step
+    // over a stretch of such tags, unchanged since the last pass, in one go.
+    virtual bool isQuietWhileOutputOff(const std::string& marker) const { return false; }
 };
 
 }  // namespace vantalo

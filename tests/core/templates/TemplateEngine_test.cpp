@@ -451,5 +451,111 @@ TEST(TemplateEngineTest, MalformedTemplatesNeverCrash) {
     EXPECT_EQ(unclosed, "{{ name");
 }
 
+// A delegate that takes errors but no block events: the engine may then step
+// over a branch it found quiet on an earlier pass of a loop.
+struct ErrorsOnlyDelegate : RecordingDelegate {
+    bool wantsBlockEvents() const override { return false; }
+};
+
+struct StretchCase {
+    const char* name;
+    const char* input;
+    int64_t maxTags = 0;  // 0: the default budget
+};
+
+void PrintTo(const StretchCase& c, std::ostream* os) { *os << c.name; }
+
+class QuietStretchTest : public ::testing::TestWithParam<StretchCase> {};
+
+// Stepping over a stretch must never change what a run prints or tells: each
+// template renders as it does for a delegate that watches every block (which
+// walks every tag).
+TEST_P(QuietStretchTest, StepsOverBranchesAsIfWalkingThem) {
+    const StretchCase& c = GetParam();
+    ValueList rows;
+    for (int i = 0; i < 7; ++i)
+        rows.push_back(ValueDictionary{{"n", i}, {"flag", i % 3 == 0}, {"other", i % 2 == 0}, {"items", ValueList{1, 2}}});
+    ValueDictionary variables{{"rows", rows}, {"total", Decimal(0)}};
+    auto render = [&](RecordingDelegate& delegate) {
+        auto engine = test::makeTestEngine(delegate);
+        if (c.maxTags) {
+            TemplateBudget budget;
+            budget.maxTags = c.maxTags;
+            engine->setBudget(budget);
+        }
+        // Twice: the second run must not step by what the first one saw.
+        auto first = engine->processTemplate(c.input, variables);
+        auto second = engine->processTemplate(c.input, variables);
+        EXPECT_EQ(first, second);
+        return second;
+    };
+    RecordingDelegate walking;
+    ErrorsOnlyDelegate stepping;
+    const auto walked = render(walking);
+    const auto stepped = render(stepping);
+    ASSERT_TRUE(walked.has_value());
+    EXPECT_EQ(stepped, walked);
+    ASSERT_EQ(stepping.errors.size(), walking.errors.size());
+    for (size_t i = 0; i < walking.errors.size(); ++i) {
+        EXPECT_EQ(stepping.errors[i].description, walking.errors[i].description);
+        EXPECT_EQ(stepping.errors[i].error.line, walking.errors[i].error.line);
+        EXPECT_EQ(stepping.errors[i].error.column, walking.errors[i].error.column);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QuietStretchTest,
+    ::testing::Values(
+        StretchCase{"IfElseTakenByRow", "{% for r in rows %}{% if r.flag %}A{{ r.n }}{% else %}B{{ r.n }}{% /if %};{% /for %}"},
+        StretchCase{"NestedBlocksSetAndMath",
+                    "{% for r in rows %}{% if r.flag %}{% set last r.n %}{% if r.other %}x{% else %}y{% /if %}"
+                    "{% section s %}{% comment %}c{% /comment %}{% /section %}{% decimalMath total = total + r.n %}"
+                    "{% /if %}{{ last }}.{{ total }};{% /for %}"},
+        StretchCase{"CycleInTheSkippedBranchStillTurns",
+                    "{% for r in rows %}{% if r.flag %}{% cycle a b c %}{% /if %}{% cycle x y %};{% /for %}"},
+        StretchCase{"LoopInTheSkippedBranch",
+                    "{% for r in rows %}{% if r.flag %}{% for i in r.items %}{{ i }}{% /for %}{% /if %}{{ r.n }};{% /for %}"},
+        StretchCase{"ErrorInTheSkippedBranchIsToldEachPass",
+                    "{% for r in rows %}{% if r.flag %}{% nosuchmarker %}{% /if %}{{ r.n }}{% /for %}"},
+        StretchCase{"UnbalancedSkippedBranch", "{% for r in rows %}{% if r.flag %}{% /for %}{% /if %}{{ r.n }}{% /for %}"},
+        StretchCase{"LiteralInTheSkippedBranch",
+                    "{% for r in rows %}{% if r.flag %}{% literal %}{{ r.n }}{% /literal %}{% /if %}{{ r.n }};{% /for %}"},
+        StretchCase{"TagBudgetEndsInsideAStretch",
+                    "{% for r in rows %}{% if r.flag %}{% if r.other %}{% /if %}{% if r.other %}{% /if %}{% /if %}"
+                    "{{ r.n }}{% /for %}",
+                    40},
+        StretchCase{"ElseSwitchesOutputOff",
+                    "{% for r in rows %}{% if r.other %}{{ r.n }}{% else %}{% if r.flag %}z{% /if %}-{% /if %};{% /for %}"}));
+
+// A marker loaded partway through a run takes a name a branch not taken used
+// before: from then on its tags there are met, although output is off.
+TEST(TemplateEngineTest, NameLoadedLaterIsMetInABranchNotTaken) {
+    struct Counting : TemplateMarker {
+        int calls = 0;
+        void engineFinishedProcessingTemplate() override {}
+        Value markerEncountered(const std::string&, const std::vector<std::string>&, TemplateRange, TemplateMarkerCall&,
+                                const BlockFrame*) override {
+            ++calls;
+            return Value();
+        }
+        std::optional<std::vector<std::string>> endMarkersForMarker(const std::string&) override { return std::nullopt; }
+        std::vector<std::string> markers() override { return {"late"}; }
+    };
+    auto calls = [](TemplateEngineDelegate* delegate) {
+        auto engine = TemplateEngine::create();
+        engine->setDelegate(delegate);
+        auto counting = std::make_shared<Counting>();
+        engine->registerMarkerType("Late", [counting](TemplateEngine&) { return counting; });
+        engine->processTemplate("{% for 1 to 6 %}{% if no %}{% late %}{% /if %}{% if no %}{% load Late %}{% /if %}"
+                                "{% /for %}");
+        return counting->calls;
+    };
+    // load works with output off as well: the name is known from the second
+    // pass on, and each later pass meets the tag in the branch not taken.
+    RecordingDelegate walking;
+    EXPECT_EQ(calls(&walking), 5);
+    EXPECT_EQ(calls(nullptr), 5);
+}
+
 }  // namespace
 }  // namespace vantalo
