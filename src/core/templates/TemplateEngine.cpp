@@ -53,6 +53,43 @@ const Value* entryOf(const ValueDictionary& dictionary, std::string_view key) {
     return nullptr;
 }
 
+// One step of a variable path from `current` (the reading walks' shared part):
+// into a dictionary's entry, a list's element, or a record's property read by
+// `readObject`. A value read from a record is held by `scratch` (`inScratch`);
+// what a later step takes from it is moved out, as scratch is about to be replaced.
+template <typename ReadObject>
+const Value* stepInto(const Value* current, std::string_view key, Value& scratch, bool& inScratch,
+                      ReadObject&& readObject) {
+    if (auto dictionary = current->dictionaryValue()) {
+        const Value* entry = entryOf(*dictionary, key);
+        if (!entry || entry->isNone()) return nullptr;
+        if (!inScratch) return entry;
+        Value next = std::move(const_cast<Value&>(*entry));
+        scratch = std::move(next);
+        return &scratch;
+    }
+    if (auto object = current->objectValue()) {
+        Value next = readObject(*object);
+        if (next.isNone()) return nullptr;
+        scratch = std::move(next);
+        inScratch = true;
+        return &scratch;
+    }
+    if (auto list = current->listValue()) {
+        auto index = leadingIndex(key);
+        if (!index || *index >= list->size()) return nullptr;
+        if (inScratch) {
+            Value next = std::move(const_cast<Value&>((*list)[*index]));
+            scratch = std::move(next);
+            current = &scratch;
+        } else {
+            current = &(*list)[*index];
+        }
+        return current->isNone() ? nullptr : current;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 uint64_t TemplateEngine::keyBit(std::string_view key) {
@@ -279,38 +316,12 @@ const Value* TemplateEngine::findVariable(std::string_view name, Value& scratch)
     if (!inScope) return nullptr;
 
     bool inScratch = false;  // a value read from a record, held by scratch
-    while (dot != std::string_view::npos) {
+    while (current && dot != std::string_view::npos) {
         name.remove_prefix(dot + 1);
         dot = name.find('.');
         const std::string_view key = name.substr(0, dot);
-        if (auto dictionary = current->dictionaryValue()) {
-            const Value* entry = entryOf(*dictionary, key);
-            if (!entry || entry->isNone()) return nullptr;
-            if (inScratch) {
-                Value next = std::move(const_cast<Value&>(*entry));  // scratch's own, about to be replaced
-                scratch = std::move(next);
-            } else {
-                current = entry;
-            }
-        } else if (auto object = current->objectValue()) {
-            Value next = readRecord(*object, key);
-            if (next.isNone()) return nullptr;
-            scratch = std::move(next);
-            current = &scratch;
-            inScratch = true;
-        } else if (auto list = current->listValue()) {
-            auto index = leadingIndex(key);
-            if (!index || *index >= list->size()) return nullptr;
-            if (inScratch) {
-                Value next = std::move(const_cast<Value&>((*list)[*index]));
-                scratch = std::move(next);
-            } else {
-                current = &(*list)[*index];
-            }
-            if (current->isNone()) return nullptr;
-        } else {
-            return nullptr;
-        }
+        current = stepInto(current, key, scratch, inScratch,
+                           [&](const ObjectRef& object) { return readRecord(object, key); });
     }
     return current;
 }
@@ -376,37 +387,10 @@ const Value* TemplateEngine::findCompiled(CompiledPath& path, Value& scratch) {
     if (!inScope) return nullptr;
 
     bool inScratch = false;  // a value read from a record, held by scratch
-    for (size_t i = 1; i < path.steps.size(); ++i) {
+    for (size_t i = 1; current && i < path.steps.size(); ++i) {
         PathStep& step = path.steps[i];
-        const std::string_view key = step.key;
-        if (auto dictionary = current->dictionaryValue()) {
-            const Value* entry = entryOf(*dictionary, key);
-            if (!entry || entry->isNone()) return nullptr;
-            if (inScratch) {
-                Value next = std::move(const_cast<Value&>(*entry));  // scratch's own, about to be replaced
-                scratch = std::move(next);
-            } else {
-                current = entry;
-            }
-        } else if (auto object = current->objectValue()) {
-            Value next = readStep(*object, step);
-            if (next.isNone()) return nullptr;
-            scratch = std::move(next);
-            current = &scratch;
-            inScratch = true;
-        } else if (auto list = current->listValue()) {
-            auto index = leadingIndex(key);
-            if (!index || *index >= list->size()) return nullptr;
-            if (inScratch) {
-                Value next = std::move(const_cast<Value&>((*list)[*index]));
-                scratch = std::move(next);
-            } else {
-                current = &(*list)[*index];
-            }
-            if (current->isNone()) return nullptr;
-        } else {
-            return nullptr;
-        }
+        current = stepInto(current, step.key, scratch, inScratch,
+                           [&](const ObjectRef& object) { return readStep(object, step); });
     }
     return current;
 }
