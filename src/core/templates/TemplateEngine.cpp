@@ -302,19 +302,7 @@ const Value* TemplateEngine::findVariable(std::string_view name, Value& scratch)
     if (CompiledPath* path = compiledPathOf(name)) return findCompiled(*path, scratch);
     size_t dot = name.find('.');
     const std::string_view first = name.substr(0, dot);
-    const Value* current = nullptr;
-    auto take = [&](const ValueDictionary& scope) {
-        const Value* entry = entryOf(scope, first);
-        if (!entry || entry->isNone()) return false;
-        current = entry;
-        return true;
-    };
-    const uint64_t bit = keyBit(first);
-    bool inScope = (templateVariables_ && (templateKeys_ & bit) && take(*templateVariables_)) ||
-                   ((globalKeys_ & bit) && take(globals_));
-    for (auto it = openBlocks_.rbegin(); !inScope && it != openBlocks_.rend(); ++it) inScope = take(it->vars);
-    if (!inScope) return nullptr;
-
+    const Value* current = firstOfPath(first, keyBit(first), nullptr);
     bool inScratch = false;  // a value read from a record, held by scratch
     while (current && dot != std::string_view::npos) {
         name.remove_prefix(dot + 1);
@@ -362,30 +350,28 @@ TemplateEngine::CompiledPath* TemplateEngine::compiledPathOf(std::string_view na
     return isName ? &*compiled.name : &compiled.args[arg];
 }
 
-// findVariable's steps along a compiled path.
-const Value* TemplateEngine::findCompiled(CompiledPath& path, Value& scratch) {
-    const std::string_view first = path.steps.front().key;
-    const Value* current = nullptr;
-    auto take = [&](const ValueDictionary& scope) {
-        const Value* entry = entryOf(scope, first);
-        if (!entry || entry->isNone()) return false;
-        current = entry;
-        return true;
-    };
-    const uint64_t bit = path.firstBit;
-    bool inScope = templateVariables_ && (templateKeys_ & bit) && take(*templateVariables_);
-    if (!inScope && path.global) {
-        inScope = !path.global->isNone();
-        if (inScope) current = path.global;
-    } else if (!inScope && (globalKeys_ & bit) && take(globals_)) {
-        inScope = true;
-        path.global = current;
+const Value* TemplateEngine::firstOfPath(std::string_view first, uint64_t bit, const Value** global) {
+    auto live = [](const Value* value) { return value && !value->isNone() ? value : nullptr; };
+    if (templateVariables_ && (templateKeys_ & bit))
+        if (const Value* value = live(entryOf(*templateVariables_, first))) return value;
+    if (global && *global) {
+        if (!(*global)->isNone()) return *global;
+    } else if (globalKeys_ & bit) {
+        if (const Value* value = live(entryOf(globals_, first))) {
+            if (global) *global = value;
+            return value;
+        }
     }
     // Most blocks (an if's) hold no variables.
-    for (auto it = openBlocks_.rbegin(); !inScope && it != openBlocks_.rend(); ++it)
-        inScope = !it->vars.empty() && take(it->vars);
-    if (!inScope) return nullptr;
+    for (auto it = openBlocks_.rbegin(); it != openBlocks_.rend(); ++it)
+        if (!it->vars.empty())
+            if (const Value* value = live(entryOf(it->vars, first))) return value;
+    return nullptr;
+}
 
+// findVariable's steps along a compiled path.
+const Value* TemplateEngine::findCompiled(CompiledPath& path, Value& scratch) {
+    const Value* current = firstOfPath(path.steps.front().key, path.firstBit, &path.global);
     bool inScratch = false;  // a value read from a record, held by scratch
     for (size_t i = 1; current && i < path.steps.size(); ++i) {
         PathStep& step = path.steps[i];

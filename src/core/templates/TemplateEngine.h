@@ -225,6 +225,9 @@ private:
     // or one of its arguments (as a marker passes them on), else null.
     CompiledPath* compiledPathOf(std::string_view name);
     const Value* findCompiled(CompiledPath& path, Value& scratch);
+    // The value of a path's first name in the innermost scope holding it, or null;
+    // `global`, when given, keeps where a global was found (globals are never removed).
+    const Value* firstOfPath(std::string_view first, uint64_t bit, const Value** global);
     Value readStep(const ObjectRef& object, PathStep& step);
     void forgetReads();
     TemplateMarker* lookUpMarker(const TemplateMatch& match);
