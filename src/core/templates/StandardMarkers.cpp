@@ -361,20 +361,41 @@ void StandardMarkers::closeFor(TemplateMarkerCall& call, const BlockFrame* curre
                 call.newVariables[frame.enumeratorVariable] = std::move(frame.elements[frame.nextElement++]);
                 return;
             }
-            Value* shown = engine_.variableSlot("currentLoop");
-            ValueDictionary* shownInfo = shown ? shown->dictionaryValue() : nullptr;
-            const bool unchanged = shownInfo && *shownInfo == frame.loopInfo;
-            setCurrentIndex(frame.loopInfo, frame.currentIndex);
-            if (unchanged)
-                setCurrentIndex(*shownInfo, frame.currentIndex);
-            else
-                call.newVariables["currentLoop"] = frame.loopInfo;
+            constexpr std::string_view loopName = "currentLoop";
+            if (frame.shownIndex && engine_.writesToVariable(loopName) == frame.shownWrites) {
+                // Nothing wrote to it since the last pass: it still equals loopInfo.
+                setCurrentIndex(frame.loopInfo, frame.currentIndex);
+                *frame.shownIndex = frame.currentIndex;
+            } else {
+                Value* shown = engine_.variableSlot(loopName);
+                ValueDictionary* shownInfo = shown ? shown->dictionaryValue() : nullptr;
+                const bool unchanged = shownInfo && *shownInfo == frame.loopInfo;
+                setCurrentIndex(frame.loopInfo, frame.currentIndex);
+                frame.shownIndex = nullptr;
+                if (unchanged) {
+                    setCurrentIndex(*shownInfo, frame.currentIndex);
+                    frame.shownIndex = &shownInfo->find(std::string_view("currentIndex"))->second;
+                    frame.shownWrites = engine_.writesToVariable(loopName);
+                } else {
+                    call.newVariables["currentLoop"] = frame.loopInfo;
+                }
+            }
             if (frame.hasEnumerator) {
                 Value& element = frame.elements[frame.nextElement++];
-                if (Value* slot = engine_.variableSlot(frame.enumeratorVariable))
+                const std::string_view elementName = firstKey(frame.enumeratorVariable);
+                // A variable holding none is not found: such an element is looked up after.
+                const bool keep = !element.isNone();
+                if (frame.elementSlot && engine_.writesToVariable(elementName) == frame.elementWrites) {
+                    *frame.elementSlot = std::move(element);
+                } else if (Value* slot = engine_.variableSlot(frame.enumeratorVariable)) {
                     *slot = std::move(element);
-                else
+                    frame.elementSlot = slot;
+                    frame.elementWrites = engine_.writesToVariable(elementName);
+                } else {
                     call.newVariables[frame.enumeratorVariable] = std::move(element);
+                    frame.elementSlot = nullptr;
+                }
+                if (!keep) frame.elementSlot = nullptr;
             }
             return;
         }

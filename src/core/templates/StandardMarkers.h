@@ -54,6 +54,14 @@ private:
         int64_t currentIndex = 0;
         bool reversed = false;
         ValueDictionary loopInfo;  // the currentLoop handed to the block
+        // Where the last pass left the index of the currentLoop shown and the
+        // element, with the engine's counts of writes to those names then: while
+        // the counts stand, the next pass changes them there without looking
+        // them up. Null: look them up.
+        Value* shownIndex = nullptr;
+        uint64_t shownWrites = 0;
+        Value* elementSlot = nullptr;
+        uint64_t elementWrites = 0;
     };
     struct IfFrame {
         TemplateRange markerRange;

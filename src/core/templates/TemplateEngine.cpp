@@ -92,13 +92,17 @@ const Value* stepInto(const Value* current, std::string_view key, Value& scratch
 
 }  // namespace
 
-uint64_t TemplateEngine::keyBit(std::string_view key) {
+unsigned TemplateEngine::keyIndex(std::string_view key) {
     unsigned first = key.empty() ? 0u : static_cast<unsigned char>(key.front());
     unsigned last = key.empty() ? 0u : static_cast<unsigned char>(key.back());
-    return uint64_t(1) << ((first * 7u + last * 3u + static_cast<unsigned>(key.size())) & 63u);
+    return (first * 7u + last * 3u + static_cast<unsigned>(key.size())) & 63u;
 }
 
-void TemplateEngine::noteGlobalKey(std::string_view key) { globalKeys_ |= keyBit(key); }
+// Every global set comes through here.
+void TemplateEngine::noteGlobalKey(std::string_view key) {
+    globalKeys_ |= keyBit(key);
+    noteWrite(key);
+}
 
 // Where a variable was found: its value, and the container it lives in (so that
 // setValue can change it there).
@@ -397,11 +401,13 @@ Value TemplateEngine::readStep(const ObjectRef& object, PathStep& step) {
         if (!step.property) return Value();
         // A stored property is read as it is; a computed one may be kept.
         if (step.property->set) return step.property->get(record);
+        return readRecord(object, step.key, step.hash, step.property);
     }
     return readRecord(object, step.key, step.hash);
 }
 
 Value* TemplateEngine::variableSlot(std::string_view name) {
+    noteWrite(name);  // the caller may change it through the slot
     Value scratch;
     const Value* found = findVariable(name, scratch);
     // Anything but scratch lies in the engine's own variables.
@@ -415,6 +421,7 @@ Value TemplateEngine::resolveVariable(std::string_view name) {
 }
 
 void TemplateEngine::setValue(Value value, std::string_view name, bool forceCurrentStackFrame) {
+    noteWrite(name);
     // A plain name that has a value lives in a scope: changed where it is found,
     // without the walk's record of parents (a loop's running totals).
     if (!forceCurrentStackFrame && name.find('.') == std::string_view::npos) {
@@ -452,7 +459,8 @@ Value TemplateEngine::readRecord(const ObjectRef& object, std::string_view key) 
     return readRecord(object, key, shortKeyHash(key));
 }
 
-Value TemplateEngine::readRecord(const ObjectRef& object, std::string_view key, size_t keyHash) {
+Value TemplateEngine::readRecord(const ObjectRef& object, std::string_view key, size_t keyHash,
+                                 const PropertyTable::Property* computedProperty) {
     constexpr size_t slots = 256;  // a power of two
     if (recordReads_.empty()) recordReads_.resize(slots);
     // By the key's letters, not its place: tags of one row name the same property
@@ -464,8 +472,8 @@ Value TemplateEngine::readRecord(const ObjectRef& object, std::string_view key, 
     // Returned as made (one named value on the only path that makes one), not
     // moved into the result.
     return [&] {
-        bool computed = false;
-        Value value = object->readValueForKey(key, computed);
+        bool computed = computedProperty != nullptr;
+        Value value = computed ? computedProperty->get(*object) : object->readValueForKey(key, computed);
         if (computed) {
             slot.object = object.get();
             slot.held = object;

@@ -107,6 +107,13 @@ public:
     // template variables; dropped when neither exists.
     void setValue(Value value, std::string_view name, bool forceCurrentStackFrame);
     std::optional<ValueDictionary> templateVariables() const { return templateVariables_; }
+    // A count that grows whenever a variable whose path starts with `firstKey`
+    // may change or appear: through setValue, a slot handed out by variableSlot,
+    // or a global set. While it stands, a value found earlier (with the same
+    // blocks open) is still where it was and holds what it held, so a marker
+    // that keeps where a variable lives need not look it up again. Names now and
+    // then share a count: that only ever tells of a change that did not happen.
+    uint64_t writesToVariable(std::string_view firstKey) const { return writesByKey_[keyIndex(firstKey)]; }
 
     // Tells the delegate, with the position of the tag being processed (markers
     // and filters call this while handling their tag).
@@ -194,9 +201,14 @@ private:
     Walk walk(std::string_view name);
     void presetGlobals();
     void resolveLocales();
-    static uint64_t keyBit(std::string_view key);
+    static unsigned keyIndex(std::string_view key);
+    static uint64_t keyBit(std::string_view key) { return uint64_t(1) << keyIndex(key); }
     void noteGlobalKey(std::string_view key);
-    Value readRecord(const ObjectRef& object, std::string_view key, size_t keyHash);
+    // Counts a possible change of the variable at `path` (see writesToVariable).
+    void noteWrite(std::string_view path) { ++writesByKey_[keyIndex(path.substr(0, path.find('.')))]; }
+    // `computed`, when known, is the record's computed property of that name.
+    Value readRecord(const ObjectRef& object, std::string_view key, size_t keyHash,
+                     const PropertyTable::Property* computed = nullptr);
     Value readRecord(const ObjectRef& object, std::string_view key);
     // A variable name split once per tag of the run: its keys with what each
     // lookup needs worked out beforehand, and for each key the property it
@@ -250,6 +262,7 @@ private:
     // variables: a clear bit proves the name is not there.
     uint64_t globalKeys_ = 0;
     uint64_t templateKeys_ = 0;
+    uint64_t writesByKey_[64] = {};  // by keyIndex of a path's first key
     int32_t outputDisabledCount_ = 0;
     std::map<std::string, std::shared_ptr<TemplateFilter>, std::less<>> filters_;
     std::map<std::string, std::shared_ptr<TemplateMarker>, std::less<>> markers_;

@@ -75,6 +75,20 @@ const MarkerCase markerCases[] = {
      "{% for n in nums %}{% for m in nums %}{{ n }}{{ m }} {% /for %}{% set nums five %}{% /for %}|{{ nums }}",
      "11 12 13 |5", {}},
     {"LoopElementChangedLeavesTheList", "{% for n in nums %}{% set n five %}{{ n }}{% /for %}|{{ nums }}", "555|1, 2, 3", {}},
+    // A loop keeps where its information and its element live from pass to
+    // pass; a body that changes them, or hides them behind a global of the
+    // same name, still sees each later pass as the loop sets it.
+    {"LoopInformationChangedInItsBody",
+     "{% for n in nums %}{{ currentLoop.startIndex }}{% if n = 2 %}{% set currentLoop.startIndex five %}{% /if %}{% /for %}",
+     "000", {}},
+    {"LoopInformationHiddenByAGlobal",
+     "{% load DXDecimalMathTemplateMarker %}{% for n in nums %}{{ currentLoop.currentIndex }}{% if n = 2 %}"
+     "{% decimalMath currentLoop = 7 %}{% /if %}{% /for %}",
+     "012", {}},
+    {"LoopElementHiddenByAGlobal",
+     "{% load DXDecimalMathTemplateMarker %}{% for n in nums %}{{ n }}{% if n = 2 %}{% decimalMath n = 7 %}{% /if %}"
+     "{% /for %}|{{ n }}",
+     "123|3", {}},
     {"AssignedCurrentLoopCannotMakeLoopEndless",
      "{% load DXDecimalMathTemplateMarker %}{% decimalMath currentLoop = 1 %}{% for 1 to 3 %}x{% /for %}", "xxx", {}},
     // if / else
