@@ -167,6 +167,7 @@ public:
     // Lookups.
     std::shared_ptr<DXInvoice> invoiceWithUUID(std::string_view uuid) const override;
     std::shared_ptr<DXInvoice> invoiceWithUUIDNear(std::string_view uuid, size_t& hint) const override;
+    std::optional<uint64_t> invoiceMembershipChanges() const override { return invoices_.membershipChanges(); }
     // The non-deleted invoices of a client, in list order; none when the uuid
     // names no company or a business.
     std::optional<std::vector<std::shared_ptr<DXInvoice>>> invoicesOfClientWithUUID(std::string_view uuid) const;

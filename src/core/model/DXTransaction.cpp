@@ -62,7 +62,16 @@ std::shared_ptr<DXCompany> DXTransaction::business() const {
 
 std::shared_ptr<DXInvoice> DXTransaction::invoice() const {
     if (!transactionRelatedToInvoiceUUID_ || !context_ || !context_->invoices) return nullptr;
-    return context_->invoices->invoiceWithUUID(*transactionRelatedToInvoiceUUID_);
+    const InvoiceLookup& lookup = *context_->invoices;
+    const std::string& uuid = *transactionRelatedToInvoiceUUID_;
+    const std::optional<uint64_t> changes = lookup.invoiceMembershipChanges();
+    FoundInvoice& found = invoiceFound_;
+    if (changes && found.invoice && found.lookup == &lookup && found.membershipChanges == *changes &&
+        found.invoice->uuid() == uuid)
+        return std::static_pointer_cast<DXInvoice>(const_cast<DXInvoice*>(found.invoice)->shared_from_this());
+    auto invoice = lookup.invoiceWithUUID(uuid);
+    found = changes && invoice ? FoundInvoice{&lookup, invoice.get(), *changes} : FoundInvoice{};
+    return invoice;
 }
 
 std::optional<std::string> DXTransaction::transactionOfClientName() const {

@@ -14,6 +14,7 @@ namespace vantalo {
 
 class DXCompany;
 class DXInvoice;
+class InvoiceLookup;
 struct RecordContext;
 
 namespace transactiontext {
@@ -83,7 +84,10 @@ public:
     // "Payment: 3/15/24 $100.00 Deposit", what the delete question shows.
     std::string description() const;
 
-    void setContext(const RecordContext* context) { context_ = context; }
+    void setContext(const RecordContext* context) {
+        context_ = context;
+        invoiceFound_ = {};
+    }
     const RecordContext* context() const { return context_; }
 
     const PropertyTable& propertyTable() const override;
@@ -105,6 +109,15 @@ private:
     CompactDecimal transactionValue_;
     std::optional<std::string> transactionNote_;
     const RecordContext* context_ = nullptr;
+    // The invoice found last, with the lookup's count of joins and leaves then:
+    // a report reads the invoice of each of forty thousand transactions. Still
+    // the answer while the count stands and the uuid is still its own.
+    struct FoundInvoice {
+        const InvoiceLookup* lookup = nullptr;
+        const DXInvoice* invoice = nullptr;
+        uint64_t membershipChanges = 0;
+    };
+    mutable FoundInvoice invoiceFound_;
 };
 
 }  // namespace vantalo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -48,6 +49,11 @@ public:
         (void)hint;
         return invoiceWithUUID(uuid);
     }
+    // A count that grows whenever an invoice joins or leaves those found, where
+    // the lookup keeps one: while it stands, an invoice found earlier is still
+    // there (and alive), so a record may keep it rather than ask again for every
+    // row of a report. None: keep nothing.
+    virtual std::optional<uint64_t> invoiceMembershipChanges() const { return std::nullopt; }
 };
 
 // How expense categories are found; answered by the expense registry.

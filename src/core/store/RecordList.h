@@ -162,6 +162,9 @@ public:
         T* found = own_->byUUID.find(uuid);
         return found ? std::static_pointer_cast<T>(found->shared_from_this()) : nullptr;
     }
+    // Grows with every record that joins or leaves the list: a record found
+    // here earlier is still in it (and alive) while the count stands.
+    uint64_t membershipChanges() const { return membershipChanges_; }
     std::optional<size_t> positionOf(const T& record) const {
         for (size_t i = records_.size(); i-- > 0;)  // new records sit at the end
             if (records_[i].get() == &record) return i;
@@ -181,6 +184,7 @@ public:
         for (auto* l : listeners_) l->recordsAboutToBeInserted(index, 1);
         join(*record);
         records_.insert(records_.begin() + long(index), record);
+        ++membershipChanges_;
         if (indexed()) own_->byUUID.insert(record.get());
         for (auto* l : listeners_) l->recordsInserted(index, 1);
         if (hooks_->didInsert) hooks_->didInsert(record);
@@ -203,6 +207,7 @@ public:
         if (hooks_->release) hooks_->release(*record);
         record->setObserver(nullptr);
         records_.erase(records_.begin() + long(index));
+        ++membershipChanges_;
         if (indexed()) unindex(record);
         for (auto* l : listeners_) l->recordsRemoved(index, 1);
         if (hooks_->didRemove) hooks_->didRemove(record);
@@ -220,6 +225,7 @@ public:
             r->setObserver(nullptr);
         }
         records_ = std::move(records);
+        ++membershipChanges_;
         if (indexed()) {  // a list inside a record keeps no index
             own_->byUUID.clear();
             own_->byUUID.reserve(records_.size());
@@ -302,6 +308,7 @@ private:
     std::shared_ptr<const Hooks> hooks_;
     const DXBaseObject* holder_ = nullptr;  // a list inside a record: that record
     std::vector<Pointer> records_;
+    uint64_t membershipChanges_ = 0;
     std::vector<RecordListListener<T>*> listeners_;
 };
 

@@ -1,5 +1,7 @@
 #include "controllers/TransactionViewController.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "core/controllers/Books.h"
@@ -104,6 +106,37 @@ TEST_F(TransactionViewControllerTest, RelatingAPaymentToAnotherInvoiceMovesItsAm
     undo.undo();
     EXPECT_EQ(a->totalPaid(), Decimal(7));
     EXPECT_EQ(b->totalPaid(), Decimal(0));
+}
+
+// A transaction keeps the invoice it found; the answer still follows the list
+// and the transaction's own invoice uuid.
+TEST_F(TransactionViewControllerTest, TheInvoiceFoundFollowsTheListAndTheRelatedUUID) {
+    auto a = invoice({"10"});
+    auto b = invoice({"20"});
+    auto t = book("Charge", "10", a);
+    EXPECT_EQ(t->invoice(), a);
+    EXPECT_EQ(t->invoice(), a);
+    undo.endEvent();
+
+    auto position = [&](const std::shared_ptr<DXInvoice>& i) {
+        return size_t(std::find(invoices.invoices().begin(), invoices.invoices().end(), i) - invoices.invoices().begin());
+    };
+    invoices.removeObjectFromInvoicesAtIndex(position(a));
+    EXPECT_EQ(t->invoice(), nullptr);
+    undo.endEvent();
+    undo.undo();
+    EXPECT_EQ(t->invoice(), a);
+
+    // Another record under the same uuid, after the first left.
+    invoices.removeObjectFromInvoicesAtIndex(position(a));
+    auto twin = std::make_shared<DXInvoice>(a->uuid(), clock.now());
+    invoices.addInvoice(twin);
+    EXPECT_EQ(t->invoice(), twin);
+
+    t->setTransactionRelatedToInvoiceUUID(b->uuid());
+    EXPECT_EQ(t->invoice(), b);
+    t->setTransactionRelatedToInvoiceUUID(std::nullopt);
+    EXPECT_EQ(t->invoice(), nullptr);
 }
 
 TEST_F(TransactionViewControllerTest, SettersKeepTheTypeAndTheDate) {
