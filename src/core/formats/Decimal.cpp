@@ -439,10 +439,13 @@ std::string coefficientDigits(U128 c) {
     if (c == 0) return "0";
     char buffer[40];
     int n = 0;
-    while (c > 0) {
+    // Amounts fit 64 bits: divided there, by a multiplication, rather than by
+    // the library's 128-bit division for every digit.
+    while (c > UINT64_MAX) {
         buffer[n++] = char('0' + int(c % 10));
         c /= 10;
     }
+    for (uint64_t v = uint64_t(c); v > 0; v /= 10) buffer[n++] = char('0' + int(v % 10));
     std::string s(n, '0');
     for (int i = 0; i < n; ++i) s[i] = buffer[n - 1 - i];
     return s;
