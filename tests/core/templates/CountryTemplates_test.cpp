@@ -81,6 +81,14 @@ TEST(CountryTemplatesTest, CountryOrderGroupsByTheCountryAPersonReads) {
               "nowhere rennes berlin hamburg dresden dublin austin2 austin1 ");
     EXPECT_TRUE(delegate.errors.empty());
 
+    // Sorted while a loop walks it: the loop goes on in the order it began with.
+    auto during = engineFor(delegate);
+    during->setObject("paidInvoices", ValueList{byCode[1], byCode[2], byCode[0]});
+    EXPECT_EQ(during->processTemplate("{% for item in paidInvoices %}{{ item.label }} "
+                                      "{% countryOrder paidInvoices invoice.client %}{% /for %}|"
+                                      "{% for item in paidInvoices %}{{ item.label }} {% /for %}"),
+              "berlin rennes nowhere |nowhere rennes berlin ");
+
     struct Case {
         const char* input;
         const char* expected;

@@ -164,10 +164,16 @@ TEST(StandardMarkersStateTest, LoopOverAGlobalListTheBodyChanges) {
         {"{% for n in g reversed %}{{ n }}{% decimalMath g = 7 %}{% /for %}|{{ g }}", "213|7"},
         {"{% for n in g %}{% for m in g %}{{ m }}{% /for %};{% /for %}|{{ g }}", "312;312;312;|3, 1, 2"},
         {"{% for n in g %}{{ n }}{% /for %}{% for n in g %}{{ n }}{% decimalMath g = 7 %}{% /for %}", "312312"},
+        // The list inside a dictionary, replaced through its path.
+        {"{% for n in h.list reversed %}{{ n }}{% set h.list other %}{% /for %}|{{ h.list }}", "213|9"},
+        {"{% for n in h.list %}{% for m in h.list %}{{ m }}{% /for %}{% set h other %};{% /for %}|{{ h }}",
+         "312;;;|9"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
         engine->setObject("g", ValueList{3, 1, 2});
+        engine->setObject("h", ValueDictionary{{"list", ValueList{3, 1, 2}}});
+        engine->setObject("other", 9);
         EXPECT_EQ(engine->processTemplate(c.input), c.expected);
         EXPECT_TRUE(delegate.codes().empty());
     }
