@@ -366,6 +366,8 @@ void StandardMarkers::closeFor(TemplateMarkerCall& call, const BlockFrame* curre
                 // Nothing wrote to it since the last pass: it still equals loopInfo.
                 setCurrentIndex(frame.loopInfo, frame.currentIndex);
                 *frame.shownIndex = frame.currentIndex;
+                engine_.noteWrite(loopName);
+                frame.shownWrites = engine_.writesToVariable(loopName);
             } else {
                 Value* shown = engine_.variableSlot(loopName);
                 ValueDictionary* shownInfo = shown ? shown->dictionaryValue() : nullptr;
@@ -387,6 +389,8 @@ void StandardMarkers::closeFor(TemplateMarkerCall& call, const BlockFrame* curre
                 const bool keep = !element.isNone();
                 if (frame.elementSlot && engine_.writesToVariable(elementName) == frame.elementWrites) {
                     *frame.elementSlot = std::move(element);
+                    engine_.noteWrite(frame.enumeratorVariable);
+                    frame.elementWrites = engine_.writesToVariable(elementName);
                 } else if (Value* slot = engine_.variableSlot(frame.enumeratorVariable)) {
                     *slot = std::move(element);
                     frame.elementSlot = slot;

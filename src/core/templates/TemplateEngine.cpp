@@ -327,7 +327,9 @@ TemplateEngine::CompiledPath TemplateEngine::compilePath(std::string_view name) 
         if (dot == std::string_view::npos) break;
         at = dot + 1;
     }
-    path.firstBit = keyBit(path.steps.front().key);
+    path.firstIndex = keyIndex(path.steps.front().key);
+    path.firstId = firstIds_.try_emplace(path.steps.front().key, uint32_t(firstIds_.size() + 1)).first->second;
+    path.firstBit = uint64_t(1) << path.firstIndex;
     return path;
 }
 
@@ -354,8 +356,9 @@ TemplateEngine::CompiledPath* TemplateEngine::compiledPathOf(std::string_view na
     return isName ? &*compiled.name : &compiled.args[arg];
 }
 
-const Value* TemplateEngine::firstOfPath(std::string_view first, uint64_t bit, const Value** global) {
+const Value* TemplateEngine::firstOfPath(std::string_view first, uint64_t bit, const Value** global, size_t* depth) {
     auto live = [](const Value* value) { return value && !value->isNone() ? value : nullptr; };
+    if (depth) *depth = noBlock;
     if (templateVariables_ && (templateKeys_ & bit))
         if (const Value* value = live(entryOf(*templateVariables_, first))) return value;
     if (global && *global) {
@@ -367,15 +370,32 @@ const Value* TemplateEngine::firstOfPath(std::string_view first, uint64_t bit, c
         }
     }
     // Most blocks (an if's) hold no variables.
-    for (auto it = openBlocks_.rbegin(); it != openBlocks_.rend(); ++it)
-        if (!it->vars.empty())
-            if (const Value* value = live(entryOf(it->vars, first))) return value;
+    for (size_t at = openBlocks_.size(); at-- > 0;) {
+        const BlockFrame& block = openBlocks_.at(at);
+        if (!block.vars.empty())
+            if (const Value* value = live(entryOf(block.vars, first))) {
+                if (depth) *depth = at;
+                return value;
+            }
+    }
     return nullptr;
 }
 
 // findVariable's steps along a compiled path.
 const Value* TemplateEngine::findCompiled(CompiledPath& path, Value& scratch) {
-    const Value* current = firstOfPath(path.steps.front().key, path.firstBit, &path.global);
+    const Value* current = nullptr;
+    const std::string_view first = path.steps.front().key;
+    const uint64_t writes = writesByKey_[path.firstIndex];
+    FirstFound& found = firstFound_[path.firstIndex];
+    if (found.value && found.writes == writes && found.id == path.firstId && !found.value->isNone() &&
+        (found.depth == noBlock ||
+         (found.depth < openBlocks_.size() && openBlocks_.at(found.depth).serial == found.serial))) {
+        current = found.value;
+    } else {
+        size_t depth = noBlock;
+        current = firstOfPath(first, path.firstBit, &path.global, &depth);
+        found = FirstFound{path.firstId, current, writes, depth, depth == noBlock ? 0 : openBlocks_.at(depth).serial};
+    }
     bool inScratch = false;  // a value read from a record, held by scratch
     for (size_t i = 1; current && i < path.steps.size(); ++i) {
         PathStep& step = path.steps[i];
@@ -628,6 +648,8 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
     quietStretchOfTag_.clear();
     quietWatch_ = QuietWatch{};
     compiledTags_.clear();
+    for (FirstFound& found : firstFound_) found = FirstFound{};
+    firstIds_.clear();
     currentMatch_ = nullptr;
     // Runs of one engine tend to print alike (a theme rendered again): start at
     // the size of the last output, with room for a little more, so a large page

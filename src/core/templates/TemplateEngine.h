@@ -114,6 +114,8 @@ public:
     // that keeps where a variable lives need not look it up again. Names now and
     // then share a count: that only ever tells of a change that did not happen.
     uint64_t writesToVariable(std::string_view firstKey) const { return writesByKey_[keyIndex(firstKey)]; }
+    // Counts a change made through a slot handed out earlier (see variableSlot).
+    void noteWrite(std::string_view path) { ++writesByKey_[keyIndex(path.substr(0, path.find('.')))]; }
 
     // Tells the delegate, with the position of the tag being processed (markers
     // and filters call this while handling their tag).
@@ -204,8 +206,6 @@ private:
     static unsigned keyIndex(std::string_view key);
     static uint64_t keyBit(std::string_view key) { return uint64_t(1) << keyIndex(key); }
     void noteGlobalKey(std::string_view key);
-    // Counts a possible change of the variable at `path` (see writesToVariable).
-    void noteWrite(std::string_view path) { ++writesByKey_[keyIndex(path.substr(0, path.find('.')))]; }
     // `computed`, when known, is the record's computed property of that name.
     Value readRecord(const ObjectRef& object, std::string_view key, size_t keyHash,
                      const PropertyTable::Property* computed = nullptr);
@@ -222,24 +222,40 @@ private:
     };
     struct CompiledPath {
         uint64_t firstBit = 0;
+        unsigned firstIndex = 0;  // keyIndex of the first key
+        uint32_t firstId = 0;     // the same for every path of the run starting with that key
         std::vector<PathStep> steps;  // never empty
         // The global the first key found, once found: globals are never
         // removed, so the entry stays where it is for the engine's life.
         const Value* global = nullptr;
     };
+    // Where a first key was found last, by its keyIndex: still its value while
+    // no write to the name was counted and the block holding it is still open.
+    // A loop's dozen tags reading "item.…" on each row look through the scopes
+    // once per row.
+    struct FirstFound {
+        uint32_t id = 0;  // the key's firstId
+        const Value* value = nullptr;
+        uint64_t writes = 0;
+        size_t depth = 0;     // the open block holding it, or noBlock
+        uint64_t serial = 0;  // that block's serial
+    };
+    static constexpr size_t noBlock = SIZE_MAX;
+    FirstFound firstFound_[64];
+    std::map<std::string_view, uint32_t, std::less<>> firstIds_;  // keys into tags' words, for the run
     struct CompiledTag {
         bool built = false;
         std::optional<CompiledPath> name;
         std::vector<CompiledPath> args;
     };
-    static CompiledPath compilePath(std::string_view name);
+    CompiledPath compilePath(std::string_view name);
     // The compiled path when `name` is the very text of the current tag's name
     // or one of its arguments (as a marker passes them on), else null.
     CompiledPath* compiledPathOf(std::string_view name);
     const Value* findCompiled(CompiledPath& path, Value& scratch);
     // The value of a path's first name in the innermost scope holding it, or null;
     // `global`, when given, keeps where a global was found (globals are never removed).
-    const Value* firstOfPath(std::string_view first, uint64_t bit, const Value** global);
+    const Value* firstOfPath(std::string_view first, uint64_t bit, const Value** global, size_t* depth = nullptr);
     Value readStep(const ObjectRef& object, PathStep& step);
     void forgetReads();
     TemplateMarker* lookUpMarker(const TemplateMatch& match);

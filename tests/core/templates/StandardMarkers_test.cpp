@@ -89,6 +89,16 @@ const MarkerCase markerCases[] = {
      "{% load DXDecimalMathTemplateMarker %}{% for n in nums %}{{ n }}{% if n = 2 %}{% decimalMath n = 7 %}{% /if %}"
      "{% /for %}|{{ n }}",
      "123|3", {}},
+    // A name is found where it lives now: in the block opened latest at a depth
+    // where an earlier one closed, and outside once the block hiding it closed.
+    {"SecondLoopAtTheSameDepth", "{% for n in nums %}{{ n }}{% /for %}{% for n in items %}{{ n.name }}{% /for %}",
+     "123ABC", {}},
+    {"NameHiddenByALoopThenUncovered",
+     "{% section s %}{% set x five %}{{ x }}{% for x in nums %}{{ x }}{% /for %}{{ x }}{% /section %}", "51235", {}},
+    {"NameHiddenInsideALoopBody",
+     "{% section s %}{% set who name %}{% for n in nums %}{{ who }}{% section t %}{% for who in items %}{{ who.name }}"
+     "{% /for %}{% /section %}{{ who }};{% /for %}{% /section %}",
+     "AdaABCAda;AdaABCAda;AdaABCAda;", {}},
     {"AssignedCurrentLoopCannotMakeLoopEndless",
      "{% load DXDecimalMathTemplateMarker %}{% decimalMath currentLoop = 1 %}{% for 1 to 3 %}x{% /for %}", "xxx", {}},
     // if / else
