@@ -483,6 +483,25 @@ std::string Decimal::text() const {
 std::string Decimal::fixedText(int fractionDigits) const {
     if (nan_) return "NaN";
     Decimal r = rounded(fractionDigits);
+    // An amount (64-bit coefficient, a few fraction digits) is written straight
+    // into a buffer: every amount of a report passes here.
+    if (fractionDigits >= 0 && fractionDigits <= 18 && r.exponent_ <= 20 && r.coefficient() <= UINT64_MAX) {
+        // c × 10^e with e >= -fractionDigits: its digits, then the zeros up to
+        // `fractionDigits` places, kept least significant first.
+        char digits[64];
+        int n = 0;
+        for (int zeros = fractionDigits + r.exponent_; zeros > 0; --zeros) digits[n++] = '0';
+        for (uint64_t c = uint64_t(r.coefficient()); c > 0; c /= 10) digits[n++] = char('0' + int(c % 10));
+        while (n <= fractionDigits) digits[n++] = '0';
+        std::string s;
+        s.reserve(size_t(n) + 2);
+        if (r.negative_) s.push_back('-');
+        for (int i = n - 1; i >= 0; --i) {
+            s.push_back(digits[i]);
+            if (i == fractionDigits && i > 0) s.push_back('.');
+        }
+        return s;
+    }
     std::string s = r.text();
     if (fractionDigits <= 0) return s;
     size_t point = s.find('.');

@@ -168,6 +168,38 @@ TEST(DecimalTest, RoundsHalvesAwayFromZero) {
     EXPECT_EQ(D("-0.004").fixedText(2), "0.00");
 }
 
+// Amounts take a short way to their fixed text; it must write what the
+// general way (the canonical text, padded) writes, at every scale and size.
+TEST(DecimalTest, FixedTextOfAmountsMatchesTheCanonicalTextPadded) {
+    auto padded = [](const Decimal& value, int digits) {
+        std::string s = value.rounded(digits).text();
+        if (digits <= 0) return s;
+        const size_t point = s.find('.');
+        const size_t have = point == std::string::npos ? 0 : s.size() - point - 1;
+        if (point == std::string::npos) s.push_back('.');
+        s.append(size_t(digits) - have, '0');
+        return s;
+    };
+    std::vector<Decimal> values;
+    for (const char* text : {"0", "-0.004", "0.005", "12.5", "-12.5", "1e20", "1e21", "123e18", "18446744073709551615",
+                             "18446744073709551616", "-18446744073709551615.5", "0.000000000000000001",
+                             "99999999999999999999999999999999999999", "1e-100", "7e5", "-3.14159265358979"})
+        values.push_back(D(text));
+    uint64_t state = 0x9E3779B97F4A7C15ull;
+    auto next = [&] {
+        state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+        return state;
+    };
+    for (int i = 0; i < 3000; ++i) {
+        const uint64_t c = next() >> (next() % 64);
+        const int exponent = int(next() % 40) - 30;
+        values.push_back(D((std::to_string(c) + "e" + std::to_string(exponent)).c_str()) * (i % 2 ? D("-1") : D("1")));
+    }
+    for (const Decimal& value : values)
+        for (int digits : {-2, 0, 1, 2, 3, 6, 18, 19})
+            ASSERT_EQ(value.fixedText(digits), padded(value, digits)) << value.text() << " at " << digits;
+}
+
 TEST(DecimalTest, ErrorsAreVisible) {
     auto divByZero = Decimal::divide(D("1"), D("0"));
     EXPECT_EQ(divByZero.error, DecimalError::DivideByZero);
