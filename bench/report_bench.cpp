@@ -1,9 +1,11 @@
 // Reports over ten years of one business: 20,000 invoices (nine tenths paid in
 // full), 38,000 transactions (a charge per invoice and a payment per paid one),
 // 5,000 expenses, 2,000 performed to-dos. Gathering a data set is measured at 1x,
-// 4x and 16x that size (it must grow as n log n at most); every built-in report
-// is rendered to HTML at 1x (aim: well under 150 ms each).
+// 4x and 16x that size (it must grow as n log n at most; the complexity line
+// fits it); every built-in report is rendered to HTML at 1x (aim: well under
+// 150 ms each).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -220,4 +222,19 @@ BENCHMARK_CAPTURE(BM_Html, ExpensesPerCategory, "Expenses Per Category")->Unit(b
 BENCHMARK_CAPTURE(BM_Html, ExpenseDetails, "Expense Details")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Html, ToDosByClient, "To Dos by Client")->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // Gathering is measured as the work it does. With the allocator's defaults a
+    // run that frees a few megabytes at the top of the heap hands them back to
+    // the system and the next run faults them in again page by page, a cost set
+    // by whatever ran before in the process (1x took 11 or 32 ms by that alone,
+    // and the sizes' ratios said nothing of the algorithm). Kept for the next
+    // run, every size is measured in the same state; the reports' HTML times do
+    // not change by it.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
