@@ -387,9 +387,11 @@ const Value* TemplateEngine::findCompiled(CompiledPath& path, Value& scratch) {
     const std::string_view first = path.steps.front().key;
     const uint64_t writes = writesByKey_[path.firstIndex];
     FirstFound& found = firstFound_[path.firstIndex];
-    if (found.value && found.writes == writes && found.id == path.firstId && !found.value->isNone() &&
+    // The block is checked first: a closed one's variables are gone.
+    if (found.value && found.writes == writes && found.id == path.firstId &&
         (found.depth == noBlock ||
-         (found.depth < openBlocks_.size() && openBlocks_.at(found.depth).serial == found.serial))) {
+         (found.depth < openBlocks_.size() && openBlocks_.at(found.depth).serial == found.serial)) &&
+        !found.value->isNone()) {
         current = found.value;
     } else {
         size_t depth = noBlock;
