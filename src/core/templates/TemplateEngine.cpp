@@ -10,7 +10,6 @@
 #include <utility>
 
 #include "formats/KeyValueObject.h"
-#include "formats/ShortKeyHash.h"
 #include "store/DXBaseObject.h"
 #include "templates/DXCurrencyTemplateFilter.h"
 #include "templates/DXDecimalMathTemplateMarker.h"
@@ -323,7 +322,7 @@ TemplateEngine::CompiledPath TemplateEngine::compilePath(std::string_view name) 
     for (size_t at = 0;;) {
         const size_t dot = name.find('.', at);
         const std::string_view key = name.substr(at, dot == std::string_view::npos ? std::string_view::npos : dot - at);
-        path.steps.push_back(PathStep{key, shortKeyHash(key)});
+        path.steps.push_back(PathStep{key});
         if (dot == std::string_view::npos) break;
         at = dot + 1;
     }
@@ -423,9 +422,9 @@ Value TemplateEngine::readStep(const ObjectRef& object, PathStep& step) {
         if (!step.property) return Value();
         // A stored property is read as it is; a computed one may be kept.
         if (step.property->set) return step.property->get(record);
-        return readRecord(object, step.key, step.hash, step.property);
+        return readRecord(object, step.key, step.property);
     }
-    return readRecord(object, step.key, step.hash);
+    return readRecord(object, step.key);
 }
 
 Value* TemplateEngine::variableSlot(std::string_view name) {
@@ -461,7 +460,6 @@ void TemplateEngine::setValue(Value value, std::string_view name, bool forceCurr
                 (*w.parentList)[*index] = std::move(value);
         } else if (w.parentObject) {
             w.parentObject->setValueForKey(w.parentKey, value);  // a refusal is ignored
-            forgetReads();
         } else if (w.parentDictionary) {
             auto it = w.parentDictionary->find(w.parentKey);
             if (it != w.parentDictionary->end()) it->second = std::move(value);
@@ -477,42 +475,15 @@ void TemplateEngine::setValue(Value value, std::string_view name, bool forceCurr
     }
 }
 
-Value TemplateEngine::readRecord(const ObjectRef& object, std::string_view key) {
-    return readRecord(object, key, shortKeyHash(key));
-}
-
-Value TemplateEngine::readRecord(const ObjectRef& object, std::string_view key, size_t keyHash,
+// A computed property is made anew at each read. Keeping what was read (a few
+// hundred slots, each holding its record) cost the reports more than making
+// the values again: each reused slot let go of a record the row no longer
+// touched. The costly relations keep their own answers (a transaction its invoice).
+Value TemplateEngine::readRecord(const ObjectRef& object, std::string_view key,
                                  const PropertyTable::Property* computedProperty) {
-    constexpr size_t slots = 256;  // a power of two
-    if (recordReads_.empty()) recordReads_.resize(slots);
-    // By the key's letters, not its place: tags of one row name the same property
-    // from different texts ("x.invoice" tested, then "x.invoice.number" printed).
-    const auto address = reinterpret_cast<uintptr_t>(object.get());
-    const size_t hash = keyHash ^ (address >> 4) * 0x9E3779B97F4A7C15ull;
-    RecordRead& slot = recordReads_[(hash ^ (hash >> 29)) & (slots - 1)];
-    if (slot.object == object.get() && slot.key == key) return slot.value;
-    // Returned as made (one named value on the only path that makes one), not
-    // moved into the result.
-    return [&] {
-        bool computed = computedProperty != nullptr;
-        Value value = computed ? computedProperty->get(*object) : object->readValueForKey(key, computed);
-        if (computed) {
-            slot.object = object.get();
-            slot.held = object;
-            slot.key.assign(key);
-            slot.value = value;
-        }
-        return value;
-    }();
-}
-
-void TemplateEngine::forgetReads() {
-    for (RecordRead& slot : recordReads_) {
-        if (!slot.object) continue;
-        slot.object = nullptr;
-        slot.held.reset();
-        slot.value = Value();
-    }
+    if (computedProperty) return computedProperty->get(*object);
+    bool computed = false;
+    return object->readValueForKey(key, computed);
 }
 
 // Names are only ever added to the registries, never replaced or removed, so a
@@ -604,7 +575,6 @@ std::string TemplateEngine::tagText(std::string_view name) const {
 }
 
 void TemplateEngine::finishRun() {
-    forgetReads();
     currentMatch_ = nullptr;  // the matcher's words go with the run
     // A marker may load more markers while being told; walk a snapshot.
     auto markers = markerObjects_;
@@ -615,7 +585,6 @@ void TemplateEngine::finishRun() {
 std::optional<std::string> TemplateEngine::processTemplate(std::string_view text, const ValueDictionary* variables) {
     using Code = TemplateEngineErrorCode;
     openBlocks_.clear();
-    forgetReads();
     resolveLocales();
     presetGlobals();
     outputDisabledCount_ = 0;

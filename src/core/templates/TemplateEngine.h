@@ -207,15 +207,13 @@ private:
     static uint64_t keyBit(std::string_view key) { return uint64_t(1) << keyIndex(key); }
     void noteGlobalKey(std::string_view key);
     // `computed`, when known, is the record's computed property of that name.
-    Value readRecord(const ObjectRef& object, std::string_view key, size_t keyHash,
+    Value readRecord(const ObjectRef& object, std::string_view key,
                      const PropertyTable::Property* computed = nullptr);
-    Value readRecord(const ObjectRef& object, std::string_view key);
     // A variable name split once per tag of the run: its keys with what each
     // lookup needs worked out beforehand, and for each key the property it
     // named on the last record read through it.
     struct PathStep {
         std::string_view key;  // into the tag's own words, which outlive the run
-        size_t hash = 0;
         const std::type_info* recordType = nullptr;  // of the last record read here
         const PropertyTable* table = nullptr;        // its table; null: not a stored record
         const PropertyTable::Property* property = nullptr;
@@ -257,7 +255,6 @@ private:
     // `global`, when given, keeps where a global was found (globals are never removed).
     const Value* firstOfPath(std::string_view first, uint64_t bit, const Value** global, size_t* depth = nullptr);
     Value readStep(const ObjectRef& object, PathStep& step);
-    void forgetReads();
     TemplateMarker* lookUpMarker(const TemplateMatch& match);
     TemplateFilter* lookUpFilter(const TemplateMatch& match);
     void finishRun();
@@ -318,18 +315,6 @@ private:
     std::vector<BlockWords> blockWordsOfTag_;
     const BlockWords& blockWordsOf(TemplateMarker& handler, const TemplateMatch& match, const std::string& name);
     BlockWords uncachedWords_;  // the answer for a tag the matcher keeps no number for
-    // Computed properties read during the run, by record and name, in a few slots
-    // where a newer read takes an older one's place: a row of a report reads an
-    // invoice's total or a transaction's invoice several times. Records change
-    // during a run only through setValue, which forgets them all; so does the end
-    // of every run. A slot holds its record, so its address names no other.
-    struct RecordRead {
-        const KeyValueObject* object = nullptr;
-        ObjectRef held;
-        std::string key;
-        Value value;
-    };
-    std::vector<RecordRead> recordReads_;
     // A stretch of tags met while output is off, each of them quiet there (see
     // TemplateMarker::isQuietWhileOutputOff): kept by the number of the tag that
     // switched output off, it tells where the tag that switches it on again
