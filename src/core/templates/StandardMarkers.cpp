@@ -325,6 +325,22 @@ void StandardMarkers::openFor(const std::vector<std::string>& args, TemplateRang
     forStack_.push_back(std::move(frame));
 }
 
+Value* StandardMarkers::KeptSlot::get(const TemplateEngine& engine, std::string_view name) const {
+    return slot && engine.writesToVariable(name) == writes ? slot : nullptr;
+}
+
+void StandardMarkers::KeptSlot::keep(Value* place, const TemplateEngine& engine, std::string_view name) {
+    slot = place;
+    writes = engine.writesToVariable(name);
+}
+
+void StandardMarkers::KeptSlot::write(Value value, TemplateEngine& engine, std::string_view name) {
+    Value* place = slot;
+    *place = std::move(value);
+    engine.noteWrite(name);
+    keep(place, engine, name);
+}
+
 void StandardMarkers::closeFor(TemplateMarkerCall& call, const BlockFrame* current) {
     if (!topMatches(forStack_, current)) {
         call.blockEnded = true;  // the engine reports the mismatch
@@ -362,44 +378,38 @@ void StandardMarkers::closeFor(TemplateMarkerCall& call, const BlockFrame* curre
                 return;
             }
             constexpr std::string_view loopName = "currentLoop";
-            if (frame.shownIndex && engine_.writesToVariable(loopName) == frame.shownWrites) {
+            const bool shownKept = frame.shownIndex.get(engine_, loopName) != nullptr;
+            if (shownKept) {
                 // Nothing wrote to it since the last pass: it still equals loopInfo.
-                setCurrentIndex(frame.loopInfo, frame.currentIndex);
-                *frame.shownIndex = frame.currentIndex;
-                engine_.noteWrite(loopName);
-                frame.shownWrites = engine_.writesToVariable(loopName);
+                frame.shownIndex.write(frame.currentIndex, engine_, loopName);
             } else {
                 Value* shown = engine_.variableSlot(loopName);
                 ValueDictionary* shownInfo = shown ? shown->dictionaryValue() : nullptr;
-                const bool unchanged = shownInfo && *shownInfo == frame.loopInfo;
-                setCurrentIndex(frame.loopInfo, frame.currentIndex);
-                frame.shownIndex = nullptr;
-                if (unchanged) {
+                if (shownInfo && *shownInfo == frame.loopInfo) {
                     setCurrentIndex(*shownInfo, frame.currentIndex);
-                    frame.shownIndex = &shownInfo->find(std::string_view("currentIndex"))->second;
-                    frame.shownWrites = engine_.writesToVariable(loopName);
+                    frame.shownIndex.keep(&shownInfo->find(std::string_view("currentIndex"))->second, engine_,
+                                          loopName);
                 } else {
-                    call.newVariables["currentLoop"] = frame.loopInfo;
+                    frame.shownIndex = {};
                 }
             }
+            setCurrentIndex(frame.loopInfo, frame.currentIndex);
+            if (!shownKept && !frame.shownIndex.slot) call.newVariables["currentLoop"] = frame.loopInfo;
             if (frame.hasEnumerator) {
                 Value& element = frame.elements[frame.nextElement++];
                 const std::string_view elementName = firstKey(frame.enumeratorVariable);
                 // A variable holding none is not found: such an element is looked up after.
                 const bool keep = !element.isNone();
-                if (frame.elementSlot && engine_.writesToVariable(elementName) == frame.elementWrites) {
-                    *frame.elementSlot = std::move(element);
-                    engine_.noteWrite(frame.enumeratorVariable);
-                    frame.elementWrites = engine_.writesToVariable(elementName);
+                if (frame.element.get(engine_, elementName)) {
+                    frame.element.write(std::move(element), engine_, elementName);
                 } else if (Value* slot = engine_.variableSlot(frame.enumeratorVariable)) {
                     *slot = std::move(element);
-                    frame.elementSlot = slot;
-                    frame.elementWrites = engine_.writesToVariable(elementName);
+                    frame.element.keep(slot, engine_, elementName);
                 } else {
                     call.newVariables[frame.enumeratorVariable] = std::move(element);
-                    frame.elementSlot = nullptr;
+                    frame.element = {};
                 }
-                if (!keep) frame.elementSlot = nullptr;
+                if (!keep) frame.element = {};
             }
             return;
         }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -40,6 +42,17 @@ public:
     static std::optional<int32_t> integerOfArgument(TemplateEngine& engine, const std::string& word);
 
 private:
+    // A variable's place kept from one pass to the next, with the engine's count
+    // of writes to its name then (see TemplateEngine::writesToVariable).
+    struct KeptSlot {
+        Value* slot = nullptr;
+        uint64_t writes = 0;
+        // The place, while nothing was written to `name` since it was kept.
+        Value* get(const TemplateEngine& engine, std::string_view name) const;
+        void keep(Value* place, const TemplateEngine& engine, std::string_view name);
+        // Changes the kept place, counted as the write it is, and keeps it.
+        void write(Value value, TemplateEngine& engine, std::string_view name);
+    };
     struct LoopFrame {
         TemplateRange markerRange;
         TemplateRange remainingRange;     // where each pass resumes: right behind the opening tag
@@ -55,13 +68,8 @@ private:
         bool reversed = false;
         ValueDictionary loopInfo;  // the currentLoop handed to the block
         // Where the last pass left the index of the currentLoop shown and the
-        // element, with the engine's counts of writes to those names then: while
-        // the counts stand, the next pass changes them there without looking
-        // them up. Null: look them up.
-        Value* shownIndex = nullptr;
-        uint64_t shownWrites = 0;
-        Value* elementSlot = nullptr;
-        uint64_t elementWrites = 0;
+        // element: the next pass changes them there without looking them up.
+        KeptSlot shownIndex, element;
     };
     struct IfFrame {
         TemplateRange markerRange;
