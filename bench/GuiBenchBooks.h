@@ -67,7 +67,7 @@ struct BenchFolder {
     bool fill(const GeneratorCounts& counts) const {
         CoreBooks books(data());
         if (!books.launched) return false;
-        if (!ObjectGenerator(books.app).replaceDataSet(counts)) return false;
+        ObjectGenerator(books.app).replaceDataSet(counts);
         return books.app.save();
     }
 

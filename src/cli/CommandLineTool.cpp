@@ -1143,17 +1143,32 @@ int CommandLineTool::runCommand(const Command& command, Invocation& invocation) 
     }
     if (result != ok || data != Command::Data::Write) return finish(result);
     if (!app.save()) {
-        streams_.err << kToolName << ": the store could not be saved; nothing was changed\n";
+        const DataLifecycle& lifecycle = app.lifecycle();
+        if (lifecycle.backupFailedItsCheck) {
+            streams_.err << kToolName << ": the store was not changed: the backup made before writing "
+                         << printableForTerminal(lifecycle.backupProblem.value_or("failed its check"))
+                         << ", so the store itself may be damaged; `" << kToolName
+                         << " backup list` shows the backups that pass a full check\n";
+            return failed;
+        }
+        std::string why;
+        for (const auto& error : lifecycle.lastSaveErrors) why += (why.empty() ? "" : "; ") + error.message;
+        streams_.err << kToolName << ": the store could not be saved"
+                     << (why.empty() ? std::string() : " (" + printableForTerminal(why) + ")")
+                     << "; nothing was changed\n";
         return failed;
     }
     // The change is in the store; only the safety copy before it is missing.
     if (const auto& problem = app.lifecycle().backupProblem)
         streams_.err << kToolName << ": warning: the change was saved, but the backup made before it "
                      << printableForTerminal(*problem) << "; no usable backup of this moment was kept\n";
-    if (!settings->synchronize()) {
-        streams_.err << kToolName << ": " << kSettingsNotWritten << "\n";
-        return failed;
-    }
+    // The data is saved by now: a settings file that cannot be written loses only
+    // what the settings remember (the active business, a preference), so the command
+    // succeeded and says what is missing; failing it would invite a retry that does
+    // the change twice.
+    if (!settings->synchronize())
+        streams_.err << kToolName << ": warning: the change was saved, but " << kSettingsNotWritten
+                     << "; the settings it made (such as the active business) are not kept\n";
     return finish(ok);
 }
 

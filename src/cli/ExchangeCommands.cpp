@@ -113,7 +113,7 @@ int generateCommand(CommandContext& c) {
     if (generator.dataSetHoldsData() && !c.invocation.yes)
         return fail(c, "the data folder holds data; generating replaces all of it (use --yes to confirm)");
     auto start = std::chrono::steady_clock::now();
-    if (!generator.replaceDataSet(counts)) return fail(c, "the store could not be emptied; nothing was changed");
+    generator.replaceDataSet(counts);
     // Printed once the save has run: the time includes writing the store.
     c.output.push_back([&c, start] {
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

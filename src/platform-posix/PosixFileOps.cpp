@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "FreedesktopTrash.h"
+#include "platform/Leftovers.h"
 #include "XdgMailHandoff.h"
 
 namespace vantalo {
@@ -73,7 +74,8 @@ bool PosixFileOps::writePrivateFile(const std::string& path, const Bytes& bytes,
 bool PosixFileOps::writeFileAtomically(const std::string& path, const Bytes& bytes, std::string& error) {
     // A unique name beside the target, so the rename stays on one file system and
     // two writers never share a temporary file.
-    std::string temp = path + ".XXXXXX";
+    // Named after this process, so that a later run can tell a killed writer's file.
+    std::string temp = atomicWriteTemplate(path);
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
         error = reason("Could not create a file beside", path);

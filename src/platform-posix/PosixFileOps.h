@@ -10,7 +10,7 @@ public:
     bool writePrivateFile(const std::string& path, const Bytes& bytes, std::string& error) override;
     bool writeFileAtomically(const std::string& path, const Bytes& bytes, std::string& error) override;
     LockAttempt lockExclusively(const std::string& path) override;
-    // Until a trash of the desktop's kind exists here: refuses, so nothing is lost.
+    // Into the desktop's trash, in the freedesktop.org layout.
     bool moveToTrash(const std::string& path, std::string& error) override;
     bool revealInFileBrowser(const std::string& path, std::string& error) override;
     bool openWithDefaultApplication(const std::string& path, std::string& error) override;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "TestPaths.h"
 #include "ToolTest.h"
@@ -82,6 +83,46 @@ TEST_F(ExchangeCommandsTest, ImportTabuletBringsTheBooksOverAndRefusesWhatItCann
     EXPECT_EQ(storeText("select status from invoices where invoiceNumber = '1001'"), "Paid");
     EXPECT_EQ(storeText("select count(*) from transactions"), "5");
     EXPECT_EQ(run("import tabulet --yes --store").exitCode, 1);
+}
+
+// Regression: when the settings file could not be written after the store was, the
+// import (and `generate`) said it failed, and a retry imported the books a second
+// time. The change is reported with a warning and exit status 0, and the same books
+// are refused the second time.
+TEST_F(ExchangeCommandsTest, ASettingsFileThatCannotBeWrittenIsAWarningAndTheSameBooksAreImportedOnce) {
+    const std::string fixtures = std::string(VANTALO_FIXTURES_DIR) + "/tabulet/";
+    const std::string import =
+        "import tabulet --yes --store '" + fixtures + "Tabulet.sqlite' --prefs '" + fixtures + "Tabulet.plist'";
+    // The configuration folder is a file: no settings file can be written there.
+    auto settingsUnwritable = [this](bool unwritable) {
+        std::filesystem::remove_all(dir.file("config"));
+        if (unwritable) std::ofstream(dir.file("config")) << "x";
+    };
+
+    settingsUnwritable(true);
+    Result imported = run(import);
+    EXPECT_EQ(imported.exitCode, 0) << imported.err;
+    EXPECT_NE(imported.err.find("warning: the change was saved, but the settings file could not be written"),
+              std::string::npos)
+        << imported.err;
+    EXPECT_EQ(storeText("select count(*) from invoices"), "4");
+
+    for (bool unwritable : {true, false}) {
+        settingsUnwritable(unwritable);
+        Result again = run(import);
+        EXPECT_EQ(again.exitCode, 1);
+        EXPECT_NE(again.err.find("imported already, as the business \u201cBrightline Studio\u201d"),
+                  std::string::npos)
+            << again.err;
+    }
+    EXPECT_EQ(storeText("select count(*) from invoices"), "4");
+    EXPECT_EQ(storeText("select count(*) from companies where companyName = 'Brightline Studio'"), "1");
+
+    settingsUnwritable(true);
+    Result generated = run("generate --businesses 1 --clients 2 --yes");
+    EXPECT_EQ(generated.exitCode, 0) << generated.err;
+    EXPECT_NE(generated.err.find("warning: the change was saved"), std::string::npos) << generated.err;
+    EXPECT_EQ(storeText("select count(*) from companies"), "3");
 }
 
 }  // namespace

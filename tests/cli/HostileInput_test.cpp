@@ -170,5 +170,32 @@ TEST_F(HostileInputTest, DataFolderNamesAreCheckedAndAnEmptyStoreIsCreatedByAWri
     EXPECT_EQ(storeText("select count(*) from companies"), "1");
 }
 
+// Regression: a reading command on an SQLite file of another program wrote our
+// tables into it. Neither a reading nor a writing command touches such a file, and
+// a reading command never makes a store.
+TEST_F(HostileInputTest, AnSQLiteFileThatIsNotAStoreIsNeverWritten) {
+    namespace fs = std::filesystem;
+    fs::create_directories(dataDir());
+    ASSERT_EQ(test::storeExec(storePath(), "create table notes (body text); insert into notes values ('mine');"), "");
+    const std::string foreign = test::fileBytes(storePath());
+    for (const char* command : {"status", "--json client list", "invoice list", "client add Bob"}) {
+        Result r = run(command);
+        EXPECT_EQ(r.exitCode, 1) << command;
+        EXPECT_NE(r.err.find("not a Vantalo store"), std::string::npos) << r.err;
+        EXPECT_EQ(test::fileBytes(storePath()), foreign) << command;
+    }
+
+    // An SQLite file with nothing in it yet: a reader leaves it, a writer makes the store.
+    fs::remove(storePath());
+    ASSERT_EQ(test::storeExec(storePath(), "pragma user_version = 1;"), "");
+    const std::string empty = test::fileBytes(storePath());
+    Result read = run("client list");
+    EXPECT_EQ(read.exitCode, 1);
+    EXPECT_NE(read.err.find("holds no Vantalo store yet"), std::string::npos) << read.err;
+    EXPECT_EQ(test::fileBytes(storePath()), empty);
+    ASSERT_EQ(run("client add Bob").exitCode, 0);
+    EXPECT_EQ(storeText("select count(*) from companies where companyName = 'Bob'"), "1");
+}
+
 }  // namespace
 }  // namespace vantalo

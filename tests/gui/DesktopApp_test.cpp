@@ -4,6 +4,7 @@
 
 #include <QAbstractItemModelTester>
 #include <filesystem>
+#include <fstream>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -21,6 +22,7 @@
 #include "controllers/ToDoViewController.h"
 #include "controllers/TransactionViewController.h"
 #include "model/DXCompany.h"
+#include "model/RecordContext.h"
 #include "model/DXToDoItem.h"
 #include "model/DXTransaction.h"
 #include "models/ClientListModel.h"
@@ -368,6 +370,25 @@ TEST_F(DesktopAppTest, DamagedStoreStopsTheLaunchAndTheOfferRestoresTheNewestGoo
             test::fileBytes(entry.path().string()) == damaged)
             keptBeside = true;
     EXPECT_TRUE(keptBeside) << "the damaged store is kept beside the restored one";
+}
+
+// Regression: choosing another address-book folder destroyed the book that the
+// records' context still pointed to; refreshing linked companies and linking a card
+// then read freed memory. Every holder now points at the new book.
+TEST_F(DesktopAppTest, AnotherAddressBookFolderRepointsEveryHolderOfTheBook) {
+    auto app = launched();
+    AppController& controller = app->controller();
+    std::filesystem::create_directories(folder.file("cards"));
+    std::ofstream(folder.file("cards/ann.vcf")) << "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:ann-1\r\nFN:Ann Example\r\n"
+                                                 "N:Example;Ann;;;\r\nEMAIL:ann@example.org\r\nEND:VCARD\r\n";
+    for (const char* cards : {"cards", "elsewhere", "cards"}) {
+        SCOPED_TRACE(cards);
+        app->settings().setValueForKey("DXAddressBookFolder", Value(folder.file(cards)));
+        app->window().preferencesWindow()->addressBookFolderChanged();
+        ASSERT_NE(controller.services().addressBook, nullptr);
+        EXPECT_EQ(controller.recordContext().addressBook, controller.services().addressBook);
+        controller.companyController().updateAllCompanyAddressBookInfo();
+    }
 }
 
 }  // namespace

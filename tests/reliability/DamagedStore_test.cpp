@@ -44,6 +44,10 @@ TEST_F(DamagedStoreTest, EveryCommandStopsNamingTheFileAndTheNewestGoodBackupAnd
              test::damageRootPageOf(store, "invoice_line_items");
          }},
         {"a file cut in half", [](const std::string& store) { fs::resize_file(store, fs::file_size(store) / 2); }},
+        // Regression: with its last 1000 bytes gone the store read as a smaller data
+        // set without any error; the tool listed what was left and wrote into it.
+        {"the last 1000 bytes cut off",
+         [](const std::string& store) { fs::resize_file(store, fs::file_size(store) - 1000); }},
         {"a header that is not a store's", [](const std::string& store) {
              std::fstream f(store, std::ios::in | std::ios::out | std::ios::binary);
              f.write("not a store at all", 18);
@@ -67,6 +71,78 @@ TEST_F(DamagedStoreTest, EveryCommandStopsNamingTheFileAndTheNewestGoodBackupAnd
         }
         EXPECT_EQ(listBackups(backupFolder()).size(), 1u);
     }
+}
+
+// The page of an index: loading never reads it, so only a write or a check finds it.
+void overwriteRootPageOfIndex(const std::string& store, const std::string& index, char fill) {
+    int page = test::storeInt(store, "select rootpage from sqlite_master where type = 'index' and name = '" + index + "'");
+    int pageSize = test::storeInt(store, "pragma page_size");
+    ASSERT_GE(page, 2);
+    std::fstream f(store, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(std::streamoff(page - 1) * pageSize);
+    std::string bytes(size_t(pageSize), fill);
+    f.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// Regression: a backup made before a write that failed quick_check only gave a
+// warning, and the write went into the damaged store.
+TEST_F(DamagedStoreTest, AWriteWhoseBackupFailsItsCheckIsRefusedAndWritesNothing) {
+    ASSERT_EQ(run("settings set DXToolBackupIntervalSeconds 0").exitCode, 0);
+    overwriteRootPageOfIndex(storePath(), "companies_uuid", '\x7f');
+    const std::string damaged = test::fileBytes(storePath());
+    Result r = run("client add Bob");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("the backup made before writing failed its check"), std::string::npos) << r.err;
+    EXPECT_EQ(test::fileBytes(storePath()), damaged);
+    EXPECT_EQ(listBackups(backupFolder()).size(), 1u);
+}
+
+// Regression: with one byte of the companies' uuid index changed (quick_check still
+// passes) an edit matched no row, and the tool said it was saved.
+TEST_F(DamagedStoreTest, AnEditThatMatchesNoRowFailsTheWholeSave) {
+    const std::string uuid = storeText("select uuid from companies where companyName = 'Ann'");
+    ASSERT_EQ(uuid.size(), 36u);
+    {
+        // The index's copy of the key gets another last digit (its order stays); the
+        // table keeps its own.
+        int page = test::storeInt(storePath(), "select rootpage from sqlite_master where name = 'companies_uuid'");
+        int pageSize = test::storeInt(storePath(), "pragma page_size");
+        std::string bytes = test::fileBytes(storePath());
+        const size_t start = size_t(page - 1) * size_t(pageSize);
+        const size_t at = bytes.find(uuid, start);
+        ASSERT_LT(at, start + size_t(pageSize));
+        std::fstream f(storePath(), std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(std::streamoff(at + 35));
+        f.put(uuid[35] == '0' ? '1' : '0');
+    }
+    ASSERT_EQ(checkStoreFile(storePath(), true), "ok");
+    const std::string before = test::fileBytes(storePath());
+    Result r = run("client set Ann companyName=Renamed");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("no row of companies has the uuid " + uuid), std::string::npos) << r.err;
+    EXPECT_EQ(test::fileBytes(storePath()), before);
+    // Nothing else of that save was written either.
+    Result both = run("client add Bob");
+    EXPECT_EQ(both.exitCode, 0) << both.err;
+    EXPECT_EQ(storeText("select count(*) from companies where companyName = 'Renamed'"), "0");
+}
+
+// Regression: a row stored without a uuid got a new one at every load, so its edits
+// matched no row and were lost without a word.
+TEST_F(DamagedStoreTest, ARowWithoutAUuidGetsOneAtTheFirstWritingLaunch) {
+    ASSERT_EQ(test::storeExec(storePath(), "update companies set uuid = null where companyName = 'Ann'"), "");
+    // A reading command writes nothing, not even the uuid.
+    ASSERT_EQ(run("client list").exitCode, 0);
+    EXPECT_EQ(storeText("select count(*) from companies where uuid is null"), "1");
+
+    Result r = run("client set Ann companyName=Anne");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(storeText("select count(*) from companies where uuid is null"), "0");
+    EXPECT_EQ(storeText("select count(*) from companies where companyName = 'Anne'"), "1");
+    const std::string uuid = storeText("select uuid from companies where companyName = 'Anne'");
+    EXPECT_EQ(uuid.size(), 36u);
+    ASSERT_EQ(run("client set Anne companyName=Annie").exitCode, 0);
+    EXPECT_EQ(storeText("select uuid from companies where companyName = 'Annie'"), uuid);
 }
 
 TEST_F(DamagedStoreTest, BackupsAreListedWithTheirCheckAndARestoreKeepsTheDamagedStore) {

@@ -8,6 +8,7 @@
 #include "app/AppController.h"
 #include "cli/ToolRun.h"
 #include "controllers/CompanyController.h"
+#include "exchange/ObjectGenerator.h"
 #include "platform/Clock.h"
 #include "platform/Logger.h"
 #include "platform/Settings.h"
@@ -92,6 +93,47 @@ TEST(FaultInjectionTest, AFullDiskOrAReadOnlyFileOrFolderFailsTheSaveAndTheNextG
         EXPECT_EQ(test::storeInt(store, "select count(*) from companies where companyName = 'Renamed'"), 1);
         EXPECT_EQ(test::storeInt(store, "select count(*) from companies where companyName = 'Client 39'"), 1);
     }
+}
+
+// Regression: `generate` emptied the store in a transaction of its own before the new
+// set was saved: a full disk then left an empty store (and the message "nothing was
+// changed"), and the backup made before the save already held the emptied store.
+TEST(FaultInjectionTest, AGeneratedSetThatCannotBeSavedLeavesTheOldStoreAndItsBackup) {
+    test::TempDir dir;
+    MemorySettings settings;
+    Running running(dir, settings);
+    ASSERT_TRUE(running.app.launch().ok());
+    for (int i = 0; i < 5; ++i)
+        running.app.companyController().createNewClient()->setCompanyName("Old " + std::to_string(i));
+    ASSERT_TRUE(running.app.save());
+    const std::string store = running.app.storePath();
+    const std::string before = test::fileBytes(store);
+    // The launch's backup is older than these clients; a later clock makes a new name.
+    running.clock.advance(60);
+
+    GeneratorCounts counts;
+    counts.businesses = 2;
+    counts.clients = 30;
+    ObjectGenerator(running.app).replaceDataSet(counts);
+    {
+        test::FaultyVfs vfs;
+        vfs.arm(Fault::FullDisk, 3);
+        EXPECT_FALSE(running.app.save());
+    }
+    EXPECT_EQ(test::fileBytes(store), before);
+    EXPECT_EQ(test::storeInt(store, "select count(*) from companies where companyName like 'Old %'"), 5);
+    // The copy made first holds the old set.
+    const std::string backups = dir.path().string() + "/Backup";
+    ASSERT_FALSE(listBackups(backups).empty());
+    EXPECT_EQ(test::storeInt(backups + "/" + listBackups(backups)[0].name,
+                             "select count(*) from companies where companyName like 'Old %'"),
+              5);
+
+    // The next save that can write replaces the old set whole.
+    ASSERT_TRUE(running.app.save());
+    EXPECT_EQ(test::storeInt(store, "select count(*) from companies where companyName like 'Old %'"), 0);
+    EXPECT_EQ(test::storeInt(store, "select count(*) from companies"), 2 * 31);
+    EXPECT_EQ(checkStoreFile(store, false), "ok");
 }
 
 using BusyStoreTest = test::ToolTest;

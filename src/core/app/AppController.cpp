@@ -132,4 +132,9 @@ bool AppController::applicationOpenFile(const std::string& path) {
     return true;
 }
 
+void AppController::setAddressBook(AddressBook* book) {
+    services_.addressBook = book;
+    context_.addressBook = book;
+}
+
 }  // namespace vantalo

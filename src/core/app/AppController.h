@@ -119,6 +119,9 @@ public:
 
     UndoManager& undoManager() { return undoManager_; }
     RecordContext& recordContext() { return context_; }
+    // Another address book (a folder chosen in the preferences): every holder of the
+    // old one is pointed at it before the caller lets the old one go.
+    void setAddressBook(AddressBook* book);
     AppServices& services() { return services_; }
     RandomSource& random() { return *context_.random; }
 

@@ -1,6 +1,7 @@
 #include "app/DataLifecycle.h"
 
 #include <filesystem>
+#include <utility>
 
 #include "app/AppController.h"
 #include "app/SettingKeys.h"
@@ -18,8 +19,10 @@
 #include "model/DXWordPair.h"
 #include "platform/Clock.h"
 #include "platform/FileOps.h"
+#include "platform/Leftovers.h"
 #include "platform/Logger.h"
 #include "platform/Paths.h"
+#include "platform/RandomSource.h"
 #include "platform/Settings.h"
 #include "platform/UndoManager.h"
 #include "platform/UserInterface.h"
@@ -35,6 +38,11 @@
 namespace vantalo {
 
 namespace fs = std::filesystem;
+
+namespace {
+// SQLite's code for a damaged file, for the failures this layer finds itself.
+constexpr int kStoreDamagedCode = 11;
+}  // namespace
 
 DataLifecycle::DataLifecycle(Parts parts) : parts_(parts) {}
 
@@ -83,6 +91,7 @@ LaunchResult DataLifecycle::launch(LaunchMode mode) {
     if (mode_ == LaunchMode::Normal) {
         std::string message;
         if (!acquireWriterLock(message)) return {LaunchResult::Status::Refused, message};
+        removeLeftoversOfKilledRuns();
     }
 
     LaunchResult loaded = loadDataFromLocalStore();
@@ -92,6 +101,20 @@ LaunchResult DataLifecycle::launch(LaunchMode mode) {
     parts_.companies.updateAllCompanyAddressBookInfo();
     parts_.undoManager.removeAllActions();
     return loaded;
+}
+
+void DataLifecycle::removeLeftoversOfKilledRuns() {
+    const Paths& paths = parts_.services.paths;
+    const double now = parts_.services.clock.now().secondsSince1970;
+    const std::string data = paths.applicationSupportFolder();
+    removeBackupLeftovers(backupFolder(paths));
+    removeBackupLeftovers(data);  // a restore's copy of a whole store
+    removeAtomicWriteLeftovers(data);
+    removeAtomicWriteLeftovers(paths.cachesFolder());
+    removeOldLogoLeftovers(data, now);
+    removeInstallLeftovers(invoiceTemplatesFolder(paths));
+    removeInstallLeftovers(reportTemplatesFolder(paths));
+    if (const std::string temp = paths.temporaryFolder(); !temp.empty()) removeTemporaryFolderLeftovers(temp, now);
 }
 
 LaunchResult DataLifecycle::loadDataFromLocalStore() {
@@ -106,7 +129,19 @@ LaunchResult DataLifecycle::loadDataFromLocalStore() {
     }
 
     parts_.undoManager.disableUndoRegistration();
-    StoreOpenResult opened = openLocalStore(path, services.logger, [this] { parts_.companies.createFirstBusiness(); });
+    const bool readOnly = mode_ == LaunchMode::ReadOnly;
+    StoreOpenResult opened =
+        openLocalStore(path, services.logger, [this] { parts_.companies.createFirstBusiness(); }, readOnly);
+    // The launch check shared by the application and the tool: a file cut short
+    // reads as a smaller data set without an error.
+    if (opened.status == StoreOpenResult::Status::Existing)
+        if (auto cut = storeFileIsCut(path)) {
+            opened.db->close();
+            opened.db.reset();
+            opened.status = StoreOpenResult::Status::CouldNotOpen;
+            opened.damaged = true;
+            opened.errors = {{kStoreDamagedCode, *cut}};
+        }
     LaunchResult result;
     switch (opened.status) {
         case StoreOpenResult::Status::CouldNotOpen:
@@ -120,6 +155,10 @@ LaunchResult DataLifecycle::loadDataFromLocalStore() {
             break;
         case StoreOpenResult::Status::MultipleSchemaInfo:
             result = {LaunchResult::Status::Failed, storetext::moreThanOneSchemaInfo};
+            break;
+        case StoreOpenResult::Status::NotAStore:
+            result = {LaunchResult::Status::Failed,
+                      formatWithObjects(opened.holdsNoTables ? storetext::noStoreYet : storetext::notAStore, {path})};
             break;
         case StoreOpenResult::Status::CreateFailed: {
             // The fatal store error of a first launch, reported rather than aborting.
@@ -138,24 +177,42 @@ LaunchResult DataLifecycle::loadDataFromLocalStore() {
                 services.ui.runAlert(
                     {apptext::cannotUpdateDatabase, apptext::noMigrationForBeta, {apptext::quitVantalo}});
                 result = {LaunchResult::Status::QuitRequested, apptext::cannotUpdateDatabase};
+            } else if (opened.version >= 2 && opened.version < schema::currentVersion && readOnly) {
+                // Upgrading writes: a reading command leaves that to a writer.
+                result = {LaunchResult::Status::Failed,
+                          formatWithObjects(storetext::needsUpgradeToRead, {path, std::to_string(opened.version)})};
             } else if (opened.version >= 2 && opened.version < schema::currentVersion) {
                 auto backup = [&services, &path](const std::string& name) {
-                    createBackupOfLocalStoreWithName(path, backupFolder(services.paths), name, services.logger);
+                    StoreCopy copy = copyStoreAsBackup(path, backupFolder(services.paths), name, services.logger);
+                    return copy.outcome == StoreCopy::Outcome::Made || copy.outcome == StoreCopy::Outcome::Exists;
                 };
                 auto migrated = migrateStore(*opened.db, opened.version, services.ui, services.logger,
                                              services.clock.now(), backup);
                 if (migrated.status == MigrationResult::Status::Upgraded) {
                     ensureUuidIndexes(*opened.db);
+                    if (!assignMissingUuids(*opened.db)) {
+                        result = {LaunchResult::Status::Failed, apptext::couldNotSaveToDatabase};
+                        break;
+                    }
                     opened.db->clearFirstFailure();
                     loadRecordKinds(*opened.db);
                     if (auto failed = readFailure(*opened.db)) result = *failed;
+                } else if (migrated.status == MigrationResult::Status::Failed) {
+                    // Its alert has told why; the application quits after it.
+                    result = {LaunchResult::Status::QuitRequested, migrationtext::cannotUpdate};
                 } else {
                     result = {LaunchResult::Status::QuitRequested, migrationtext::needToUpgrade};
                 }
             } else if (opened.version != schema::currentVersion) {
                 result = {LaunchResult::Status::Failed, apptext::wrongSchemaVersion};
             } else {
-                ensureUuidIndexes(*opened.db);
+                if (!readOnly) {
+                    ensureUuidIndexes(*opened.db);
+                    if (!assignMissingUuids(*opened.db)) {
+                        result = {LaunchResult::Status::Failed, apptext::couldNotSaveToDatabase};
+                        break;
+                    }
+                }
                 // Any read that fails while loading (a damaged page, an I/O error)
                 // stops the launch: a partial data set must never be shown or saved.
                 opened.db->clearFirstFailure();
@@ -249,6 +306,36 @@ std::optional<LaunchResult> DataLifecycle::readFailure(DXDatabase& db) {
                         formatWithObjects(storetext::storeUnreadable, {storePath(), db.firstFailureMessage()})};
 }
 
+bool DataLifecycle::assignMissingUuids(DXDatabase& db) {
+    // A read first: a store without such rows (all of them, nearly always) is not written.
+    if (countRowsWithoutUuid(db) == 0) return true;
+    RandomSource* random = &parts_.services.random;
+    Transaction transaction(db);
+    if (!transaction.began() || !backUpBeforeFirstWrite(db, false)) return false;
+    assignUuidsToRowsWithout(db, [random] { return newUUID(*random); });
+    if (transaction.commit()) return true;
+    lastSaveErrors = transaction.errors();
+    displayAlertWithDatabaseErrors(transaction.errors());
+    return false;
+}
+
+bool DataLifecycle::backUpBeforeFirstWrite(DXDatabase& db, bool always) {
+    AppServices& services = parts_.services;
+    Settings& settings = services.settings;
+    const bool toolBackup = backupPolicy == BackupPolicy::BeforeFirstWriteWhenDue && !backupConsidered_ &&
+                            settings.boolForKey(settingkey::shouldCreateBackupOfDatabaseOnLaunch);
+    if (!always && !toolBackup) return true;
+    backupConsidered_ = true;
+    const Date now = services.clock.now();
+    const std::string folder = backupFolder(services.paths);
+    if (!always && !launchBackupIsDue(folder, now, toolBackupIntervalFromSettings(settings))) return true;
+    LaunchBackup made = createBackupInsideSave(db, folder, now, retentionRuleFromSettings(settings), services.logger);
+    backupProblem = made.problem;
+    if (!made.copyFailedCheck) return true;
+    backupFailedItsCheck = true;
+    return false;
+}
+
 // ---- save and quit ----------------------------------------------------------
 
 bool DataLifecycle::saveDataToLocalStore() {
@@ -264,34 +351,43 @@ bool DataLifecycle::saveDataToLocalStore() {
     db.setShouldCacheStatements(true);
     const Date now = services.clock.now();
     SaveJournal journal;
-    Settings& settings = services.settings;
-    if (backupPolicy == BackupPolicy::BeforeFirstWriteWhenDue && !backupConsidered_ &&
-        settings.boolForKey(settingkey::shouldCreateBackupOfDatabaseOnLaunch))
-        // Only a save that writes backs up, from inside its transaction before the first
-        // write: a refused command or one that changes nothing never makes a copy.
-        journal.beforeFirstWrite = [this, &db, &settings, &services, now] {
-            backupConsidered_ = true;
-            const std::string folder = backupFolder(services.paths);
-            if (launchBackupIsDue(folder, now, toolBackupIntervalFromSettings(settings)))
-                backupProblem =
-                    createBackupInsideSave(db, folder, now, retentionRuleFromSettings(settings), services.logger)
-                        .problem;
-        };
+    const bool replacing = emptyRecordTablesAtNextSave;
+    // Only a save that writes backs up, from inside its transaction before the first
+    // write: a refused command or one that changes nothing never makes a copy. A save
+    // that replaces the whole store always does.
+    journal.beforeFirstWrite = [this, &db, replacing] {
+        if (!backUpBeforeFirstWrite(db, replacing))
+            db.addTransactionError(
+                {kStoreDamagedCode, formatWithObjects(backuptext::copyFailedCheck, {backupProblem.value_or(std::string())})});
+    };
     Transaction transaction(db);
     if (!transaction.began()) {
+        lastSaveErrors = transaction.errors();
         displayAlertWithDatabaseErrors(transaction.errors());
         return false;
+    }
+    if (replacing) {
+        // The old rows go in the same transaction that writes the new set: a crash or
+        // a full disk leaves the store as it was, never empty.
+        std::exchange(journal.beforeFirstWrite, nullptr)();
+        for (const TableSpec* table : schema::recordTables())
+            db.executeUpdate("delete from " + std::string(table->name));
     }
     // Each list knows the records needing a save, so the save never visits the others.
     for (SaveableRecords* list : savedLists) list->saveChanges(db, now, journal);
-    // Records whose creation was undone after a save wrote them: written deleted.
-    parts_.removedRecords.save(db, now, journal);
+    // Records whose creation was undone after a save wrote them: written deleted
+    // (unless every row went just now).
+    if (!replacing) parts_.removedRecords.save(db, now, journal);
 
     if (!transaction.commit()) {
         journal.revert();
+        lastSaveErrors = transaction.errors();
         displayAlertWithDatabaseErrors(transaction.errors());
         return false;
     }
+    if (replacing) parts_.removedRecords.clear();
+    emptyRecordTablesAtNextSave = false;
+    lastSaveErrors.clear();
     return true;
 }
 

@@ -98,6 +98,15 @@ public:
     // (the command-line tool tells the user; the data is saved all the same);
     // none when it was made or not due.
     std::optional<std::string> backupProblem;
+    // The copy made before a save's first write failed its check: that save wrote
+    // nothing, since the store itself is likely damaged.
+    bool backupFailedItsCheck = false;
+    // The next save empties every record table first, inside its own transaction and
+    // after a backup of the store as it was: the data set in memory then replaces the
+    // store's whole (the generator). A failed save keeps the request for the next one.
+    bool emptyRecordTablesAtNextSave = false;
+    // Why the last save failed, as the alert listed it.
+    std::vector<DatabaseError> lastSaveErrors;
     // Every list the save writes, in the order the store receives them.
     std::vector<SaveableRecords*> savedLists;
     bool save() { return saveDataToLocalStore(); }
@@ -121,6 +130,9 @@ public:
 
 private:
     bool acquireWriterLock(std::string& message);
+    // Files and folders that killed runs left (a restore's copy, half-written files,
+    // print folders, a bundle being installed): those of processes that are gone.
+    void removeLeftoversOfKilledRuns();
     // Loads every kind in order; a kind whose rows cannot be read leaves loadError_
     // set, which stops the launch whichever path loaded.
     void loadRecordKinds(DXDatabase& db);
@@ -129,6 +141,13 @@ private:
     LaunchResult damagedStore(const std::string& detail);
     // The first failed read of a load, as the launch's failure.
     std::optional<LaunchResult> readFailure(DXDatabase& db);
+    // The backup a save makes before its first write (when due, or `always`), on the
+    // save's own connection. False when the store must not be written: the copy
+    // failed its check.
+    bool backUpBeforeFirstWrite(DXDatabase& db, bool always);
+    // Gives rows stored without a uuid one of their own, so that later saves find
+    // them (a writing launch only; before loading).
+    bool assignMissingUuids(DXDatabase& db);
 
     Parts parts_;
     LaunchMode mode_ = LaunchMode::Normal;

@@ -13,6 +13,7 @@
 #include "model/DXToDoItem.h"
 #include "model/DXTransaction.h"
 #include "model/DXWordPair.h"
+#include "platform/Leftovers.h"
 #include "platform/FileOps.h"
 #include "platform/Logger.h"
 #include "platform/Paths.h"
@@ -365,6 +366,8 @@ bool CSVExport::exportIntoFolder(const std::string& folder) {
                                             Alert::Style::Critical});
         if (answer.buttonIndex != 0) return false;
     }
+    // Files a killed export left half written here (its process is gone).
+    removeAtomicWriteLeftovers(folder);
     for (const auto& [kind, path] : files) exportInstancesToCSVFileAt(kind, path);
 
     if (!revealFolder) {

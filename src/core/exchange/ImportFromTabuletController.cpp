@@ -2,6 +2,7 @@
 
 #include <plist/plist.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -240,6 +241,25 @@ Value ImportFromTabuletController::schemeElementFromFormatElement(const Value& e
     return Value(std::move(converted));
 }
 
+std::string ImportFromTabuletController::importedBusinessUUID(const TabuletCompany& own) {
+    // Two FNV-1a hashes over what identifies the firm in its books, shaped as a UUID
+    // (version 8: made from data). A fixed function, so every run agrees.
+    std::string key = "Tabulet books\x1f" + std::to_string(own.pk) + "\x1f" + own.name.value_or("") + "\x1f" +
+                      own.emailAddress.value_or("") + "\x1f" + own.abbreviation.value_or("") + "\x1f" +
+                      (own.createdAt ? std::to_string(own.createdAt->secondsSince1970) : std::string());
+    auto fnv = [&key](uint64_t hash) {
+        for (unsigned char c : key) hash = (hash ^ c) * 0x100000001b3ULL;
+        return hash;
+    };
+    uint64_t high = fnv(0xcbf29ce484222325ULL), low = fnv(0x84222325cbf29ce4ULL);
+    high = (high & ~0xF000ULL) | 0x8000ULL;                      // version 8
+    low = (low & ~(0xC0ULL << 56)) | (0x80ULL << 56);            // the RFC variant
+    char text[37];
+    std::snprintf(text, sizeof text, "%08X-%04X-%04X-%04X-%012llX", unsigned(high >> 32), unsigned(high >> 16 & 0xFFFF),
+                  unsigned(high & 0xFFFF), unsigned(low >> 48), (unsigned long long)(low & 0xFFFFFFFFFFFFULL));
+    return text;
+}
+
 void ImportFromTabuletController::applyPreferences(DXCompany& business) {
     Plist prefs = readPreferences(preferenceFile ? *preferenceFile : tabuletPreferenceFile());
     if (!prefs) return;
@@ -292,6 +312,16 @@ ImportFromTabuletController::Outcome ImportFromTabuletController::startImport() 
         ui.runAlert({text::cannotOpen, data ? text::noBusiness : error, {text::ok}, false, Alert::Style::Critical});
         return Outcome::Refused;
     }
+    // The same books have the same identity here: imported once, they are refused
+    // the second time (a retry after a failure that did import must not double them).
+    const std::string businessUUID = importedBusinessUUID(*own);
+    if (auto earlier = app_.companyController().companyWithUUID(businessUUID)) {
+        ui.hideProgress();
+        ui.runAlert({text::cannotImport,
+                     formatWithObjects(text::alreadyImported, {earlier->displayName().value_or(businessUUID)}),
+                     {text::ok}});
+        return Outcome::Refused;
+    }
     warnings = data->warnings;
     for (const auto& w : warnings) services.logger.log(w);
 
@@ -301,7 +331,7 @@ ImportFromTabuletController::Outcome ImportFromTabuletController::startImport() 
     const RecordContext* context = &app_.recordContext();
 
     // The business.
-    auto business = std::make_shared<DXCompany>(context->newUUID(), now);
+    auto business = std::make_shared<DXCompany>(businessUUID, now);
     business->setContext(context);
     business->setIsBusiness(true);
     app_.companyController().prepareNewBusiness(*business);

@@ -45,6 +45,8 @@ inline constexpr const char* storeFileName = "Tabulet.sqlite";
 inline constexpr const char* applicationName = "Tabulet";
 inline constexpr const char* importActionName = "Import from Tabulet";
 inline constexpr const char* invoicesView = "Invoices";
+inline constexpr const char* alreadyImported =
+    "These Tabulet books were imported already, as the business \u201c%@\u201d. Nothing was imported again.";
 }  // namespace tabulettext
 
 // Brings the data of the predecessor product over, once: one business with its
@@ -74,6 +76,9 @@ public:
     static std::string addressForCompany(const TabuletCompany& company);
     static std::optional<std::string> firstNameFromCompany(const TabuletCompany& company);
     static std::optional<std::string> lastNameFromCompany(const TabuletCompany& company);
+    // The uuid the business imported from these books gets: the same books give the
+    // same one, so a second import of them is found and refused.
+    static std::string importedBusinessUUID(const TabuletCompany& own);
     // A number-format element of the predecessor as a scheme element of ours.
     static Value schemeElementFromFormatElement(const Value& element);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/AppController.h"
+#include "controllers/ReportViewController.h"
 #include "controllers/ToDoViewController.h"
 #include "formats/strings.h"
 #include "model/DXExpense.h"
@@ -65,7 +66,7 @@ bool ObjectGenerator::dataSetHoldsData() const {
            only.emailAddress() || only.addressStreet() || only.phoneNumber() || only.businessLogo();
 }
 
-bool ObjectGenerator::replaceDataSet(const GeneratorCounts& counts) {
+void ObjectGenerator::replaceDataSet(const GeneratorCounts& counts) {
     AppServices& services = app_.services();
     const Date now = services.clock.now();
     const RecordContext* context = &app_.recordContext();
@@ -207,25 +208,9 @@ bool ObjectGenerator::replaceDataSet(const GeneratorCounts& counts) {
         business->setNextInvoiceNumber(nextBusinessNumber);
     }
 
-    // Empty the store first: if that fails, the old data set stays as it was.
-    {
-        DXDatabase db(app_.storePath(), services.logger);
-        if (!db.open()) {
-            services.logger.log(text::couldNotEmptyStore);
-            return false;
-        }
-        db.beginTransaction();
-        for (const TableSpec* table : schema::recordTables())
-            db.executeUpdate("delete from " + std::string(table->name));
-        bool emptied = !db.hadErrorDuringTransaction() && db.commit();
-        if (!emptied) {
-            db.rollback();
-            db.close();
-            services.logger.log(text::couldNotEmptyStore);
-            return false;
-        }
-        db.close();
-    }
+    // The old rows go in the save that writes the new set, in its one transaction
+    // and after a backup: nothing is removed from the store before then.
+    app_.lifecycle().emptyRecordTablesAtNextSave = true;
 
     UndoManager& undo = app_.undoManager();
     undo.disableUndoRegistration();
@@ -238,6 +223,8 @@ bool ObjectGenerator::replaceDataSet(const GeneratorCounts& counts) {
     app_.invoiceController().setInvoices({});
     app_.expenseController().setExpenseArray({});
     app_.expenseController().setExpenseCategoryArray({});
+    // The old businesses' reports go with them (their rows go at the save).
+    app_.reportViewController().setReportArray({});
     app_.companyController().setCompanies(std::move(companies));
     app_.expenseController().setExpenseCategoryArray(std::move(categories));
     app_.expenseController().setExpenseArray(std::move(expenses));
@@ -252,7 +239,6 @@ bool ObjectGenerator::replaceDataSet(const GeneratorCounts& counts) {
     // Earlier steps edit records that are gone now. (Inside a caller's group the
     // caller's own steps are kept; nothing was registered here.)
     if (undo.groupingLevel() == 0) undo.removeAllActions();
-    return true;
 }
 
 }  // namespace vantalo

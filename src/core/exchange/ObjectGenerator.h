@@ -14,7 +14,6 @@ namespace objectgeneratortext {
 inline constexpr const char* timeElapsed = "Time elapsed: %.1f seconds.";
 inline constexpr const char* chargeNote = "From Invoice Number:%@";
 inline constexpr const char* paymentNote = "For Invoice Number:%@";
-inline constexpr const char* couldNotEmptyStore = "Could not empty the store for the generated data set";
 }  // namespace objectgeneratortext
 
 // How many records to make, each count per owner: clients per business, to-dos
@@ -51,10 +50,10 @@ public:
     // of a new store: what replacing would lose.
     bool dataSetHoldsData() const;
 
-    // Builds and installs the new data set and empties the store's record tables
-    // so that the next save leaves only it. False (nothing replaced) when the store
-    // cannot be emptied.
-    bool replaceDataSet(const GeneratorCounts& counts);
+    // Builds and installs the new data set; the next save empties the store's
+    // record tables and writes it, in one transaction after a backup, so that the
+    // store holds either the old set or the new one.
+    void replaceDataSet(const GeneratorCounts& counts);
 
 private:
     AppController& app_;

@@ -1,6 +1,7 @@
 #include "store/Backups.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -355,8 +356,10 @@ LaunchBackup createBackupInsideSave(SqlDatabase& db, const std::string& backupFo
     }
     StoreCopy placed = placeCheckedCopy(temp, target, backupFolder, logger);
     result.made = placed.outcome == StoreCopy::Outcome::Made;
-    if (placed.outcome == StoreCopy::Outcome::StoreUnreadable)
+    if (placed.outcome == StoreCopy::Outcome::StoreUnreadable) {
         result.problem = "failed its check: " + placed.detail;
+        result.copyFailedCheck = true;
+    }
     else if (placed.outcome == StoreCopy::Outcome::Failed)
         result.problem = "could not be written: " + placed.detail;
     if (result.made) applyRetention(backupFolder, rule, now, logger);
@@ -419,6 +422,33 @@ std::string checkStoreFile(const std::string& path, bool quick) {
         sqlite3_finalize(probe);
     }
     return answer;
+}
+
+std::optional<std::string> storeFileIsCut(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    unsigned char header[100];
+    ssize_t n = ::pread(fd, header, sizeof header, 0);
+    struct stat st {};
+    const bool sized = ::fstat(fd, &st) == 0;
+    ::close(fd);
+    // A write-ahead log holds pages the file itself does not have yet.
+    std::error_code ec;
+    if (fs::exists(path + "-wal", ec) && fs::file_size(path + "-wal", ec) > 0) return std::nullopt;
+    if (n != ssize_t(sizeof header) || !sized || std::memcmp(header, "SQLite format 3", 16) != 0) return std::nullopt;
+    auto be32 = [&](int at) {
+        return uint32_t(header[at]) << 24 | uint32_t(header[at + 1]) << 16 | uint32_t(header[at + 2]) << 8 |
+               uint32_t(header[at + 3]);
+    };
+    uint32_t pageSize = uint32_t(header[16]) << 8 | header[17];
+    if (pageSize == 1) pageSize = 65536;
+    const uint32_t pages = be32(28);
+    // The size in the header counts only when the same write stamped both counters.
+    if (pageSize < 512 || pages == 0 || be32(24) != be32(92)) return std::nullopt;
+    const uint64_t expected = uint64_t(pages) * pageSize;
+    if (uint64_t(st.st_size) >= expected) return std::nullopt;
+    return "the file is cut short: it holds " + std::to_string(st.st_size) + " of the " + std::to_string(expected) +
+           " bytes its header counts";
 }
 
 std::optional<std::string> newestGoodBackup(const std::string& folder) {
@@ -534,6 +564,59 @@ DamagedStore describeDamagedStore(const std::string& storePath, const std::strin
     return damaged;
 }
 
+namespace {
+
+// The files SQLite keeps beside a store while it writes.
+constexpr const char* kStoreLogSuffixes[] = {"-journal", "-wal", "-shm"};
+
+// Lets SQLite bring whatever log lies beside the store into the file (rolling back
+// a crashed writer's journal, checkpointing a write-ahead log), so that the file
+// alone is the store as committed. A store SQLite cannot read is left as it is.
+void settleStoreLog(const std::string& storePath) {
+    sqlite3* raw = nullptr;
+    if (sqlite3_open_v2(storePath.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(raw);
+        return;
+    }
+    Connection db(raw);
+    sqlite3_busy_timeout(db.get(), kStoreBusyWaitMilliseconds);
+    sqlite3_exec(db.get(), "select count(*) from sqlite_master; pragma wal_checkpoint(truncate);", nullptr, nullptr,
+                 nullptr);
+}
+
+// Links (or, where links are refused, copies) the file `from` to the new name `to`.
+bool linkOrCopy(const fs::path& from, const fs::path& to, std::string& why) {
+    if (::link(from.c_str(), to.c_str()) == 0) return true;
+    if (errno == EEXIST) {
+        why = to.string() + " already exists";
+        return false;
+    }
+    if (copyFileDurably(from.string(), to.string())) return true;
+    why = std::strerror(errno);
+    return false;
+}
+
+// The store and the log files beside it, each under the kept name too; on failure
+// the names it made are taken away again (the store keeps its own).
+bool keepUnderSecondName(const fs::path& store, const fs::path& kept, std::string& why) {
+    if (!linkOrCopy(store, kept, why)) return false;
+    std::vector<fs::path> made = {kept};
+    for (const char* suffix : kStoreLogSuffixes) {
+        const fs::path log = store.string() + suffix;
+        std::error_code ec;
+        if (std::string_view(suffix) == "-shm" || !fs::exists(log, ec)) continue;
+        if (!linkOrCopy(log, kept.string() + suffix, why)) {
+            for (const auto& path : made) fs::remove(path, ec);
+            return false;
+        }
+        made.push_back(kept.string() + suffix);
+    }
+    syncFolder(store.parent_path().string());
+    return true;
+}
+
+}  // namespace
+
 RestoreResult restoreBackup(const std::string& storePath, const std::string& backupFolder, const std::string& name,
                             Date now) {
     RestoreResult result;
@@ -568,28 +651,32 @@ RestoreResult restoreBackup(const std::string& storePath, const std::string& bac
             result.message = kept.string() + " already exists; nothing was changed (try again in a second)";
             return result;
         }
-        fs::rename(store, kept, ec);
-        if (ec) {
+        // The store's log belongs to it: written into the file where SQLite can (a
+        // crashed writer's journal rolled back, a write-ahead log checkpointed).
+        settleStoreLog(store.string());
+        // The current store gets its second name first, by a link (or a copy): at no
+        // moment is there no store, and its log files go with it, so the kept pair
+        // stays whole. Only then is the log taken from beside the store, and the
+        // restored copy renamed over the store in one step: a crash anywhere leaves
+        // either the old store or the restored one under the store's name.
+        std::string why;
+        if (!keepUnderSecondName(store, kept, why)) {
             fs::remove(incoming, ec);
-            result.message = "could not set the current store aside (" + ec.message() + "); nothing was changed";
+            result.message = "could not keep the current store as " + kept.string() + " (" + why +
+                             "); nothing was changed";
             return result;
         }
         result.keptStore = kept.string();
-        // A journal beside the store belongs to it, not to the restored copy.
-        const fs::path journal = store.string() + "-journal";
-        std::error_code journalError;
-        if (fs::exists(journal, journalError)) fs::rename(journal, kept.string() + "-journal", journalError);
+        for (const char* suffix : kStoreLogSuffixes) {
+            std::error_code logError;
+            fs::remove(store.string() + suffix, logError);
+        }
     }
     fs::rename(incoming, store, ec);
     if (ec) {
-        result.message = "could not put the backup in place (" + ec.message() + ")";
-        if (!result.keptStore.empty()) {
-            // Put the previous store back rather than leave no store at all.
-            std::error_code back;
-            fs::rename(result.keptStore, store, back);
-            result.message += back ? "; the previous store is " + result.keptStore : "; nothing was changed";
-            if (!back) result.keptStore.clear();
-        }
+        // The store is still the previous one (only its log moved to the kept copy).
+        result.message = "could not put the backup in place (" + ec.message() + "); the previous store is kept as " +
+                         result.keptStore;
         fs::remove(incoming, ec);
         return result;
     }

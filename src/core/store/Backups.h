@@ -21,6 +21,8 @@ inline constexpr const char* damagedStore =
 inline constexpr const char* newestGoodBackup = "The newest backup that passes a full check is \"%@\" in %@.";
 inline constexpr const char* noGoodBackup = "No backup in %@ passes a full check.";
 inline constexpr const char* keptBeforeRestorePrefix = "Vantalo_BeforeRestore_";
+inline constexpr const char* copyFailedCheck =
+    "The copy of the store made before writing %@, so the store itself may be damaged; nothing was written.";
 }  // namespace backuptext
 
 // Setting keys of the backup rules; their defaults are those of RetentionRule and
@@ -77,6 +79,14 @@ std::vector<BackupFile> listBackups(const std::string& folder);
 // The file is opened read-only and never changed.
 std::string checkStoreFile(const std::string& path, bool quick);
 
+// The check every launch makes, the application's and the tool's, before reading:
+// a store file shorter than its own header says (cut off by a full disk or a bad
+// copy) reads as a smaller data set without any error, so it counts as damaged.
+// None when the file is whole as far as its header tells; a header that does not
+// vouch for its size (an old writer) is not judged. Run once a crashed writer's
+// journal has been rolled back.
+std::optional<std::string> storeFileIsCut(const std::string& path);
+
 // The newest backup that passes integrity_check, if any.
 std::optional<std::string> newestGoodBackup(const std::string& folder);
 
@@ -105,6 +115,7 @@ std::optional<Date> newestLaunchBackupDate(const std::string& folder);
 // the caller must not go on with the store.
 struct LaunchBackup {
     bool made = false;
+    bool copyFailedCheck = false;  // the copy was made but failed quick_check
     std::optional<std::string> storeDamage;
     // Why a backup that was due is not there, as words for the user ("failed its
     // check: …", "could not be written: …"); none when made.

@@ -35,6 +35,8 @@ public:
     bool hadErrorDuringTransaction() const { return !transactionErrors_.empty(); }
     const std::vector<DatabaseError>& transactionErrors() const { return transactionErrors_; }
     void clearTransactionErrors() { transactionErrors_.clear(); }
+    // A failure the job found itself (a statement that succeeded but did the wrong thing).
+    void addTransactionError(DatabaseError error) { transactionErrors_.push_back(std::move(error)); }
 
 private:
     std::vector<DatabaseError> transactionErrors_;

@@ -34,14 +34,35 @@ void ensureUuidIndexes(DXDatabase& db) {
     for (const TableSpec* table : schema::recordTables()) db.executeUpdate(table->uuidIndexStatement());
 }
 
+int64_t countRowsWithoutUuid(DXDatabase& db) {
+    int64_t count = 0;
+    for (const TableSpec* table : schema::recordTables())
+        count += db.longForQuery("select count(*) from " + std::string(table->name) + " where uuid is null");
+    return count;
+}
+
+void assignUuidsToRowsWithout(DXDatabase& db, const std::function<std::string()>& newUUID) {
+    for (const TableSpec* table : schema::recordTables()) {
+        std::vector<int64_t> rows;
+        if (auto rs = db.executeQuery("select rowid from " + std::string(table->name) + " where uuid is null"))
+            while (rs->next()) rows.push_back(rs->longLongIntForColumnIndex(0));
+        for (int64_t row : rows)
+            db.executeUpdate("update " + std::string(table->name) + " set uuid = ? where rowid = ?",
+                             {Value(newUUID()), Value(row)});
+    }
+}
+
 StoreOpenResult openLocalStore(const std::string& storePath, Logger& logger,
-                               const std::function<void()>& createFirstBusiness) {
+                               const std::function<void()>& createFirstBusiness, bool readOnly) {
     StoreOpenResult result;
     auto db = std::make_unique<DXDatabase>(storePath, logger);
     if (!db->open()) {
         result.status = StoreOpenResult::Status::CouldNotOpen;
         return result;
     }
+    // The connection stays read-write so that SQLite can still roll back a crashed
+    // writer's journal before reading; every change of the store itself is refused.
+    if (readOnly) db->executeUpdate("PRAGMA query_only = 1");
 
     int count = -1;
     auto rs = db->executeQuery("select count(*) as count from sqlite_master where name='schema_info'");
@@ -61,7 +82,16 @@ StoreOpenResult openLocalStore(const std::string& storePath, Logger& logger,
         return result;
     }
     while (rs->next()) count = rs->intForColumn("count");
+    rs.reset();
 
+    // Another program's SQLite file: never give it our tables.
+    const bool holdsTables = count == 0 && db->intForQuery("select count(*) from sqlite_master") > 0;
+    if (count == 0 && (readOnly || holdsTables)) {
+        result.status = StoreOpenResult::Status::NotAStore;
+        result.holdsNoTables = !holdsTables;
+        db->close();
+        return result;
+    }
     if (count == 0) {
         Transaction transaction(*db);
         if (!transaction.began()) {

@@ -153,15 +153,22 @@ bool updateDBFromSchema5ToSchema6(DXDatabase& db, Logger& logger, Date now) {
 bool updateDBFromSchema6ToSchema7(DXDatabase& db, Logger& logger) { return runStep(db, logger, 6, {}); }
 
 MigrationResult migrateStore(DXDatabase& db, int version, UserInterface& ui, Logger& logger, Date now,
-                             const std::function<void(const std::string&)>& backup) {
+                             const std::function<bool(const std::string&)>& backup) {
     using Status = MigrationResult::Status;
     AlertResponse answer = ui.runAlert({migrationtext::needToUpgrade,
                                         migrationtext::needToUpgradeInformative,
                                         {migrationtext::upgradeDatabase, migrationtext::quitVantalo}});
     if (answer.buttonIndex != 0) return {Status::QuitRequested};
 
+    // Some steps remove data (3 to 4 empties the reports): the original is copied
+    // before the first of them, whatever the version.
+    if (backup && !backup(withVersions(migrationtext::backupName, version, version + 1))) {
+        logger.log(migrationtext::originalNotCopied);
+        ui.runAlert({migrationtext::cannotUpdate, migrationtext::originalNotCopied, {migrationtext::quitVantalo}});
+        return {Status::Failed};
+    }
     for (int from = version; from < schema::currentVersion; ++from) {
-        if (from >= 5 && backup) backup(withVersions(migrationtext::backupName, from, from + 1));
+        if (from >= 5 && from > version && backup) backup(withVersions(migrationtext::backupName, from, from + 1));
         ui.showProgress(withVersions(migrationtext::progressTitle, from, from + 1), migrationtext::progressMessage, 0);
         bool ok = false;
         switch (from) {

@@ -24,6 +24,9 @@ inline constexpr const char* migrationFailed =
 inline constexpr const char* progressTitle = "Upgrading From Schema %i to %i";
 inline constexpr const char* progressMessage = "This may take awhile.";
 inline constexpr const char* backupName = "Vantalo_MigrationBackupSchema%iTo%i.sqlite";
+inline constexpr const char* originalNotCopied =
+    "The store was not upgraded: a copy of it could not be made in the Backup folder first (is the disk full?). "
+    "Nothing was changed.";
 }  // namespace migrationtext
 
 // The upgrade steps of stores written by earlier releases, each in its own
@@ -40,9 +43,11 @@ struct MigrationResult {
 };
 
 // Brings a store at version 2 to 6 up to the current version after asking the
-// user once; `backup(name)` copies the store before the steps that want a copy.
-// A failed step shows its alert; the steps committed before it stay committed.
+// user once. `backup(name)` copies the store (true when the copy is there): the
+// original before the first step, always, and again before the steps that want a
+// copy of their own. Without the original's copy nothing is upgraded. A failed step
+// shows its alert; the steps committed before it stay committed.
 MigrationResult migrateStore(DXDatabase& db, int version, UserInterface& ui, Logger& logger, Date now,
-                             const std::function<void(const std::string& backupName)>& backup);
+                             const std::function<bool(const std::string& backupName)>& backup);
 
 }  // namespace vantalo

@@ -147,6 +147,17 @@ public:
                 if (int(i) != uuidIndex_) values.push_back(fields_[i].get(record));
             values.push_back(Value(record.uuid()));
             if (!db.executeUpdate(updateSQL_, values)) return SaveOutcome::Failed;
+            // Anything but one row means the store no longer holds this record as
+            // loaded (a damaged uuid index, a row gone or doubled): the whole save fails.
+            if (const int changed = db.changes(); changed != 1) {
+                db.addTransactionError({-1, changed == 0 ? "no row of " + std::string(table_.name) + " has the uuid " +
+                                                              record.uuid() +
+                                                              " (the store or its index may be damaged)"
+                                                        : std::to_string(changed) + " rows of " +
+                                                              std::string(table_.name) + " have the uuid " +
+                                                              record.uuid()});
+                return SaveOutcome::Failed;
+            }
             record.setHasChangedSinceSave(false);
             return SaveOutcome::Updated;
         }

@@ -44,6 +44,8 @@ public:
         for (auto& [record, entry] : entries_) entry.write(db, now, journal);
     }
     size_t size() const { return entries_.size(); }
+    // The store's rows are gone as a whole (a replaced data set): nothing left to hide.
+    void clear() { entries_.clear(); }
 
 private:
     struct Entry {

@@ -55,6 +55,8 @@ bool SqlDatabase::open() {
     return true;
 }
 
+int SqlDatabase::changes() const { return db_ ? sqlite3_changes(db_.get()) : 0; }
+
 void SqlDatabase::noteResult(int rc) {
     if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) {
         lastResult_ = {};

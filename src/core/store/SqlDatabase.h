@@ -64,6 +64,8 @@ public:
     const std::string& firstFailureMessage() const { return firstFailure_.message; }
     void clearFirstFailure() { firstFailure_ = {}; }
     int64_t lastInsertRowId() const;
+    // Rows changed by the last INSERT, UPDATE or DELETE on this connection.
+    int changes() const;
     bool goodConnection();
     static std::string sqliteLibVersion();
 

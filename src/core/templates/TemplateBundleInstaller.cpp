@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "formats/strings.h"
+#include "platform/Leftovers.h"
 #include "platform/Logger.h"
 #include "platform/Paths.h"
 #include "platform/UserInterface.h"
@@ -23,15 +24,22 @@ bool endsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
-// A rename, or across file systems a copy followed by removing the original.
+// A rename, or across file systems a copy followed by removing the original. The
+// copy is made in a folder of its own beside the destination and renamed into place
+// whole: a kill while copying leaves that folder (removed by a later run), never a
+// partial bundle under the bundle's name.
 bool moveItem(const fs::path& from, const fs::path& to) {
     std::error_code ec;
     fs::rename(from, to, ec);
     if (!ec) return true;
     if (ec != std::errc::cross_device_link) return false;
-    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+    const fs::path temp = installFolderFor(to.string());
+    fs::remove_all(temp, ec);
+    fs::copy(from, temp, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+    if (!ec) fs::rename(temp, to, ec);
     if (ec) {
-        fs::remove_all(to, ec);
+        std::error_code cleanup;
+        fs::remove_all(temp, cleanup);
         return false;
     }
     fs::remove_all(from, ec);
@@ -78,6 +86,8 @@ TemplateBundleInstaller::Kind TemplateBundleInstaller::openFile(const std::strin
     if (ui.runAlert(question).buttonIndex != 0) return Kind::None;
 
     fs::create_directories(userFolder, ec);
+    removeInstallLeftovers(userFolder);
+    // When the old copy stays, the move below refuses to go over it.
     if (replacing && !(moveToTrash && moveToTrash(destination.string())))
         logger.log(formatWithObjects(installtext::couldNotTrash, {userFolder, itemName}));
     if (!moveItem(source, destination))

@@ -172,7 +172,8 @@ void DesktopApp::installDesktopServices() {
 
 void DesktopApp::rebuildAddressBook() {
     auto book = VCardAddressBook::fromSettings(*settings_);
-    app_->services().addressBook = book.get();
+    // The records' context holds the book too: both are repointed before the old one goes.
+    app_->setAddressBook(book.get());
     addressBook_ = std::move(book);
     app_->companyController().updateAllCompanyAddressBookInfo();
     if (window_) window_->dataDidChange();

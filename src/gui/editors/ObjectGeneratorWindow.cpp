@@ -111,13 +111,15 @@ bool ObjectGeneratorWindow::generate() {
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto start = std::chrono::steady_clock::now();
-    const bool replaced = generator.replaceDataSet(counts);
-    // A failed save alerts on its own; the generated records stay to be saved again.
-    if (replaced) app_.save();
+    generator.replaceDataSet(counts);
+    // A failed save alerts on its own and leaves the store as it was; the generated
+    // records stay to be saved (and the old rows removed) by the next save.
+    const bool saved = app_.save();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     QApplication::restoreOverrideCursor();
-    if (!replaced) {
-        result_->setText(tr("The store could not be emptied; nothing was changed."));
+    if (!saved) {
+        result_->setText(tr("The store could not be saved; it still holds the previous data."));
+        if (dataSetReplaced) dataSetReplaced();
         return false;
     }
     char line[64];

@@ -10,6 +10,7 @@
 #include <QWebEngineView>
 
 #include "WebEngineLockdown.h"
+#include "platform/Leftovers.h"
 
 namespace vantalo {
 
@@ -18,7 +19,9 @@ bool LockedDownWebView::browserEngineReady() { return QCoreApplication::testAttr
 LockedDownWebView::LockedDownWebView(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    folder_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/vantalo-view-XXXXXX");
+    // Named after this process: a later run removes the folder a killed one left.
+    folder_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/" + leftovername::viewFolderPrefix +
+                                              QString::number(QCoreApplication::applicationPid()) + "-XXXXXX");
     interceptor_ = std::make_unique<LockedDownInterceptor>();
     profile_ = std::make_unique<QWebEngineProfile>();  // no storage name: off the record
     lockDownProfile(*profile_, *interceptor_);

@@ -26,7 +26,10 @@ struct WebEngineHtmlPrinter::Impl {
     QWebEngineProfile profile;  // no storage name: off the record, nothing on disk
     LockedDownInterceptor interceptor;
     DocumentPage* page = nullptr;
-    QTemporaryDir folder{QDir::tempPath() + "/vantalo-print-XXXXXX"};
+    // Named after this process ("vantalo-print-<pid>-XXXXXX", the core's leftover
+    // name): a later run removes the folder a killed one left.
+    QTemporaryDir folder{QDir::tempPath() + "/vantalo-print-" + QString::number(QCoreApplication::applicationPid()) +
+                         "-XXXXXX"};
     int counter = 0;
     // The page serves one document at a time; printing runs the event loop, so a
     // second call (another view printing meanwhile) would cancel the first one's load.

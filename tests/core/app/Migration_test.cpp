@@ -2,8 +2,10 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "app/AppController.h"
+#include "store/Migrations.h"
 #include "platform/Clock.h"
 #include "platform/Logger.h"
 #include "platform/Paths.h"
@@ -135,6 +137,44 @@ TEST_F(MigrationTest, AFailingStepKeepsTheStepsBeforeIt) {
     EXPECT_EQ(text("select version from schema_info"), "2");
     EXPECT_TRUE(log.contains("[db transactionErrors]"));
     EXPECT_EQ(text("select count(*) from sqlite_master where name = 'word_pairs'"), "0");  // rolled back
+}
+
+// Regression: the original was copied only before the steps 5 to 6 and 6 to 7, so a
+// version-3 store whose step 4 to 5 failed ended at version 4 with its reports gone
+// and nothing in the Backup folder to bring them back.
+TEST_F(MigrationTest, TheOriginalIsCopiedBeforeTheFirstStepAndWithoutACopyNothingIsUpgraded) {
+    ASSERT_TRUE(launch().ok());  // a current store, then set back to version 3
+    makeStore("update schema_info set version = 3; insert into reports (uuid, reportName) values ('R1', 'Kept');");
+    // Its line items already have the column that step 4 to 5 adds: that step fails.
+    ui.answer(0);
+    EXPECT_EQ(launch().status, LaunchResult::Status::QuitRequested);
+    EXPECT_EQ(text("select version from schema_info"), "4");
+    EXPECT_EQ(text("select count(*) from reports"), "0");
+    const std::string original = (dir.path() / "Backup" / "Vantalo_MigrationBackupSchema3To4.sqlite").string();
+    ASSERT_TRUE(fs::exists(original));
+    EXPECT_EQ(test::firstCell(original, "select version from schema_info").text.value_or(""), "3");
+    EXPECT_EQ(test::firstCell(original, "select reportName from reports").text.value_or(""), "Kept");
+
+    // No copy can be made (the Backup folder is a file): the store stays as it is.
+    fs::remove_all(dir.path() / "Backup");
+    std::ofstream((dir.path() / "Backup").string()) << "not a folder";
+    const std::string before = test::fileBytes(storePath(paths));
+    ui.answer(0);
+    EXPECT_EQ(launch().status, LaunchResult::Status::QuitRequested);
+    EXPECT_EQ(ui.alerts.back().informativeText, migrationtext::originalNotCopied);
+    EXPECT_EQ(test::fileBytes(storePath(paths)), before);
+}
+
+// Reading never writes: an older store is left to a writer to upgrade.
+TEST_F(MigrationTest, AReadingLaunchOfAnOlderStoreChangesNothing) {
+    makeStore(kVersion2Store);
+    const std::string before = test::fileBytes(storePath(paths));
+    AppController app(AppServices{settings, ui, paths, clock, random, log, files});
+    LaunchResult result = app.launch(AppController::LaunchMode::ReadOnly);
+    EXPECT_EQ(result.status, LaunchResult::Status::Failed);
+    EXPECT_NE(result.message.find("earlier release"), std::string::npos) << result.message;
+    EXPECT_TRUE(ui.alerts.empty());
+    EXPECT_EQ(test::fileBytes(storePath(paths)), before);
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ TEST_F(ObjectGeneratorTest, TheGeneratedSetReplacesTheOldOneAndSurvivesARelaunch
         auto old = s->app.companyController().createNewClient();
         ASSERT_TRUE(s->app.save());
         ObjectGenerator generator(s->app);
-        ASSERT_TRUE(generator.replaceDataSet(counts));
+        generator.replaceDataSet(counts);
         EXPECT_EQ(s->app.companyController().companyWithUUID(old->uuid()), nullptr);
         EXPECT_EQ(s->app.companyController().activeBusiness()->companyName(), "Business 1");
         EXPECT_FALSE(s->app.undoManager().canUndo());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -187,6 +189,92 @@ TEST_F(BackupsTest, RestoreKeepsTheCurrentStoreBesideAndRefusesWhatIsNotAGoodBac
     EXPECT_FALSE(again.ok);
     EXPECT_EQ(test::fileBytes(store), current);
     EXPECT_EQ(test::fileBytes(restored.keptStore), damaged);
+}
+
+// Runs SQL in a child process that then dies without closing the store, as a killed
+// writer does: its log stays beside the store.
+void killedWriter(const std::string& store, const std::string& sql) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        sqlite3* db = nullptr;
+        sqlite3_open(store.c_str(), &db);
+        int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+        _exit(rc == SQLITE_OK ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// Regression: a restore moved the store's -journal along but not its -wal: the log
+// left beside the store was applied to the restored copy ("row missing from index")
+// and the kept store lost its committed rows. Both logs now stay with the kept
+// store, and the restored copy stands alone.
+TEST_F(BackupsTest, RestoreKeepsTheStoresLogWithTheKeptStoreAndNeverAppliesItToTheRestoredCopy) {
+    const struct {
+        const char* name;
+        const char* crash;  // leaves the store with one more row, or in the middle of adding many
+        int keptRows;
+    } cases[] = {
+        {"a write-ahead log with a committed row",
+         "pragma journal_mode=wal; pragma wal_autocheckpoint=0; insert into t values (44);", 2},
+        {"a rollback journal of a transaction cut short",
+         "pragma cache_size=2; begin; with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000) "
+         "insert into t select randomblob(500) from n;",
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir here;
+        const std::string store = here.file("Vantalo.sqlite"), backups = here.file("Backup");
+        fs::create_directories(backups);
+        ASSERT_EQ(test::storeExec(store, "create table schema_info (version integer); insert into schema_info "
+                                         "values (7); create table t (x); insert into t values (42);"),
+                  "");
+        ASSERT_TRUE(createBackupOfLocalStoreWithName(store, backups, "good.sqlite", log));
+        killedWriter(store, c.crash);
+        ASSERT_TRUE(fs::exists(store + "-wal") || fs::exists(store + "-journal"));
+
+        RestoreResult restored = restoreBackup(store, backups, "good.sqlite", now);
+        ASSERT_TRUE(restored.ok) << restored.message;
+        for (const char* suffix : {"-wal", "-journal"})
+            EXPECT_FALSE(fs::exists(store + suffix)) << suffix << " left beside the restored store";
+        EXPECT_EQ(checkStoreFile(store, false), "ok");
+        EXPECT_EQ(test::storeInt(store, "select count(*) from t"), 1);
+        EXPECT_EQ(checkStoreFile(restored.keptStore, false), "ok");
+        EXPECT_EQ(test::storeInt(restored.keptStore, "select count(*) from t"), c.keptRows);
+        EXPECT_FALSE(fs::exists(fs::path(store).parent_path() / (".restore-" + std::to_string(getpid()) + ".tmp")));
+    }
+}
+
+// The restore's copy of a whole store, left by a killed restore, goes at the next
+// launch backup; one of a process still running stays.
+TEST_F(BackupsTest, LeftoversOfDeadProcessesAreRemovedAndNothingElse) {
+    const std::string data = fs::path(store).parent_path().string();
+    pid_t dead = fork();
+    if (dead == 0) _exit(0);
+    waitpid(dead, nullptr, 0);
+    const std::string mine = ".restore-" + std::to_string(getpid()) + ".tmp";
+    const std::string gone = ".restore-" + std::to_string(dead) + ".tmp";
+    for (const std::string& name : {mine, gone, std::string(".restore-x.tmp"), std::string("restore-1.tmp")})
+        std::ofstream(data + "/" + name) << "copy";
+    removeBackupLeftovers(data);
+    EXPECT_TRUE(fs::exists(data + "/" + mine));
+    EXPECT_FALSE(fs::exists(data + "/" + gone));
+    EXPECT_TRUE(fs::exists(data + "/.restore-x.tmp"));
+    EXPECT_TRUE(fs::exists(data + "/restore-1.tmp"));
+}
+
+// The check every launch makes: a file shorter than its header counts is damaged.
+TEST_F(BackupsTest, AStoreCutShortIsFoundByItsHeader) {
+    EXPECT_EQ(storeFileIsCut(store), std::nullopt);
+    const auto size = fs::file_size(store);
+    fs::resize_file(store, size + 4096);  // longer is what SQLite allows
+    EXPECT_EQ(storeFileIsCut(store), std::nullopt);
+    fs::resize_file(store, size - 100);
+    ASSERT_TRUE(storeFileIsCut(store).has_value());
+    EXPECT_NE(storeFileIsCut(store)->find("cut short"), std::string::npos);
+    EXPECT_EQ(storeFileIsCut(dir.file("missing")), std::nullopt);
 }
 
 }  // namespace

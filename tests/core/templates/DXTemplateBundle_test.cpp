@@ -1,6 +1,9 @@
 #include "templates/DXTemplateBundle.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <plist/plist.h>
 
 #include <filesystem>
@@ -240,6 +243,41 @@ TEST(TemplateBundleInstallerTest, ReplacingSendsTheOldCopyToTheTrash) {
             EXPECT_TRUE(fs::exists(opened));
         }
     }
+}
+
+// Regression: installing from another file system copied straight into the bundle's
+// own name; killed while copying, it left a partial bundle that was listed as
+// installed. The copy now goes into a folder of its own, renamed into place whole.
+TEST(TemplateBundleInstallerTest, ACopyFromAnotherFileSystemAppearsWholeOrNotAtAll) {
+    Install t;
+    struct stat shm {}, data {};
+    if (::stat("/dev/shm", &shm) != 0 || ::stat(t.data.path().c_str(), &data) != 0 || shm.st_dev == data.st_dev)
+        GTEST_SKIP() << "no second file system at /dev/shm to install from";
+    const fs::path downloads = fs::path("/dev/shm") / ("vantalo-install-test-" + std::to_string(::getpid()));
+    fs::remove_all(downloads);
+    auto opened = makeBundle(downloads, "Far.VOInvoiceTemplate");
+    for (int i = 0; i < 20; ++i) write(opened / ("part" + std::to_string(i) + ".css"), std::string(1000, 'x'));
+
+    // What a killed install of this process's predecessor left beside the bundles.
+    pid_t dead = fork();
+    if (dead == 0) _exit(0);
+    waitpid(dead, nullptr, 0);
+    const fs::path folder = t.user("InvoiceTemplates");
+    const fs::path leftover = folder / (".installing-" + std::to_string(dead) + "-Far.VOInvoiceTemplate.tmp");
+    write(leftover / "template.html", "half");
+    for (const auto& bundle : templateBundlesForType(".VOInvoiceTemplate", t.paths))
+        EXPECT_NE(bundle.templateName(), "Far");  // a half copy is never listed
+
+    EXPECT_EQ(t.installer.openFile(opened.string()), TemplateBundleInstaller::Kind::InvoiceTheme);
+    EXPECT_FALSE(fs::exists(opened));
+    EXPECT_FALSE(fs::exists(leftover));
+    size_t files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder / "Far.VOInvoiceTemplate"))
+        files += entry.is_regular_file();
+    EXPECT_EQ(files, 22u);
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_EQ(entry.path().filename().string().rfind(".installing-", 0), std::string::npos) << entry.path();
+    fs::remove_all(downloads);
 }
 
 TEST(TemplateBundleInstallerTest, RefusesWhatItShouldNotInstall) {
