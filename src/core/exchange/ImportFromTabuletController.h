@@ -45,6 +45,8 @@ inline constexpr const char* storeFileName = "Tabulet.sqlite";
 inline constexpr const char* applicationName = "Tabulet";
 inline constexpr const char* importActionName = "Import from Tabulet";
 inline constexpr const char* invoicesView = "Invoices";
+// Our own log line for a preference file that is there but cannot be used.
+inline constexpr const char* unreadablePreferences = "Could not read the Tabulet preferences %@: %@";
 }  // namespace tabulettext
 
 // Brings the data of the predecessor product over, once: one business with its
