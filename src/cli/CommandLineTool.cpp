@@ -59,7 +59,7 @@ namespace {
 class PlainLogger : public Logger {
 public:
     explicit PlainLogger(std::ostream& err) : err_(err) {}
-    void log(std::string_view line) override { err_ << line << "\n"; }
+    void log(std::string_view line) override { err_ << printableForTerminal(line) << "\n"; }
 
 private:
     std::ostream& err_;
@@ -75,6 +75,11 @@ public:
 constexpr const char* kToolName = "vantalo-cli";
 constexpr const char* kSettingsNotWritten =
     "the settings file could not be written (is the configuration folder writable?)";
+
+std::string settingsNotWritten(const Settings& settings) {
+    std::string problem = settings.synchronizeProblem();
+    return problem.empty() ? kSettingsNotWritten : "the settings file could not be written: " + problem;
+}
 
 }  // namespace
 
@@ -277,7 +282,7 @@ int businessUse(CommandContext& c) {
     auto business = findBusiness(c, c.invocation.arguments[0]);
     if (!business) return CommandLineTool::failed;
     c.app->companyController().setActiveBusiness(business);
-    if (!c.settings.synchronize()) return fail(c, kSettingsNotWritten);
+    if (!c.settings.synchronize()) return fail(c, settingsNotWritten(c.settings));
     printCompany(c, business);
     return CommandLineTool::ok;
 }
@@ -377,7 +382,7 @@ int settingsSet(CommandContext& c) {
         value = *parsed;
     }
     c.settings.setValueForKey(key, value);
-    if (!c.settings.synchronize()) return fail(c, kSettingsNotWritten);
+    if (!c.settings.synchronize()) return fail(c, settingsNotWritten(c.settings));
     return CommandLineTool::ok;
 }
 
@@ -1024,7 +1029,7 @@ int CommandLineTool::run(const std::vector<std::string>& arguments) {
         } else if (a == "--help" || a == "-h") {
             return printHelp("");
         } else if (!a.empty() && a[0] == '-') {
-            streams_.err << kToolName << ": unknown option " << a << "\n";
+            streams_.err << kToolName << ": unknown option " << printableForTerminal(a) << "\n";
             return usage;
         } else {
             break;
@@ -1065,7 +1070,8 @@ int CommandLineTool::run(const std::vector<std::string>& arguments) {
         }
         return runCommand(command, invocation);
     }
-    streams_.err << kToolName << ": unknown command '" << group << (name.empty() ? "" : " " + name) << "'\n";
+    streams_.err << kToolName << ": unknown command '" << printableForTerminal(group + (name.empty() ? "" : " " + name))
+                 << "'\n";
     printHelp(std::any_of(table.begin(), table.end(), [&](const Command& c) { return c.group == group; }) ? group : "");
     return usage;
 }
@@ -1111,7 +1117,7 @@ int CommandLineTool::runCommand(const Command& command, Invocation& invocation) 
     SystemRandom random;
     QuietLogger log;
     PosixFileOps files;
-    auto addressBook = VCardAddressBook::fromSettings(*settings);
+    auto addressBook = VCardAddressBook::fromSettings(*settings, &log);
     auto owned = std::make_unique<AppController>(
         AppServices{*settings, ui, paths, clock, random, log, files, addressBook.get(), nullptr});
     AppController& app = *owned;
@@ -1124,7 +1130,7 @@ int CommandLineTool::runCommand(const Command& command, Invocation& invocation) 
     app.lifecycle().backupPolicy = BackupPolicy::BeforeFirstWriteWhenDue;
     LaunchResult launched = app.launch(mode);
     if (!launched.ok()) {
-        streams_.err << kToolName << ": " << printableForTerminal(launched.message) << "\n";
+        streams_.err << kToolName << ": " << printableForTerminal(launched.message, TerminalText::Message) << "\n";
         if (launched.storeDamaged && launched.newestGoodBackup)
             streams_.err << kToolName << ": to go back to it, run: " << kToolName << " backup restore \""
                          << printableForTerminal(*launched.newestGoodBackup)
@@ -1167,7 +1173,7 @@ int CommandLineTool::runCommand(const Command& command, Invocation& invocation) 
     // succeeded and says what is missing; failing it would invite a retry that does
     // the change twice.
     if (!settings->synchronize())
-        streams_.err << kToolName << ": warning: the change was saved, but " << kSettingsNotWritten
+        streams_.err << kToolName << ": warning: the change was saved, but " << printableForTerminal(settingsNotWritten(*settings))
                      << "; the settings it made (such as the active business) are not kept\n";
     return finish(ok);
 }

@@ -17,6 +17,7 @@
 #include "model/DXToDoItem.h"
 #include "formats/Value.h"
 #include "platform/Settings.h"
+#include "formats/strings.h"
 
 namespace vantalo {
 
@@ -40,7 +41,7 @@ std::shared_ptr<DXCompany> findClient(CommandContext& c, const std::string& text
 
 void printCompanies(CommandContext& c, std::vector<std::shared_ptr<DXCompany>> list) {
     c.output.push_back([&c, list] {
-        for (const auto& company : list) c.out << company->uuid() << "  " << nameOf(*company) << "\n";
+        for (const auto& company : list) c.out << company->uuid() << "  " << printableForTerminal(nameOf(*company)) << "\n";
     });
 }
 
@@ -72,7 +73,7 @@ int sampleToDosCommand(CommandContext& c) {
     DataGenerator generator(*c.app);
     auto toDos = generator.createToDos();
     c.output.push_back([&c, toDos] {
-        for (const auto& toDo : toDos) c.out << toDo->uuid() << "  " << toDo->name().value_or("") << "\n";
+        for (const auto& toDo : toDos) c.out << toDo->uuid() << "  " << printableForTerminal(toDo->name().value_or("")) << "\n";
     });
     return CommandLineTool::ok;
 }
@@ -145,7 +146,7 @@ int importTabuletCommand(CommandContext& c) {
             return fail(c, "Tabulet is running; quit it and import again");
         case ImportFromTabuletController::Outcome::Refused: return CommandLineTool::failed;
     }
-    for (const auto& warning : importer.warnings) c.err << "vantalo-cli: " << warning << "\n";
+    for (const auto& warning : importer.warnings) c.err << "vantalo-cli: " << printableForTerminal(warning) << "\n";
     c.settings.synchronize();
     auto business = c.app->companyController().activeBusiness();
     printCompanies(c, {business});
@@ -163,10 +164,10 @@ int exportCsvCommand(CommandContext& c) {
         std::string path = folder + "/" + csvFileName(kind);
         bool failed = std::find(exporter.failedFiles.begin(), exporter.failedFiles.end(), path) !=
                       exporter.failedFiles.end();
-        if (!failed) c.out << path << "\n";
+        if (!failed) c.out << printableForTerminal(path) << "\n";
     }
     if (!exporter.failedFiles.empty()) {
-        for (const auto& path : exporter.failedFiles) c.err << "vantalo-cli: could not write " << path << "\n";
+        for (const auto& path : exporter.failedFiles) c.err << "vantalo-cli: could not write " << printableForTerminal(path) << "\n";
         return CommandLineTool::failed;
     }
     return CommandLineTool::ok;

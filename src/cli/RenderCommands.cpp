@@ -19,6 +19,7 @@
 #include "templates/TemplateBundleInstaller.h"
 #include "templates/TemplateEngineDelegate.h"
 #include "templates/TemplateMessages.h"
+#include "formats/strings.h"
 
 namespace vantalo {
 
@@ -32,7 +33,9 @@ public:
     explicit StreamTemplateErrors(std::ostream& err) : err_(err) {}
     void templateEngineEncounteredError(TemplateEngine&, const TemplateEngineError& error, bool) override {
         err_ << "vantalo-cli: warning: "
-             << template_messages::fillMessage(template_messages::templateErrorLog, {error.description}) << "\n";
+             << printableForTerminal(
+                    template_messages::fillMessage(template_messages::templateErrorLog, {error.description}))
+             << "\n";
     }
 
 private:
@@ -71,7 +74,7 @@ int writeOutput(CommandContext& c, const std::string& path, const Bytes& bytes, 
     std::string error;
     if (!c.app->services().files.writeFileAtomically(path, bytes, error))
         return fail(c, std::string("could not write the ") + what + " to " + path + ": " + error);
-    c.err << "Wrote " << path << "\n";
+    c.err << "Wrote " << printableForTerminal(path) << "\n";
     return CommandLineTool::ok;
 }
 
@@ -135,7 +138,7 @@ int themeList(CommandContext& c) {
         }
     }
     if (c.invocation.json)
-        c.out << list.dump(2) << "\n";
+        c.out << jsonText(list) << "\n";
     else
         printTable(c.out, rows);
     return CommandLineTool::ok;
@@ -157,7 +160,7 @@ int themeInstall(CommandContext& c) {
         fs::path(userTemplateFolder(c.app->services().paths, extension)) / source.filename();
     if (fs::exists(source, ec) || !fs::exists(installed, ec))
         return fail(c, "could not move " + source.string() + " into " + installed.parent_path().string());
-    c.err << "Installed " << fs::path(path).filename().string() << "\n";
+    c.err << "Installed " << printableForTerminal(fs::path(path).filename().string()) << "\n";
     return CommandLineTool::ok;
 }
 

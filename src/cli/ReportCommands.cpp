@@ -14,6 +14,7 @@
 #include "controllers/ReportViewController.h"
 #include "model/DXCompany.h"
 #include "model/DXReport.h"
+#include "formats/strings.h"
 
 namespace vantalo {
 
@@ -40,7 +41,7 @@ void printReports(CommandContext& c, const std::vector<std::shared_ptr<DXReport>
         nlohmann::json array = nlohmann::json::array();
         for (const auto& r : reports)
             array.push_back(recordToJson(*r, {"reportName", "derivedName", "reportTemplateShortDescription"}));
-        c.out << array.dump(2) << "\n";
+        c.out << jsonText(array) << "\n";
         return;
     }
     std::vector<std::vector<std::string>> rows;
@@ -58,7 +59,7 @@ int writeReportPDF(CommandContext& c, DXReport& report, const std::string& path)
     const bool saved = reports.saveReportAsPDF(report, path, error);
     reports.htmlPrinter = nullptr;
     if (!saved) return fail(c, "could not make the PDF: " + error);
-    c.err << "Wrote " << path << "\n";
+    c.err << "Wrote " << printableForTerminal(path) << "\n";
     return CommandLineTool::ok;
 }
 

@@ -13,6 +13,7 @@
 #include "templates/TemplateEngine.h"
 #include "templates/TemplateErrorLogger.h"
 #include "SystemClock.h"
+#include "formats/strings.h"
 
 namespace vantalo {
 
@@ -23,14 +24,14 @@ constexpr const char* kToolName = "vantalo-cli";
 class StreamLogger : public Logger {
 public:
     explicit StreamLogger(std::ostream& err) : err_(err) {}
-    void log(std::string_view line) override { err_ << line << "\n"; }
+    void log(std::string_view line) override { err_ << printableForTerminal(line) << "\n"; }
 
 private:
     std::ostream& err_;
 };
 
 int fail(std::ostream& err, const std::string& message) {
-    err << kToolName << ": " << message << "\n";
+    err << kToolName << ": " << printableForTerminal(message) << "\n";
     return 1;
 }
 

@@ -15,8 +15,9 @@ AlertResponse TerminalUserInterface::runAlert(const Alert& alert) {
     lastMessage = alert.messageText;
     if (alert.buttons.size() <= 1) {
         // A notice: shown, nothing to decide.
-        err_ << printableForTerminal(alert.messageText);
-        if (!alert.informativeText.empty()) err_ << "\n" << printableForTerminal(alert.informativeText);
+        err_ << printableForTerminal(alert.messageText, TerminalText::Message);
+        if (!alert.informativeText.empty())
+            err_ << "\n" << printableForTerminal(alert.informativeText, TerminalText::Message);
         err_ << "\n";
         return {};
     }
@@ -28,8 +29,9 @@ AlertResponse TerminalUserInterface::runAlert(const Alert& alert) {
         refusedQuestion = true;
         return {int(alert.buttons.size()) - 1, false};
     }
-    err_ << printableForTerminal(alert.messageText) << "\n";
-    if (!alert.informativeText.empty()) err_ << printableForTerminal(alert.informativeText) << "\n";
+    err_ << printableForTerminal(alert.messageText, TerminalText::Message) << "\n";
+    if (!alert.informativeText.empty())
+        err_ << printableForTerminal(alert.informativeText, TerminalText::Message) << "\n";
     for (size_t i = 0; i < alert.buttons.size(); ++i) err_ << "  " << (i + 1) << ") " << alert.buttons[i] << "\n";
     err_ << "Choose 1-" << alert.buttons.size() << ": " << std::flush;
     std::string line;
@@ -45,7 +47,8 @@ AlertResponse TerminalUserInterface::runAlert(const Alert& alert) {
 }
 
 void TerminalUserInterface::showProgress(const std::string& title, const std::string& message, double) {
-    err_ << title << ": " << message << "\n";
+    err_ << printableForTerminal(title, TerminalText::Message) << ": " << printableForTerminal(message, TerminalText::Message)
+         << "\n";
 }
 
 }  // namespace vantalo

@@ -1,12 +1,13 @@
 #include "VCardAddressBook.h"
 
+#include "formats/FileReading.h"
 #include "formats/strings.h"
+#include "platform/Logger.h"
 #include "platform/Settings.h"
 
 #include <algorithm>
 #include <climits>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <sstream>
@@ -433,8 +434,8 @@ std::vector<AddressBookCard> VCardAddressBook::parse(std::string_view text, std:
     return cards;
 }
 
-VCardAddressBook::VCardAddressBook(std::string folder, std::string meEmailAddress)
-    : folder_(std::move(folder)), meEmailAddress_(std::move(meEmailAddress)) {
+VCardAddressBook::VCardAddressBook(std::string folder, std::string meEmailAddress, Logger* logger)
+    : folder_(std::move(folder)), meEmailAddress_(std::move(meEmailAddress)), logger_(logger) {
     reload();
 }
 
@@ -452,23 +453,28 @@ void VCardAddressBook::reload() {
     std::sort(files.begin(), files.end());
     for (const auto& path : files) {
         const std::string name = path.filename().string();
+        // A file that cannot be read is skipped; the others still make the book.
+        auto skip = [&](const char* problem) {
+            problems_.push_back(problem + name);
+            if (logger_) logger_->log(problems_.back());
+        };
         std::error_code sizeError;
         auto size = fs::file_size(path, sizeError);
         if (sizeError) {
-            problems_.push_back(kUnreadableFile + name);
+            skip(kUnreadableFile);
             continue;
         }
         if (size > kMaximumFileSize) {
-            problems_.push_back(kFileTooLarge + name);
+            skip(kFileTooLarge);
             continue;
         }
-        std::ifstream in(path, std::ios::binary);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (!in && !in.eof()) {
-            problems_.push_back(kUnreadableFile + name);
+        std::string why;
+        auto text = readFileWithin(path.string(), kMaximumFileSize, &why);
+        if (!text) {
+            skip(why == filetext::tooLarge ? kFileTooLarge : kUnreadableFile);
             continue;
         }
-        auto fileCards = parse(text, name, &problems_);
+        auto fileCards = parse(*text, name, &problems_);
         std::move(fileCards.begin(), fileCards.end(), std::back_inserter(cards_));
     }
 }
@@ -488,10 +494,10 @@ std::optional<AddressBookCard> VCardAddressBook::meCard() const {
     return std::nullopt;
 }
 
-std::unique_ptr<VCardAddressBook> VCardAddressBook::fromSettings(const Settings& settings) {
+std::unique_ptr<VCardAddressBook> VCardAddressBook::fromSettings(const Settings& settings, Logger* logger) {
     std::string folder = settings.stringForKey(kFolderSetting);
     if (folder.empty()) return nullptr;
-    return std::make_unique<VCardAddressBook>(folder, settings.stringForKey(kMeEmailAddressSetting));
+    return std::make_unique<VCardAddressBook>(folder, settings.stringForKey(kMeEmailAddressSetting), logger);
 }
 
 }  // namespace vantalo

@@ -9,6 +9,8 @@
 
 namespace vantalo {
 
+class Logger;
+
 class Settings;
 
 // An address book read from the vCard files (".vcf", vCard 2.1, 3.0 and 4.0, any
@@ -34,14 +36,15 @@ public:
     static constexpr const char* kCardNotUTF8 = "Address book card with text that is not valid UTF-8 in: ";
     static constexpr size_t kMaximumFileSize = 64 * 1024 * 1024;
 
-    explicit VCardAddressBook(std::string folder = {}, std::string meEmailAddress = {});
+    // Files that cannot be read are logged to `logger` as well, when one is given.
+    explicit VCardAddressBook(std::string folder = {}, std::string meEmailAddress = {}, Logger* logger = nullptr);
 
     // The settings that choose the folder of cards and the user's own e-mail address.
     static constexpr const char* kFolderSetting = "DXAddressBookFolder";
     static constexpr const char* kMeEmailAddressSetting = "DXAddressBookMeEmailAddress";
     // The book the settings choose; none when they name no folder, so that
     // companies linked to cards elsewhere keep their links and contact data.
-    static std::unique_ptr<VCardAddressBook> fromSettings(const Settings& settings);
+    static std::unique_ptr<VCardAddressBook> fromSettings(const Settings& settings, Logger* logger = nullptr);
 
     // Reads the folder again, after an outside change.
     void reload();
@@ -61,6 +64,7 @@ private:
     std::string meEmailAddress_;
     std::vector<AddressBookCard> cards_;
     std::vector<std::string> problems_;
+    Logger* logger_ = nullptr;
 };
 
 }  // namespace vantalo

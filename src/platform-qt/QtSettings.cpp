@@ -1,6 +1,7 @@
 #include "QtSettings.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -114,16 +115,23 @@ QtSettings::QtSettings() : settings_(std::make_unique<QSettings>("Vantalo", "Van
 QtSettings::QtSettings(const std::string& filePath)
     : settings_(std::make_unique<QSettings>(QString::fromStdString(filePath), QSettings::IniFormat)) {}
 
+// Changes that could not be written by now are given up: the file is left as it was.
 QtSettings::~QtSettings() { synchronize(); }
 
 void QtSettings::registerDefaults(const ValueDictionary& defaults) {
     for (const auto& [k, v] : defaults) defaults_[k] = v;
 }
 
+std::optional<QVariant> QtSettings::storedValue(const QString& key) const {
+    if (auto it = pending_.find(key); it != pending_.end()) return it->second;
+    if (settings_->contains(key)) return settings_->value(key);
+    return std::nullopt;
+}
+
 Value QtSettings::valueForKey(std::string_view key) const {
     QString k = QString::fromUtf8(key.data(), qsizetype(key.size()));
-    if (settings_->contains(k)) {
-        Value stored = fromVariant(settings_->value(k));
+    if (auto variant = storedValue(k)) {
+        Value stored = fromVariant(*variant);
         // Text written for a boolean or number default reads back as that kind.
         auto d = defaults_.find(key);
         if (d != defaults_.end() && stored.textValue()) {
@@ -146,18 +154,53 @@ void QtSettings::setValueForKey(std::string_view key, const Value& value) {
     QVariant v = toVariant(value);
     // The same value again changes nothing, and must not make the next sync rewrite
     // the file: a command that changes no setting writes none.
-    if (settings_->contains(k) && fromVariant(settings_->value(k)) == fromVariant(v)) return;
-    settings_->setValue(k, v);
+    if (auto stored = storedValue(k); stored && fromVariant(*stored) == fromVariant(v)) return;
+    pending_[k] = v;
+    flushPending(0);
 }
 
 void QtSettings::removeValueForKey(std::string_view key) {
     QString k = QString::fromUtf8(key.data(), qsizetype(key.size()));
-    if (!settings_->contains(k)) return;
-    settings_->remove(k);
+    if (!storedValue(k)) return;
+    pending_[k] = std::nullopt;
+    flushPending(0);
+}
+
+bool QtSettings::flushPending(int waitMilliseconds) {
+    if (pending_.empty()) return true;
+    // QSettings waits for its lock without end, and a lock path it can never take
+    // (a folder, a lock another program keeps) would hang every command, at exit
+    // too. So changes are handed over only once the lock could be had.
+    const QString lockPath = settings_->fileName() + QStringLiteral(".lock");
+    // The first write makes the folder, as QSettings would.
+    QDir().mkpath(QFileInfo(settings_->fileName()).absolutePath());
+    QFileInfo lockInfo(lockPath);
+    if (lockInfo.exists() && !lockInfo.isFile()) {
+        problem_ = "the settings lock " + lockPath.toStdString() + " is not a file; remove it and try again";
+        return false;
+    }
+    QLockFile probe(lockPath);
+    if (!probe.tryLock(waitMilliseconds)) {
+        problem_ = probe.error() == QLockFile::LockFailedError
+                       ? "the settings are locked by another program (" + lockPath.toStdString() + ")"
+                       : "the settings lock " + lockPath.toStdString() + " cannot be made";
+        return false;
+    }
+    probe.unlock();
+    for (const auto& [key, value] : pending_) {
+        if (value)
+            settings_->setValue(key, *value);
+        else
+            settings_->remove(key);
+    }
+    pending_.clear();
+    return true;
 }
 
 bool QtSettings::synchronize() {
+    problem_.clear();
     removeStaleLock(settings_->fileName());
+    if (!flushPending(kLockWaitMilliseconds)) return false;
     settings_->sync();
     return settings_->status() == QSettings::NoError;
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "TestPaths.h"
 #include "cli/ToolRun.h"
 
 namespace vantalo {
@@ -83,7 +84,7 @@ TEST_F(HostileInputTest, TerminalOutputCarriesNoControlSequences) {
         EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
         EXPECT_EQ(r.out.find('\a'), std::string::npos);
     }
-    EXPECT_NE(run("client list").out.find("Evil\xEF\xBF\xBD]0;x"), std::string::npos);
+    EXPECT_NE(run("client list").out.find("Evil\\x1B]0;x\\x07\\x1B[2J"), std::string::npos);
     // JSON keeps the stored text exactly (escaped by JSON itself).
     EXPECT_EQ(run("--json client list").json()[0]["companyName"], "Evil\x1b]0;x\a\x1b[2J");
 }
@@ -195,6 +196,140 @@ TEST_F(HostileInputTest, AnSQLiteFileThatIsNotAStoreIsNeverWritten) {
     EXPECT_EQ(test::fileBytes(storePath()), empty);
     ASSERT_EQ(run("client add Bob").exitCode, 0);
     EXPECT_EQ(storeText("select count(*) from companies where companyName = 'Bob'"), "1");
+}
+
+// Regression: a settings lock path that was a folder made `settings set` wait forever.
+TEST_F(HostileInputTest, ASettingsLockThatIsAFolderIsAClearErrorNotAWait) {
+    namespace fs = std::filesystem;
+    const std::string lock = dir.file("config/Vantalo/Vantalo.conf.lock");
+    fs::create_directories(lock);
+    // `timeout` turns a wait without end into a failure of the test.
+    Result set = run("settings set DXShowLineItemNotes true", "", "timeout 20");
+    EXPECT_EQ(set.exitCode, 1);
+    EXPECT_NE(set.err.find("the settings lock " + lock + " is not a file; remove it and try again"),
+              std::string::npos)
+        << set.err;
+    EXPECT_FALSE(fs::exists(dir.file("config/Vantalo/Vantalo.conf")));
+    fs::remove(lock);
+    EXPECT_EQ(run("settings set DXShowLineItemNotes true", "", "timeout 20").exitCode, 0);
+    EXPECT_EQ(run("settings get DXShowLineItemNotes").out, "1\n");
+}
+
+// Names that are not UTF-8 or hold control characters, put straight into the store
+// (an older release, another program, a damaged page) and into the template folders.
+class HostileStoreTest : public HostileInputTest {
+protected:
+    void SetUp() override {
+        for (const char* command : {"client add Ann", "invoice new Ann", "invoice item 1001 lineItemDescription=Work fixedCost=5",
+                                    "category add Props", "expense add Props fixedCost=3", "todo add Ann Call",
+                                    "invoice publish 1001"})
+            ASSERT_EQ(run(command).exitCode, 0) << command;
+        client = storeText("select uuid from companies where isBusiness = 0");
+        // Ill-formed UTF-8, ESC, BEL, a line break and a right-to-left override.
+        const std::string bad = "CAST(X'4AC31B5B324A070A4EE280AE7878' AS TEXT)";
+        const std::string damage =
+            "update companies set companyName = " + bad + ", addressCity = " + bad + ";"
+            "update invoices set invoiceNumber = " + bad + ", message = " + bad + ";"
+            "update invoice_line_items set lineItemDescription = " + bad + ";"
+            "update expense_categories set name = " + bad + ";"
+            "update expenses set note = " + bad + ";"
+            "update todos set name = " + bad + ";"
+            "update transactions set transactionNote = " + bad + ";"
+            "update reports set reportName = " + bad + ";"
+            "update word_pairs set wordPairValue = " + bad + ";";
+        ASSERT_EQ(test::storeExec(storePath(), damage), "");
+        namespace fs = std::filesystem;
+        for (const char* folder : {"ReportTemplates/Bad\xFF\x1B.VOReportTemplate",
+                                   "InvoiceTemplates/Bad\xFF\x1B.VOInvoiceTemplate"}) {
+            fs::create_directories(dir.file("data/") + folder);
+            std::ofstream(dir.file("data/") + folder + "/template.html") << "<p>x</p>";
+        }
+    }
+    std::string client;
+};
+
+// Regression: `--json report list` and `--json theme list` aborted (exit 134) on a
+// template folder whose name was not UTF-8; every listing must print valid JSON.
+TEST_F(HostileStoreTest, EveryListingPrintsValidJsonOverInvalidTextAndControlCharacters) {
+    const std::string business = storeText("select uuid from companies where isBusiness = 1");
+    const std::string invoice = storeText("select uuid from invoices");
+    for (const std::string& command :
+         {std::string("status"), std::string("backup list"), std::string("business list"),
+          "business scheme " + business, std::string("client list"), std::string("invoice list"), "invoice list " + client,
+          "invoice show " + invoice, "transaction list " + client, std::string("expense list"),
+          std::string("category list"), "todo list " + client, std::string("theme list"), std::string("report list"),
+          "client balance " + client, std::string("settings get DXActiveBusinessUUID")}) {
+        SCOPED_TRACE(command);
+        Result r = run("--json " + command);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NO_THROW(r.json()) << r.out;
+        EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+    }
+    // The folder whose name is not UTF-8 never became a report of the business.
+    Result reports = run("--json report list");
+    EXPECT_EQ(reports.out.find("Bad"), std::string::npos) << reports.out;
+    EXPECT_EQ(run("--json theme list").out.find("Bad"), std::string::npos);
+    // The text kept in the store is what was there; only the output repairs it.
+    EXPECT_EQ(storeText("select hex(companyName) from companies where isBusiness = 0"), "4AC31B5B324A070A4EE280AE7878");
+}
+
+// Regression: names with a line break faked rows of a list, a right-to-left override
+// made them read backwards, and `import tabulet` and `theme install` printed ESC
+// sequences as they were.
+TEST_F(HostileStoreTest, PlainTextOutputShowsControlCharactersAndBidiControls) {
+    for (const std::string& command : {std::string("client list"), std::string("expense list"),
+                                       std::string("category list"), "todo list " + client, "invoice list " + client,
+                                       "transaction list " + client, std::string("report list")}) {
+        SCOPED_TRACE(command);
+        Result r = run(command);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        for (const char* raw : {"\x1b", "\a", "\xE2\x80\xAE", "\nN"})
+            EXPECT_EQ(r.out.find(raw), std::string::npos) << raw << " in " << r.out;
+    }
+    EXPECT_NE(run("client list").out.find("J\xEF\xBF\xBD\\x1B[2J\\x07\\nN\\u202Exx"), std::string::npos);
+
+    namespace fs = std::filesystem;
+    const std::string folder = dir.file("Evil\x1b]0;x\x07.VOInvoiceTemplate");
+    fs::create_directories(folder);
+    std::ofstream(folder + "/template.html") << "<p>x</p>";
+    Result installed = run("--yes theme install '" + folder + "'");
+    EXPECT_EQ(installed.exitCode, 0) << installed.err;
+    EXPECT_EQ(installed.err.find('\x1b'), std::string::npos) << installed.err;
+    EXPECT_NE(installed.err.find("Installed Evil\\x1B]0;x\\x07.VOInvoiceTemplate"), std::string::npos)
+        << installed.err;
+}
+
+TEST_F(HostileInputTest, ImportedNamesAreShownWithoutTheirControlSequences) {
+    namespace fs = std::filesystem;
+    const std::string store = dir.file("Tabulet.sqlite");
+    fs::copy_file(std::string(VANTALO_FIXTURES_DIR) + "/tabulet/Tabulet.sqlite", store);
+    ASSERT_EQ(test::storeExec(store, "update ZCOMPANY set ZNAME = 'Evil' || char(27) || ']0;x' || char(7) || "
+                                     "char(8238) || 'Studio' where ZISCUSTOMER = 0"),
+              "");
+    Result r = run("--yes import tabulet --store '" + store + "' --prefs '" + dir.file("none.plist") + "'");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Evil\\x1B]0;x\\x07\\u202EStudio"), std::string::npos) << r.out;
+}
+
+// Regression: a bundle that was a link was moved in as a link to elsewhere, and a
+// card file that could not be read stopped every data command.
+TEST_F(HostileInputTest, LinkedBundlesAreRefusedAndUnreadableCardsSkipped) {
+    namespace fs = std::filesystem;
+    fs::create_directories(dir.file("real.VOInvoiceTemplate"));
+    std::ofstream(dir.file("real.VOInvoiceTemplate/template.html")) << "<p>x</p>";
+    fs::create_directory_symlink(dir.file("real.VOInvoiceTemplate"), dir.file("Linked.VOInvoiceTemplate"));
+    Result linked = run("--yes theme install '" + dir.file("Linked.VOInvoiceTemplate") + "'");
+    EXPECT_EQ(linked.exitCode, 1);
+    EXPECT_NE(linked.err.find("The template cannot be installed."), std::string::npos) << linked.err;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dataDir() + "/InvoiceTemplates/Linked.VOInvoiceTemplate")));
+
+    fs::create_directories(dir.file("cards"));
+    fs::create_symlink("/proc/self/mem", dir.file("cards/broken.vcf"));
+    ASSERT_EQ(run("settings set DXAddressBookFolder '" + dir.file("cards") + "'").exitCode, 0);
+    Result added = run("client add Ann");
+    EXPECT_EQ(added.exitCode, 0) << added.err;
+    EXPECT_EQ(run("client list").exitCode, 0);
 }
 
 }  // namespace

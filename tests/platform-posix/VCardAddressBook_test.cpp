@@ -6,10 +6,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 
 #include "support/TempDir.h"
+#include "fakes/MemoryLogger.h"
 
 namespace vantalo {
 namespace {
@@ -215,6 +217,24 @@ TEST(VCardAddressBook, DamagedFilesKeepWhatTheyHold) {
     ASSERT_EQ(problems.size(), 2u);
     EXPECT_EQ(problems[0], std::string(VCardAddressBook::kLineWithoutValue) + "bad.vcf");
     EXPECT_EQ(problems[1], std::string(VCardAddressBook::kUnterminatedCard) + "bad.vcf");
+}
+
+// Regression: a card file whose read failed (an I/O error) threw
+// std::ios_base::failure out of every data command. It is skipped and logged; the
+// other files still make the book.
+TEST(VCardAddressBook, AFileThatCannotBeReadIsSkippedAndLogged) {
+    test::TempDir dir;
+    write(dir, "a.vcf", "BEGIN:VCARD\nN:Good;Ann\nEMAIL:ann@x\nEND:VCARD\n");
+    // Reading it fails with EIO, as a failing disk would.
+    std::filesystem::create_symlink("/proc/self/mem", dir.file("b.vcf"));
+    MemoryLogger log;
+    std::optional<VCardAddressBook> book;
+    ASSERT_NO_THROW(book.emplace(dir.path().string(), "ann@x", &log));
+    ASSERT_TRUE(book->meCard());
+    EXPECT_EQ(book->meCard()->lastName, "Good");
+    const std::string problem = std::string(VCardAddressBook::kUnreadableFile) + "b.vcf";
+    EXPECT_EQ(book->problems(), std::vector<std::string>{problem});
+    EXPECT_EQ(log.lines, std::vector<std::string>{problem});
 }
 
 // Regression: text of a card entered the store without a check, so a name that is

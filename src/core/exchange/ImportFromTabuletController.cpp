@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "app/AppController.h"
+#include "formats/FileReading.h"
 #include "formats/strings.h"
 #include "model/DXInvoice.h"
 #include "model/DXInvoiceLineItem.h"
@@ -20,6 +21,7 @@
 #include "platform/UndoManager.h"
 #include "platform/UserInterface.h"
 #include "store/KeyedArchive.h"
+#include "store/PropertyList.h"
 
 namespace vantalo {
 
@@ -30,10 +32,7 @@ namespace fs = std::filesystem;
 
 constexpr size_t kMaximumPreferenceFileBytes = 4 * 1024 * 1024;
 
-struct PlistDeleter {
-    void operator()(plist_t p) const { plist_free(p); }
-};
-using Plist = std::unique_ptr<void, PlistDeleter>;
+using Plist = PlistPtr;
 
 std::string environmentFolder(const char* variable, const char* fallbackBelowHome) {
     const char* value = std::getenv(variable);
@@ -42,18 +41,21 @@ std::string environmentFolder(const char* variable, const char* fallbackBelowHom
     return std::string(home ? home : "") + "/" + fallbackBelowHome;
 }
 
-// The preference file: a property list (binary or XML), read within a size limit.
-Plist readPreferences(const std::string& path) {
+// The preference file: a property list (binary or XML), read within its limits.
+// A file that is there but cannot be used is logged and changes nothing.
+Plist readPreferences(const std::string& path, Logger& logger) {
     std::error_code ec;
-    auto size = fs::file_size(path, ec);
-    if (ec || size == 0 || size > kMaximumPreferenceFileBytes) return nullptr;
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes(size, '\0');
-    if (!in.read(bytes.data(), std::streamsize(size))) return nullptr;
-    plist_t raw = nullptr;
-    plist_from_memory(bytes.data(), uint32_t(bytes.size()), &raw);
-    Plist prefs(raw);
-    if (!raw || plist_get_node_type(raw) != PLIST_DICT) return nullptr;
+    if (!fs::exists(path, ec)) return nullptr;
+    std::string error;
+    auto bytes = readFileWithin(path, kMaximumPreferenceFileBytes, &error);
+    PropertyListLimits limits;
+    limits.maxBytes = kMaximumPreferenceFileBytes;
+    Plist prefs = bytes ? parsePropertyList(*bytes, &error, limits) : nullptr;
+    if (prefs && plist_get_node_type(prefs.get()) != PLIST_DICT) {
+        prefs.reset();
+        error = "it is not a dictionary";
+    }
+    if (!prefs) logger.log(formatWithObjects(text::unreadablePreferences, {path, error}));
     return prefs;
 }
 
@@ -261,7 +263,7 @@ std::string ImportFromTabuletController::importedBusinessUUID(const TabuletCompa
 }
 
 void ImportFromTabuletController::applyPreferences(DXCompany& business) {
-    Plist prefs = readPreferences(preferenceFile ? *preferenceFile : tabuletPreferenceFile());
+    Plist prefs = readPreferences(preferenceFile ? *preferenceFile : tabuletPreferenceFile(), app_.services().logger);
     if (!prefs) return;
     plist_t p = prefs.get();
     if (auto footer = preferenceText(p, "DXAppWideDefaultFooterText")) business.setDefaultInvoiceFooter(*footer);

@@ -47,6 +47,8 @@ inline constexpr const char* importActionName = "Import from Tabulet";
 inline constexpr const char* invoicesView = "Invoices";
 inline constexpr const char* alreadyImported =
     "These Tabulet books were imported already, as the business \u201c%@\u201d. Nothing was imported again.";
+// Our own log line for a preference file that is there but cannot be used.
+inline constexpr const char* unreadablePreferences = "Could not read the Tabulet preferences %@: %@";
 }  // namespace tabulettext
 
 // Brings the data of the predecessor product over, once: one business with its

@@ -1,6 +1,5 @@
 #include "exchange/TabuletStore.h"
 
-#include <plist/plist.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <set>
 
 #include "store/KeyedArchive.h"
+#include "store/PropertyList.h"
 
 namespace vantalo {
 
@@ -28,14 +28,32 @@ struct StatementFinalizer {
     void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
 };
 using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
-struct PlistDeleter {
-    void operator()(plist_t p) const { plist_free(p); }
+// SQLite compares identifiers without regard to ASCII case, and so do we: a store
+// may name its columns z_pk or Zname.
+struct NoCaseLess {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+            return std::toupper(static_cast<unsigned char>(x)) < std::toupper(static_cast<unsigned char>(y));
+        });
+    }
 };
-using Plist = std::unique_ptr<void, PlistDeleter>;
+using NameSet = std::set<std::string, NoCaseLess>;
+bool sameName(std::string_view a, std::string_view b) { return !NoCaseLess()(a, b) && !NoCaseLess()(b, a); }
+
+// Every statement on the store counts its virtual-machine steps against one budget,
+// so no table, however made, can keep the import busy for long.
+struct WorkBudget {
+    int64_t ticks = 0;
+};
+int chargeWork(void* budget) {
+    return ++static_cast<WorkBudget*>(budget)->ticks > TabuletStore::kMaximumWork / TabuletStore::kWorkTick;
+}
 
 // The store is opened read-only and told to stay so: no statement of ours can
-// change it, and SQLite never writes a file opened this way.
-Database openReadOnly(const std::string& path) {
+// change it, and SQLite never writes a file opened this way. Its schema is not
+// trusted: functions with side effects stay out of whatever it defines.
+Database openReadOnly(const std::string& path, WorkBudget& budget) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return nullptr;
     sqlite3* raw = nullptr;
@@ -44,8 +62,38 @@ Database openReadOnly(const std::string& path) {
     if (rc != SQLITE_OK) return nullptr;
     sqlite3_limit(raw, SQLITE_LIMIT_LENGTH, TabuletStore::kMaximumCellBytes);
     sqlite3_busy_timeout(raw, 2000);
+    sqlite3_db_config(raw, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(raw, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_progress_handler(raw, TabuletStore::kWorkTick, chargeWork, &budget);
     sqlite3_exec(raw, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
     return db;
+}
+
+// Whether `name` is a table of the store's own: a view can compute rows without
+// end (a recursive one fills the temporary folder), a virtual table runs a module.
+bool isRealTable(sqlite3* db, const std::string& name) {
+    sqlite3_stmt* raw = nullptr;
+    const char* sql = "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE";
+    if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) return false;
+    Statement s(raw);
+    sqlite3_bind_text(raw, 1, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(raw) != SQLITE_ROW) return false;
+    auto text = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
+    std::string definition = text ? text : "";
+    std::string head;
+    for (char c : definition) {
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            if (!head.empty() && head.back() != ' ') head += ' ';
+        } else
+            head += char(std::toupper(static_cast<unsigned char>(c)));
+        if (head.size() >= 20) break;
+    }
+    return head.starts_with("CREATE TABLE");
+}
+
+std::string stepError(sqlite3* db, int rc) {
+    if (rc == SQLITE_INTERRUPT) return TabuletStore::kTooMuchWork;
+    return sqlite3_errmsg(db);
 }
 
 Statement prepare(sqlite3* db, const std::string& sql) {
@@ -86,7 +134,7 @@ bool isValidUTF8(std::string_view s) {
     return true;
 }
 
-using Row = std::map<std::string, Value, std::less<>>;
+using Row = std::map<std::string, Value, NoCaseLess>;
 
 Value cellValue(sqlite3_stmt* s, int column) {
     switch (sqlite3_column_type(s, column)) {
@@ -110,6 +158,10 @@ public:
     explicit Reader(sqlite3* db) : db_(db) {}
 
     bool loadEntities(std::string& error) {
+        if (!isRealTable(db_, "Z_PRIMARYKEY")) {
+            error = "It has no entity table (Z_PRIMARYKEY) of its own.";
+            return false;
+        }
         auto s = prepare(db_, "SELECT Z_ENT, Z_NAME, Z_SUPER FROM Z_PRIMARYKEY");
         if (!s) {
             error = "It has no entity table (Z_PRIMARYKEY): " + std::string(sqlite3_errmsg(db_));
@@ -122,7 +174,7 @@ public:
             entities_[*name.textValue()] = {sqlite3_column_int64(s.get(), 0), sqlite3_column_int64(s.get(), 2)};
         }
         if (rc != SQLITE_DONE) {
-            error = sqlite3_errmsg(db_);
+            error = stepError(db_, rc);
             return false;
         }
         return true;
@@ -151,6 +203,10 @@ public:
             super = parent->second.super;
         }
         std::string table = "Z" + upper(root);
+        if (!isRealTable(db_, table)) {
+            error = "The entity " + entity + " has no table of its own (" + table + ").";
+            return std::nullopt;
+        }
         auto s = prepare(db_, "SELECT * FROM " + sqlIdentifier(table) + " WHERE Z_ENT = ? ORDER BY Z_PK");
         if (!s) {
             error = "The table " + table + " of the entity " + entity + " cannot be read: " + sqlite3_errmsg(db_);
@@ -166,11 +222,18 @@ public:
                 return std::nullopt;
             }
             Row row;
-            for (int c = 0; c < columns; ++c) row[sqlite3_column_name(s.get(), c)] = cellValue(s.get(), c);
+            for (int c = 0; c < columns; ++c) {
+                bytesRead_ += sqlite3_column_bytes(s.get(), c);
+                row[sqlite3_column_name(s.get(), c)] = cellValue(s.get(), c);
+            }
+            if (bytesRead_ > TabuletStore::kMaximumBytes) {
+                error = "It holds more data than an import reads.";
+                return std::nullopt;
+            }
             result.push_back(std::move(row));
         }
         if (rc != SQLITE_DONE) {
-            error = "The table " + table + " cannot be read: " + sqlite3_errmsg(db_);
+            error = "The table " + table + " cannot be read: " + stepError(db_, rc);
             return std::nullopt;
         }
         tableColumns_[entity] = columnsOf(table);
@@ -183,8 +246,7 @@ public:
     // else the one indexed whole-number column no attribute accounts for.
     std::optional<std::string> relationColumn(const std::string& child, const std::string& parent,
                                               const std::vector<std::string>& inverses,
-                                              const std::set<std::string>& attributes,
-                                              const std::set<std::string>& taken) {
+                                              const NameSet& attributes, const NameSet& taken) {
         const auto& columns = tableColumns_[child];
         auto has = [&](const std::string& c) { return columns.count(c) && !taken.count(c); };
         if (has("Z" + upper(parent))) return "Z" + upper(parent);
@@ -192,7 +254,7 @@ public:
             if (has("Z" + upper(inverse))) return "Z" + upper(inverse);
         std::vector<std::string> candidates;
         for (const auto& c : indexedColumns_[child]) {
-            if (!has(c) || c == "Z_PK" || c == "Z_ENT" || c == "Z_OPT") continue;
+            if (!has(c) || sameName(c, "Z_PK") || sameName(c, "Z_ENT") || sameName(c, "Z_OPT")) continue;
             if (attributes.count(c)) continue;
             candidates.push_back(c);
         }
@@ -201,15 +263,15 @@ public:
     }
 
 private:
-    std::set<std::string> columnsOf(const std::string& table) {
-        std::set<std::string> names;
+    NameSet columnsOf(const std::string& table) {
+        NameSet names;
         if (auto s = prepare(db_, "PRAGMA table_info(" + sqlIdentifier(table) + ")"))
             while (sqlite3_step(s.get()) == SQLITE_ROW)
                 if (auto n = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 1))) names.insert(n);
         return names;
     }
-    std::set<std::string> indexedColumnsOf(const std::string& table) {
-        std::set<std::string> names;
+    NameSet indexedColumnsOf(const std::string& table) {
+        NameSet names;
         std::vector<std::string> indexes;
         if (auto s = prepare(db_, "PRAGMA index_list(" + sqlIdentifier(table) + ")"))
             while (sqlite3_step(s.get()) == SQLITE_ROW)
@@ -228,9 +290,10 @@ private:
     };
     sqlite3* db_;
     std::map<std::string, Entity> entities_;
-    std::map<std::string, std::set<std::string>> tableColumns_;
-    std::map<std::string, std::set<std::string>> indexedColumns_;
+    std::map<std::string, NameSet> tableColumns_;
+    std::map<std::string, NameSet> indexedColumns_;
     int64_t rowsRead_ = 0;
+    int64_t bytesRead_ = 0;
 };
 
 // Typed reads of an attribute; anything unreadable is a missing value.
@@ -324,8 +387,8 @@ private:
     std::string entity_;
 };
 
-std::set<std::string> columnsOfAttributes(std::initializer_list<const char*> attributes) {
-    std::set<std::string> columns;
+NameSet columnsOfAttributes(std::initializer_list<const char*> attributes) {
+    NameSet columns;
     for (const char* a : attributes) columns.insert("Z" + upper(a));
     return columns;
 }
@@ -337,10 +400,15 @@ const std::initializer_list<const char*> kInvoiceAttributes = {
     "createdAt", "date",     "dueDate",  "dueOnReceipt", "invoiceNumber", "isTax2CalculatedWithTax1", "taxLabel1",
     "taxLabel2", "taxRate1", "taxRate2", "message",      "totalPaid",     "paidOn"};
 
+int64_t primaryKey(const Row& row) {
+    auto it = row.find("Z_PK");
+    return it != row.end() && it->second.integerValue() ? *it->second.integerValue() : 0;
+}
+
 TabuletService serviceFrom(const Row& row, std::vector<std::string>& warnings) {
     Fields f(row, warnings, "Service");
     TabuletService s;
-    s.pk = row.at("Z_PK").integerValue() ? *row.at("Z_PK").integerValue() : 0;
+    s.pk = primaryKey(row);
     s.uuid = f.text("uuid");
     s.createdAt = f.date("createdAt");
     s.date = f.date("date");
@@ -359,7 +427,7 @@ TabuletService serviceFrom(const Row& row, std::vector<std::string>& warnings) {
 TabuletInvoice invoiceFrom(const Row& row, std::vector<std::string>& warnings) {
     Fields f(row, warnings, "Invoice");
     TabuletInvoice i;
-    i.pk = row.at("Z_PK").integerValue() ? *row.at("Z_PK").integerValue() : 0;
+    i.pk = primaryKey(row);
     i.createdAt = f.date("createdAt");
     i.date = f.date("date");
     i.dueDate = f.date("dueDate");
@@ -379,7 +447,7 @@ TabuletInvoice invoiceFrom(const Row& row, std::vector<std::string>& warnings) {
 TabuletCompany companyFrom(const Row& row, std::vector<std::string>& warnings) {
     Fields f(row, warnings, "Company");
     TabuletCompany c;
-    c.pk = row.at("Z_PK").integerValue() ? *row.at("Z_PK").integerValue() : 0;
+    c.pk = primaryKey(row);
     c.isCustomer = f.boolean("isCustomer").value_or(false);
     c.abbreviation = f.text("abbreviation");
     c.addressBookUniqueID = f.text("addressBookUniqueID");
@@ -424,16 +492,18 @@ std::optional<int64_t> foreignKey(const Row& row, const std::optional<std::strin
 }  // namespace
 
 int64_t TabuletStore::schemaVersionOfStore(const std::string& path) {
-    Database db = openReadOnly(path);
-    if (!db) return 0;
+    WorkBudget budget;
+    Database db = openReadOnly(path, budget);
+    if (!db || !isRealTable(db.get(), "Z_METADATA")) return 0;
     auto s = prepare(db.get(), "SELECT Z_PLIST FROM Z_METADATA");
     if (!s || sqlite3_step(s.get()) != SQLITE_ROW || sqlite3_column_type(s.get(), 0) != SQLITE_BLOB) return 0;
     auto bytes = static_cast<const char*>(sqlite3_column_blob(s.get(), 0));
     size_t length = size_t(sqlite3_column_bytes(s.get(), 0));
     if (!bytes || length == 0 || length > kMaximumMetadataBytes) return 0;
-    plist_t raw = nullptr;
-    plist_from_memory(bytes, uint32_t(length), &raw);
-    Plist metadata(raw);
+    PropertyListLimits limits;
+    limits.maxBytes = kMaximumMetadataBytes;
+    PlistPtr metadata = parsePropertyList(std::string_view(bytes, length), nullptr, limits);
+    plist_t raw = metadata.get();
     if (!raw || plist_get_node_type(raw) != PLIST_DICT) return 0;
     plist_t version = plist_dict_get_item(raw, "DXTabuletSchemaVersion");
     if (!version) return 0;
@@ -460,7 +530,18 @@ int64_t TabuletStore::schemaVersionOfStore(const std::string& path) {
 }
 
 std::optional<TabuletData> TabuletStore::read(const std::string& path, std::string& error) {
-    Database db = openReadOnly(path);
+    // Whatever the store holds, a failure to read it is an answer, never an abort.
+    try {
+        return readStore(path, error);
+    } catch (const std::exception& e) {
+        error = std::string("It cannot be read: ") + e.what();
+        return std::nullopt;
+    }
+}
+
+std::optional<TabuletData> TabuletStore::readStore(const std::string& path, std::string& error) {
+    WorkBudget budget;
+    Database db = openReadOnly(path, budget);
     if (!db) {
         error = "The file cannot be opened.";
         return std::nullopt;
@@ -503,7 +584,7 @@ std::optional<TabuletData> TabuletStore::read(const std::string& path, std::stri
         if (!serviceRows) return std::nullopt;
         auto attributes = columnsOfAttributes(kServiceAttributes);
         auto toInvoice = reader.relationColumn("Service", "Invoice", {"invoice"}, attributes, {});
-        std::set<std::string> taken;
+        NameSet taken;
         if (toInvoice) taken.insert(*toInvoice);
         auto toCompany =
             reader.relationColumn("Service", "Company", {"company", "client", "customer", "owner"}, attributes, taken);

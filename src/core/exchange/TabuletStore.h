@@ -71,6 +71,11 @@ public:
     // Limits on what a store may make us read.
     static constexpr int64_t kMaximumRows = 2'000'000;
     static constexpr int kMaximumCellBytes = 32 * 1024 * 1024;
+    static constexpr int64_t kMaximumBytes = int64_t(512) << 20;
+    // SQLite virtual-machine steps for the whole read, counted every kWorkTick.
+    static constexpr int64_t kMaximumWork = 500'000'000;
+    static constexpr int kWorkTick = 10'000;
+    static constexpr const char* kTooMuchWork = "Reading it takes more work than an import may.";
 
     // The schema version in the store's metadata ("DXTabuletSchemaVersion"); 0 when
     // the file, the metadata or the key is missing or unreadable.
@@ -79,6 +84,9 @@ public:
     // Reads the whole store, read-only. None, with `error` saying why, when the file
     // does not have the shape of the predecessor's store.
     static std::optional<TabuletData> read(const std::string& path, std::string& error);
+
+private:
+    static std::optional<TabuletData> readStore(const std::string& path, std::string& error);
 };
 
 }  // namespace vantalo

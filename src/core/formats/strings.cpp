@@ -164,15 +164,38 @@ std::string validUTF8(std::string_view text) {
     return out;
 }
 
-std::string printableForTerminal(std::string_view text) {
+namespace {
+
+// Characters that reorder the text around them without being seen.
+bool isBidiControl(UChar32 c) {
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+}  // namespace
+
+std::string printableForTerminal(std::string_view text, TerminalText kind) {
     std::string out;
     out.reserve(text.size());
+    const bool keepLines = kind == TerminalText::Message;
     forEachCodePoint(text.substr(0, std::min(text.size(), size_t(INT32_MAX))), [&](UChar32 c, std::string_view bytes) {
-        bool control = c < 0 || (c < 0x20 && c != '\t' && c != '\n') || (c >= 0x7F && c < 0xA0) || c == 0x2028 ||
-                       c == 0x2029;
-        if (control)
+        char shown[16];
+        if (c < 0)
             out += kReplacementCharacter;
-        else
+        else if ((c == '\n' || c == '\t') && keepLines)
+            out += bytes;
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c < 0x20 || c == 0x7F) {
+            std::snprintf(shown, sizeof shown, "\\x%02X", unsigned(c));
+            out += shown;
+        } else if ((c >= 0x80 && c < 0xA0) || c == 0x2028 || c == 0x2029 || isBidiControl(c)) {
+            std::snprintf(shown, sizeof shown, "\\u%04X", unsigned(c));
+            out += shown;
+        } else
             out += bytes;
     });
     return out;

@@ -47,10 +47,15 @@ bool isValidUTF8(std::string_view text);
 // The text with each ill-formed sequence replaced by U+FFFD, for output of a
 // stored value that must never fail.
 std::string validUTF8(std::string_view text);
-// For a terminal: control characters (C0 but tab and newline, DEL, C1) become
-// U+FFFD, so stored text can never move the cursor, retitle or clear the screen.
-// Ill-formed UTF-8 becomes U+FFFD as well.
-std::string printableForTerminal(std::string_view text);
+// Plain text for a terminal, one sanitiser for all of the tool's output. Control
+// characters (C0, DEL, C1), line and paragraph separators and bidirectional
+// controls (U+202E and its kin) are shown as escapes ("\x1B", "\n", "\u202E"), so
+// stored text can never move the cursor, retitle or clear the screen, fake a row of
+// a list or read backwards. A Message (the tool's own sentences, with names inside)
+// keeps its line breaks and tabs; a Field (one value) shows them too. Ill-formed
+// UTF-8 becomes U+FFFD.
+enum class TerminalText { Field, Message };
+std::string printableForTerminal(std::string_view text, TerminalText kind = TerminalText::Field);
 
 // Each "%@" in `format` replaced by the next object, in order; placeholders
 // beyond the objects become empty. Objects are inserted as they are, never

@@ -22,6 +22,9 @@ public:
     // Writes pending changes to disk where the store buffers them; false when they
     // could not be written.
     virtual bool synchronize() { return true; }
+    // Why the last synchronize() failed, in words for the user; empty when it did not
+    // or the store cannot tell.
+    virtual std::string synchronizeProblem() const { return {}; }
 
     bool boolForKey(std::string_view key) const { return valueForKey(key).toBool().value_or(false); }
     std::string stringForKey(std::string_view key) const {

@@ -1,6 +1,7 @@
 #include "store/KeyedArchive.h"
 
 #include "formats/ImageInfo.h"
+#include "store/PropertyList.h"
 
 #include <plist/plist.h>
 #include <unicode/ustring.h>
@@ -39,12 +40,6 @@ constexpr const char* kTimeField = "NS.time";
 // NSDate counts from 2001-01-01 00:00:00 UTC.
 constexpr double kReferenceDateOffset = 978307200.0;
 
-struct PlistDeleter {
-    void operator()(plist_t node) const {
-        if (node) plist_free(node);
-    }
-};
-using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 
 std::string_view stringOf(plist_t node) {
     uint64_t length = 0;
@@ -96,6 +91,18 @@ std::optional<ParsedArchive> parse(std::span<const uint8_t> bytes, std::string* 
     if (bytes.size() > std::numeric_limits<uint32_t>::max() ||
         !plist_is_binary(reinterpret_cast<const char*>(bytes.data()), uint32_t(bytes.size()))) {
         setError(error, KeyedArchive::kNotAPropertyList);
+        return std::nullopt;
+    }
+    // Sharing at the property-list level is expanded by the parser before the
+    // archive's own guards could see it, so the list's size is checked first.
+    PropertyListLimits limits;
+    limits.maxBytes = std::numeric_limits<uint32_t>::max();
+    limits.maxDepth = KeyedArchive::kMaximumDepth;
+    if (auto problem = binaryPropertyListProblem(bytes, limits)) {
+        setError(error, *problem == plisttext::damaged         ? KeyedArchive::kNotAPropertyList
+                        : *problem == plisttext::selfReference ? KeyedArchive::kCyclicReference
+                        : *problem == plisttext::tooDeep       ? KeyedArchive::kTooDeep
+                                                               : KeyedArchive::kTooLarge);
         return std::nullopt;
     }
     plist_t raw = nullptr;

@@ -6,25 +6,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
+#include "formats/FileReading.h"
 #include "formats/strings.h"
 #include "platform/Logger.h"
 #include "platform/Paths.h"
+#include "store/PropertyList.h"
 
 namespace vantalo {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct PlistDeleter {
-    void operator()(plist_t node) const {
-        if (node) plist_free(node);
-    }
-};
-using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 
 // NSDate counts from 2001-01-01 00:00:00 UTC.
 constexpr double kReferenceDateOffset = 978307200.0;
@@ -92,26 +86,6 @@ Value valueOf(plist_t node) {
     }
 }
 
-// How deeply the XML form nests its containers, counted without parsing.
-int xmlNestingDepth(std::string_view text) {
-    int depth = 0, deepest = 0;
-    for (size_t i = text.find('<'); i != std::string_view::npos; i = text.find('<', i + 1)) {
-        std::string_view rest = text.substr(i + 1);
-        bool closing = !rest.empty() && rest[0] == '/';
-        if (closing) rest.remove_prefix(1);
-        size_t nameLength = rest.starts_with("dict") ? 4 : rest.starts_with("array") ? 5 : 0;
-        if (nameLength == 0) continue;
-        size_t end = rest.find('>');
-        if (end == std::string_view::npos) break;
-        bool selfClosing = end > 0 && rest[end - 1] == '/';
-        if (closing)
-            --depth;
-        else if (!selfClosing)
-            deepest = std::max(deepest, ++depth);
-    }
-    return deepest;
-}
-
 std::optional<std::string> textOf(const ValueDictionary& dict, const char* key) {
     auto it = dict.find(key);
     if (it == dict.end()) return std::nullopt;
@@ -147,36 +121,30 @@ std::optional<Value> readPropertyListFile(const std::string& path, std::string* 
         if (error) *error = std::move(message);
         return std::nullopt;
     };
-    std::error_code ec;
-    auto size = fs::file_size(path, ec);
-    if (ec) return fail("the file cannot be read");
-    if (size > DXTemplateBundle::kMaximumInfoPlistBytes) return fail("the file is larger than its limit");
-    std::ifstream in(path, std::ios::binary);
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) return fail("the file cannot be read");
-    if (data.size() > DXTemplateBundle::kMaximumInfoPlistBytes) return fail("the file is larger than its limit");
-    bool binary = data.starts_with("bplist00");
-    if (binary && data.size() > DXTemplateBundle::kMaximumBinaryInfoPlistBytes)
-        return fail("the file is larger than its limit");
-    if (!binary && xmlNestingDepth(data) > DXTemplateBundle::kMaximumInfoPlistDepth)
-        return fail("the property list nests too deeply");
-    plist_t raw = nullptr;
-    if (binary) {
-        plist_from_bin(data.data(), static_cast<uint32_t>(data.size()), &raw);
+    auto data = readFileWithin(path, DXTemplateBundle::kMaximumInfoPlistBytes, error);
+    if (!data) return std::nullopt;
+    bool binary = data->starts_with("bplist00");
+    if (binary && data->size() > DXTemplateBundle::kMaximumBinaryInfoPlistBytes) return fail(filetext::tooLarge);
+    PropertyListLimits limits;
+    limits.maxBytes = DXTemplateBundle::kMaximumInfoPlistBytes;
+    limits.maxNodes = DXTemplateBundle::kMaximumInfoPlistNodes;
+    limits.maxDepth = DXTemplateBundle::kMaximumInfoPlistDepth;
+    std::string why;
+    PlistPtr root = parsePropertyList(*data, &why, limits);
+    if (root && binary) {
         // libplist aborts when asked for a dictionary key it read from a binary
         // list with a NUL inside the key; the same tree written as XML and read
         // back has consistent keys, so the keys are read from that.
         char* xml = nullptr;
         uint32_t length = 0;
-        if (raw) plist_to_xml(raw, &xml, &length);
-        PlistPtr binaryRoot(raw);
-        raw = nullptr;
+        plist_to_xml(root.get(), &xml, &length);
+        plist_t raw = nullptr;
         if (xml) plist_from_xml(xml, length, &raw);
         free(xml);
-    } else
-        plist_from_xml(data.data(), static_cast<uint32_t>(data.size()), &raw);
-    PlistPtr root(raw);
-    if (!root) return fail("it is not a property list");
+        root.reset(raw);
+        if (!root) why = plisttext::notAPropertyList;
+    }
+    if (!root) return fail(why);
     Value value = valueOf(root.get());
     if (!textIsUTF8(value)) return fail("it holds text that is not valid UTF-8");
     return value;
@@ -203,7 +171,11 @@ DXTemplateBundle DXTemplateBundle::initWithFile(const std::string& path, Logger*
 
     std::string infoPath = path + "/" + bundletext::infoPlist;
     std::string error;
-    auto info = readPropertyListFile(infoPath, &error);
+    std::optional<Value> info;
+    if (resolvesInsideFolder(path, infoPath))
+        info = readPropertyListFile(infoPath, &error);
+    else
+        error = bundletext::leadsOutside;
     const ValueDictionary* dict = info ? info->dictionaryValue() : nullptr;
     if (!dict) {
         if (logger)
@@ -239,7 +211,21 @@ std::vector<std::pair<std::string, std::string>> DXTemplateBundle::defaultWordPa
 }
 
 std::string DXTemplateBundle::pathToTemplate() const {
-    return pathToBundle_ ? *pathToBundle_ + "/" + bundletext::templateFile : std::string();
+    if (!pathToBundle_) return {};
+    std::string path = *pathToBundle_ + "/" + bundletext::templateFile;
+    return resolvesInsideFolder(*pathToBundle_, path) ? path : std::string();
+}
+
+bool resolvesInsideFolder(const std::string& folder, const std::string& file) {
+    std::error_code ec;
+    // Nothing there: nothing is read, and the reader says it is missing.
+    if (!fs::exists(fs::symlink_status(file, ec))) return true;
+    fs::path base = fs::canonical(folder, ec);
+    if (ec) return false;
+    fs::path target = fs::canonical(file, ec);
+    if (ec) return false;
+    auto [end, _] = std::mismatch(base.begin(), base.end(), target.begin(), target.end());
+    return end == base.end() && target != base;
 }
 
 std::string builtInTemplateFolder(const Paths& paths, std::string_view extension) {
@@ -263,19 +249,29 @@ std::vector<DXTemplateBundle> templateBundlesForType(std::string_view extension,
 
     // Folder order is whatever the file system gives; sorting makes the lists (and
     // which of two same-named user bundles wins) the same on every machine.
-    auto entriesOf = [&](const std::string& folder) {
+    // A folder's name becomes a bundle's name, kept in the store and printed, so a
+    // name that is not UTF-8 is not taken. A user bundle that is a link could lead
+    // anywhere (even to "/"), and all of it would count as the bundle's own.
+    auto entriesOf = [&](const std::string& folder, bool user) {
         std::vector<std::string> names;
         std::error_code ec;
         for (const auto& entry : fs::directory_iterator(folder, ec)) {
             std::string name = entry.path().filename().string();
-            if (endsWith(name, extension)) names.push_back(entry.path().string());
+            if (!endsWith(name, extension)) continue;
+            std::error_code linkError;
+            if (!isValidUTF8(name)) {
+                if (logger) logger->log(formatWithObjects(bundletext::nameNotUTF8, {folder}));
+            } else if (user && entry.is_symlink(linkError)) {
+                if (logger) logger->log(formatWithObjects(bundletext::bundleIsLink, {entry.path().string()}));
+            } else
+                names.push_back(entry.path().string());
         }
         std::sort(names.begin(), names.end());
         return names;
     };
-    for (const auto& path : entriesOf(builtInTemplateFolder(paths, extension)))
+    for (const auto& path : entriesOf(builtInTemplateFolder(paths, extension), false))
         bundles.push_back(DXTemplateBundle::initWithFile(path, logger));
-    for (const auto& path : entriesOf(userTemplateFolder(paths, extension))) {
+    for (const auto& path : entriesOf(userTemplateFolder(paths, extension), true)) {
         DXTemplateBundle bundle = DXTemplateBundle::initWithFile(path, logger);
         bool taken = std::any_of(bundles.begin(), bundles.end(),
                                  [&](const DXTemplateBundle& b) { return b.templateName() == bundle.templateName(); });

@@ -22,6 +22,10 @@ inline constexpr const char* reportFolderName = "ReportTemplates";
 inline constexpr const char* didNotInit = "Did not properly init %@. Could not find proper template bundle at %@";
 // Our own log line for an Info.plist that is there but cannot be used.
 inline constexpr const char* unreadableInfoPlist = "Could not read %@: %@";
+inline constexpr const char* leadsOutside = "it leads outside its bundle";
+// Our own log lines for folder entries that are not taken as bundles.
+inline constexpr const char* nameNotUTF8 = "Skipped a template folder in %@ whose name is not valid UTF-8 text";
+inline constexpr const char* bundleIsLink = "Skipped %@: a template bundle that is a symbolic link";
 }  // namespace bundletext
 
 // Info.plist keys.
@@ -49,6 +53,8 @@ public:
     static constexpr size_t kMaximumInfoPlistBytes = 256 * 1024;
     static constexpr size_t kMaximumBinaryInfoPlistBytes = 64 * 1024;
     static constexpr int kMaximumInfoPlistDepth = 32;
+    // Values the list may expand to, shared ones counted at each place.
+    static constexpr size_t kMaximumInfoPlistNodes = 100'000;
 
     DXTemplateBundle() = default;
     // Reads the folder at `path`. Nothing there: an empty bundle and the log line.
@@ -82,7 +88,8 @@ public:
     // The default word pairs the bundle declares: name -> the "en" text, in plist
     // order; entries without a text name or an "en" text are left out.
     std::vector<std::pair<std::string, std::string>> defaultWordPairs() const;
-    // pathToBundle + "/template.html"; empty for an empty bundle.
+    // pathToBundle + "/template.html"; empty for an empty bundle, and when the file
+    // there is a link that leads outside the bundle.
     std::string pathToTemplate() const;
 
 private:
@@ -107,6 +114,10 @@ std::string userTemplateFolder(const Paths& paths, std::string_view extension);
 // whose name no bundle listed before has. Any other extension: an empty list.
 std::vector<DXTemplateBundle> templateBundlesForType(std::string_view extension, const Paths& paths,
                                                      Logger* logger = nullptr);
+
+// Whether `file` (which need not exist) stays inside `folder` once every symbolic
+// link on its way is followed. A bundle's files are read only when it does.
+bool resolvesInsideFolder(const std::string& folder, const std::string& file);
 
 // The first bundle of the list named `name`, or null.
 const DXTemplateBundle* templateBundleWithName(const std::vector<DXTemplateBundle>& bundles, std::string_view name);

@@ -48,6 +48,34 @@ bool moveItem(const fs::path& from, const fs::path& to) {
 
 }  // namespace
 
+std::optional<std::string> TemplateBundleInstaller::contentProblem(const std::string& path) {
+    const fs::path bundle = withoutTrailingSlashes(path);
+    const std::string name = bundle.filename().string();
+    std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(bundle, ec))) return formatWithObjects(installtext::bundleIsLink, {name});
+    const fs::path base = fs::canonical(bundle, ec);
+    if (ec) return formatWithObjects(installtext::unreadableBundle, {name});
+    size_t entries = 0;
+    fs::recursive_directory_iterator it(bundle, fs::directory_options::none, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        if (++entries > kMaximumEntries) return formatWithObjects(installtext::tooManyEntries, {name});
+        const fs::path relative = it->path().lexically_relative(bundle);
+        std::error_code statusError;
+        fs::file_status status = it->symlink_status(statusError);
+        if (statusError) return formatWithObjects(installtext::unreadableBundle, {name});
+        if (fs::is_symlink(status)) {
+            // An absolute link names the place the bundle comes from, which it leaves.
+            std::error_code linkError;
+            fs::path target = fs::read_symlink(it->path(), linkError);
+            if (linkError || target.is_absolute() || !resolvesInsideFolder(base.string(), it->path().string()))
+                return formatWithObjects(installtext::linkLeaves, {name, relative.string()});
+        } else if (!fs::is_regular_file(status) && !fs::is_directory(status))
+            return formatWithObjects(installtext::notAFile, {name, relative.string()});
+    }
+    if (ec) return formatWithObjects(installtext::unreadableBundle, {name});
+    return std::nullopt;
+}
+
 TemplateBundleInstaller::Kind TemplateBundleInstaller::kindOfPath(const std::string& path) {
     std::string p = withoutTrailingSlashes(path);
     if (endsWith(p, bundletext::invoiceExtension)) return Kind::InvoiceTheme;
@@ -70,6 +98,11 @@ TemplateBundleInstaller::Kind TemplateBundleInstaller::openFile(const std::strin
     std::error_code ec;
     if (fs::weakly_canonical(source, ec) == fs::weakly_canonical(destination, ec) || source == destination) {
         ui.runAlert({installtext::alreadyInstalled, installtext::alreadyInstalledInformative, {installtext::ok}});
+        return Kind::None;
+    }
+
+    if (auto problem = contentProblem(source.string())) {
+        ui.runAlert({installtext::cannotInstall, *problem, {installtext::ok}});
         return Kind::None;
     }
 

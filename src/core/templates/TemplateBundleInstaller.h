@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace vantalo {
@@ -26,6 +27,13 @@ inline constexpr const char* ok = "OK";
 inline constexpr const char* couldNotTrash = "Could not move %@/%@ to the trash";
 inline constexpr const char* couldNotMoveInvoice = "Could not move %@/%@ to the invoiceTemplateFolder";
 inline constexpr const char* couldNotMoveReport = "Could not move %@/%@ to the reportTemplateFolder";
+// Our own words for a bundle that is not installed because of what it holds.
+inline constexpr const char* cannotInstall = "The template cannot be installed.";
+inline constexpr const char* bundleIsLink = "\u201c%@\u201d is a symbolic link, not a folder of its own.";
+inline constexpr const char* linkLeaves = "\u201c%@\u201d holds a link that leads outside it: %@";
+inline constexpr const char* notAFile = "\u201c%@\u201d holds something that is neither a file nor a folder: %@";
+inline constexpr const char* tooManyEntries = "\u201c%@\u201d holds more files than a template may.";
+inline constexpr const char* unreadableBundle = "\u201c%@\u201d cannot be read.";
 }  // namespace installtext
 
 // Installing a bundle the user opened with the application.
@@ -40,6 +48,14 @@ struct TemplateBundleInstaller {
 
     // The kind of bundle a path names by its extension; None for any other file.
     static Kind kindOfPath(const std::string& path);
+
+    // Most entries a bundle may hold; past it the bundle is refused, not walked on.
+    static constexpr size_t kMaximumEntries = 10'000;
+
+    // Why the bundle at `path` may not be installed, or none: it is itself a link,
+    // or holds a link that is absolute or leads outside it, or a device, pipe or
+    // socket. Links that stay inside travel with the bundle and keep working.
+    static std::optional<std::string> contentProblem(const std::string& path);
 
     // `application:openFile:` without the list rebuild: asks, moves an installed copy
     // of the same name to the trash, moves the bundle into the user folder. The kind

@@ -45,7 +45,7 @@ DesktopApp::DesktopApp(DesktopOptions options) : options_(std::move(options)) {
         chooser = ownChooser_.get();
     }
     options_.chooser = chooser;
-    addressBook_ = VCardAddressBook::fromSettings(*settings_);
+    addressBook_ = VCardAddressBook::fromSettings(*settings_, logger_.get());
     files_ = std::make_unique<PosixFileOps>();
     mailHandoff_ = std::make_unique<XdgMailHandoff>(paths_->applicationSupportFolder());
     app_ = std::make_unique<AppController>(AppServices{*settings_, *ui_, *paths_, *clock_, random_, *logger_, *files_, addressBook_.get(), mailHandoff_.get()});
@@ -171,7 +171,7 @@ void DesktopApp::installDesktopServices() {
 }
 
 void DesktopApp::rebuildAddressBook() {
-    auto book = VCardAddressBook::fromSettings(*settings_);
+    auto book = VCardAddressBook::fromSettings(*settings_, logger_.get());
     // The records' context holds the book too: both are repointed before the old one goes.
     app_->setAddressBook(book.get());
     addressBook_ = std::move(book);

@@ -1,13 +1,16 @@
 #include "exchange/ImportFromTabuletController.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "ExchangeSession.h"
+#include "exchange/TabuletStore.h"
 #include "TestPaths.h"
+#include "support/HostileFiles.h"
 #include "model/DXInvoice.h"
 #include "model/DXInvoiceLineItem.h"
 #include "model/DXTransaction.h"
@@ -277,6 +280,84 @@ TEST_F(ImportFromTabuletTest, StoresThatCannotBeImportedAlertAndChangeNothing) {
         EXPECT_EQ(app().companyController().companies().size(), companies);
         EXPECT_FALSE(app().undoManager().canUndo());
     }
+}
+
+// A copy of the fixture store changed by `sql`.
+std::string storeChangedBy(const test::TempDir& dir, const std::string& name, const std::string& sql) {
+    const std::string path = dir.file(name);
+    fs::copy_file(fixture("Tabulet.sqlite"), path, fs::copy_options::overwrite_existing);
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    char* error = nullptr;
+    sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+    EXPECT_EQ(error, nullptr) << error;
+    sqlite3_free(error);
+    sqlite3_close(db);
+    return path;
+}
+
+// Regression: lower-case z_pk/z_ent columns aborted the import with an uncaught
+// std::out_of_range; SQLite matches column names without regard to case, so do we.
+TEST_F(ImportFromTabuletTest, ColumnNamesAreMatchedWithoutRegardToCase) {
+    std::string sql;
+    for (const char* table : {"ZCOMPANY", "ZINVOICE", "ZSERVICE", "ZAPPDATA"})
+        sql += std::string("ALTER TABLE ") + table + " RENAME COLUMN Z_PK TO z_pk; ALTER TABLE " + table +
+               " RENAME COLUMN Z_ENT TO z_ent; ALTER TABLE " + table + " RENAME COLUMN Z_OPT TO Z_opt;";
+    sql += "ALTER TABLE ZINVOICE RENAME COLUMN ZCOMPANY TO zCompany; ALTER TABLE ZCOMPANY RENAME COLUMN ZNAME TO zname;";
+    auto c = importer(storeChangedBy(sources, "lower.sqlite", sql));
+    ASSERT_EQ(c.startImport(), ImportFromTabuletController::Outcome::Imported);
+    EXPECT_TRUE(c.warnings.empty()) << c.warnings.front();
+    EXPECT_EQ(app().companyController().activeBusiness()->companyName(), "Brightline Studio");
+    expectImportedFigures("INV-23-5001/1003MAS1114");
+}
+
+// Regression: a recursive view in a table's place never ended and filled the
+// temporary folder (911 MB in 30 s). Only real tables are read.
+TEST_F(ImportFromTabuletTest, ViewsInPlaceOfTablesAreRefusedAtOnce) {
+    const std::string recursive =
+        " AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) "
+        "SELECT n AS Z_PK, 1 AS Z_ENT, n AS Z_OPT, randomblob(1000) AS ZNAME FROM r ORDER BY n DESC;";
+    const struct {
+        const char* table;
+        std::string sql;
+        std::string error;
+    } cases[] = {
+        {"ZCOMPANY", "DROP TABLE ZCOMPANY; CREATE VIEW ZCOMPANY" + recursive,
+         "The entity Company has no table of its own (ZCOMPANY)."},
+        {"Z_PRIMARYKEY",
+         "ALTER TABLE Z_PRIMARYKEY RENAME TO Z_KEYS; CREATE VIEW Z_PRIMARYKEY AS WITH RECURSIVE r(n) AS "
+         "(SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT Z_ENT, Z_NAME, Z_SUPER FROM Z_KEYS, r ORDER BY n DESC;",
+         "It has no entity table (Z_PRIMARYKEY) of its own."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        const std::string store = storeChangedBy(sources, "view.sqlite", c.sql);
+        std::string error;
+        EXPECT_FALSE(TabuletStore::read(store, error));
+        EXPECT_EQ(error, c.error);
+        session->ui.alerts.clear();
+        const size_t companies = app().companyController().companies().size();
+        EXPECT_EQ(importer(store).startImport(), ImportFromTabuletController::Outcome::Refused);
+        ASSERT_EQ(session->ui.alerts.size(), 2u);
+        EXPECT_EQ(session->ui.alerts[1].messageText, text::cannotOpen);
+        EXPECT_EQ(app().companyController().companies().size(), companies);
+    }
+    // The metadata is read from a table of its own too; a view there gives no version.
+    const std::string metadataView = storeChangedBy(
+        sources, "metadata.sqlite",
+        "ALTER TABLE Z_METADATA RENAME TO Z_META; CREATE VIEW Z_METADATA AS WITH RECURSIVE r(n) AS "
+        "(SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT Z_PLIST FROM Z_META, r ORDER BY n DESC;");
+    EXPECT_EQ(TabuletStore::schemaVersionOfStore(metadataView), 0);
+}
+
+// A preference file that expands without bound is logged and changes nothing.
+TEST_F(ImportFromTabuletTest, APreferenceFileBombIsLoggedAndLeftOut) {
+    std::ofstream(sources.file("bomb.plist"), std::ios::binary) << test::sharedReferenceBomb(26);
+    auto c = importer(sources.file("Tabulet.sqlite"));
+    c.preferenceFile = sources.file("bomb.plist");
+    ASSERT_EQ(c.startImport(), ImportFromTabuletController::Outcome::Imported);
+    EXPECT_TRUE(session->log.contains("Could not read the Tabulet preferences " + sources.file("bomb.plist") +
+                                      ": the property list expands to more values than its limit"));
 }
 
 TEST_F(ImportFromTabuletTest, CancellingOrARunningTabuletStopsTheImport) {

@@ -124,20 +124,28 @@ TEST(StringsTest, UTF8IsCheckedAndIllFormedBytesBecomeReplacementCharacters) {
 }
 
 // Regression: a client named $'Evil\e]0;x\a\e[2J' cleared the terminal of whoever
-// listed the clients.
-TEST(StringsTest, PrintableForTerminalReplacesControlCharacters) {
+// listed the clients; a line break in a name faked a row of the list, and U+202E
+// made the rest of the line read backwards.
+TEST(StringsTest, PrintableForTerminalShowsControlAndBidiCharacters) {
     const std::string r = "\xEF\xBF\xBD";
     const struct {
-        std::string text, shown;
+        std::string text, field, message;
     } cases[] = {
-        {"Evil\x1b]0;x\a\x1b[2J", "Evil" + r + "]0;x" + r + r + "[2J"},
-        {"tab\tand\nnewline stay", "tab\tand\nnewline stay"},
-        {"cr\rback\bdel\x7f", "cr" + r + "back" + r + "del" + r},
-        {"c1 \xC2\x9B" "31m", "c1 " + r + "31m"},  // CSI as one C1 character
-        {"Zo\xC3\xAB", "Zo\xC3\xAB"},
-        {"bad\xC3", "bad" + r},
+        {"Evil\x1b]0;x\a\x1b[2J", "Evil\\x1B]0;x\\x07\\x1B[2J", "Evil\\x1B]0;x\\x07\\x1B[2J"},
+        {"tab\tand\nnewline", "tab\\tand\\nnewline", "tab\tand\nnewline"},
+        {"cr\rback\bdel\x7f", "cr\\rback\\x08del\\x7F", "cr\\rback\\x08del\\x7F"},
+        {"c1 \xC2\x9B" "31m", "c1 \\u009B31m", "c1 \\u009B31m"},  // CSI as one C1 character
+        {"Ann \xE2\x80\xAE" "0.01 \xE2\x81\xA6x\xE2\x81\xA9", "Ann \\u202E0.01 \\u2066x\\u2069",
+         "Ann \\u202E0.01 \\u2066x\\u2069"},
+        {"line\xE2\x80\xA8sep \xE2\x80\x8Fmark", "line\\u2028sep \\u200Fmark", "line\\u2028sep \\u200Fmark"},
+        {"Zo\xC3\xAB \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", "Zo\xC3\xAB \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D",
+         "Zo\xC3\xAB \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"},  // right-to-left letters stay
+        {"bad\xC3", "bad" + r, "bad" + r},
     };
-    for (const auto& c : cases) EXPECT_EQ(printableForTerminal(c.text), c.shown);
+    for (const auto& c : cases) {
+        EXPECT_EQ(printableForTerminal(c.text), c.field);
+        EXPECT_EQ(printableForTerminal(c.text, TerminalText::Message), c.message);
+    }
 }
 
 }  // namespace

@@ -6,11 +6,15 @@
 #include <unistd.h>
 #include <plist/plist.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "platform/Logger.h"
 #include "platform/Paths.h"
+#include "support/HostileFiles.h"
 #include "support/ScriptedUserInterface.h"
 #include "support/TempDir.h"
 #include "templates/TemplateBundleInstaller.h"
@@ -151,6 +155,93 @@ TEST(DXTemplateBundleTest, NothingAtThePathGivesAnEmptyBundleAndALogLine) {
               "/nonexistent/Gone.VOInvoiceTemplate");
 }
 
+// Regression: a 162-byte binary Info.plist whose arrays share their children made
+// every command take seconds and a gigabyte, and a deeper one exhausted memory; a
+// file that failed to read threw std::ios_base::failure out of every data command.
+TEST(DXTemplateBundleTest, HostileInfoPlistsAreRefusedAndLogged) {
+    test::TempDir dir, elsewhere;
+    write(elsewhere.path() / "Info.plist", kInfoXML);
+    const struct {
+        const char* what;
+        std::function<void(const fs::path& bundle)> make;
+        const char* logged;  // none: read as usual
+    } cases[] = {
+        {"shared references expanding past the budget",
+         [](const fs::path& b) { write(b / "Info.plist", test::sharedReferenceBomb(26)); },
+         "the property list expands to more values than its limit"},
+        {"a link to a list outside the bundle",
+         [&](const fs::path& b) { fs::create_symlink(elsewhere.path() / "Info.plist", b / "Info.plist"); },
+         "it leads outside its bundle"},
+        {"a link to a list inside the bundle",
+         [](const fs::path& b) {
+             write(b / "meta" / "Info.xml", kInfoXML);
+             fs::create_symlink("meta/Info.xml", b / "Info.plist");
+         },
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::path path = makeBundle(dir.path(), "Odd.VOReportTemplate", "");
+        c.make(path);
+        MemoryLogger log;
+        DXTemplateBundle b = DXTemplateBundle::initWithFile(path.string(), &log);
+        EXPECT_EQ(b.templateName(), "Odd");
+        if (c.logged) {
+            EXPECT_FALSE(b.creatorName());
+            ASSERT_EQ(log.lines.size(), 1u);
+            EXPECT_EQ(log.lines[0], "Could not read " + (path / "Info.plist").string() + ": " + c.logged);
+        } else {
+            EXPECT_EQ(b.creatorName(), "Ann Maker");
+            EXPECT_TRUE(log.lines.empty());
+        }
+        fs::remove_all(path);
+    }
+    // A read that fails (the kernel answers EIO here) is an error value, never an exception.
+    std::string error;
+    EXPECT_NO_THROW(EXPECT_FALSE(readPropertyListFile("/proc/self/mem", &error)));
+    EXPECT_EQ(error, "the file cannot be read");
+}
+
+// Regression: a theme whose template.html linked to /etc/passwd printed that file
+// into the invoice.
+TEST(DXTemplateBundleTest, TheTemplateIsReadOnlyWhenItResolvesInsideTheBundle) {
+    test::TempDir dir;
+    write(dir.path() / "outside.html", "<p>secret</p>");
+    const struct {
+        const char* what;
+        std::function<void(const fs::path& template_)> make;
+        bool used;
+    } cases[] = {
+        {"a plain file", [](const fs::path&) {}, true},
+        {"a link to a system file", [](const fs::path& t) { fs::create_symlink("/etc/passwd", t); }, false},
+        {"a relative link out of the bundle", [](const fs::path& t) { fs::create_symlink("../outside.html", t); },
+         false},
+        {"a link to a file of the bundle",
+         [](const fs::path& t) {
+             write(t.parent_path() / "pages" / "main.html", "<p>main</p>");
+             fs::create_symlink("pages/main.html", t);
+         },
+         true},
+        {"a link through a folder link leading out",
+         [&](const fs::path& t) {
+             fs::create_directory_symlink(dir.path(), t.parent_path() / "pages");
+             fs::create_symlink("pages/outside.html", t);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::path path = makeBundle(dir.path(), "Linked.VOInvoiceTemplate");
+        if (std::string(c.what) != "a plain file") {
+            fs::remove(path / "template.html");
+            c.make(path / "template.html");
+        }
+        DXTemplateBundle b = DXTemplateBundle::initWithFile(path.string());
+        EXPECT_EQ(b.pathToTemplate(), c.used ? (path / "template.html").string() : "");
+        fs::remove_all(path);
+    }
+}
+
 struct Folders {
     test::TempDir resources, data;
     EnvironmentPaths paths{data.path().string(), resources.path().string()};
@@ -184,6 +275,32 @@ TEST(DXTemplateBundleTest, ListingPutsBuiltInFirstAndNeverLetsAUserBundleReplace
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].templateName(), "Income");
     EXPECT_TRUE(templateBundlesForType(".html", f.paths).empty());
+}
+
+// Regression: a user bundle that was a link to "/" was listed, and everything on the
+// disk counted as its own; a folder name that was not UTF-8 went into the store as a
+// report's name and aborted `--json report list`.
+TEST(DXTemplateBundleTest, ListingSkipsUserBundlesThatAreLinksOrNotUTF8) {
+    Folders f;
+    auto real = makeBundle(f.builtIn("InvoiceTemplates"), "Real.VOInvoiceTemplate");
+    fs::create_directories(f.user("InvoiceTemplates"));
+    fs::create_directory_symlink("/", f.user("InvoiceTemplates") / "Root.VOInvoiceTemplate");
+    fs::create_directory_symlink(real, f.user("InvoiceTemplates") / "Copy.VOInvoiceTemplate");
+    makeBundle(f.user("ReportTemplates"), "Bad\xFF.VOReportTemplate");
+    makeBundle(f.user("ReportTemplates"), "Good.VOReportTemplate");
+
+    MemoryLogger log;
+    auto invoices = templateBundlesForType(".VOInvoiceTemplate", f.paths, &log);
+    ASSERT_EQ(invoices.size(), 1u);
+    EXPECT_EQ(invoices[0].templateName(), "Real");
+    EXPECT_TRUE(log.contains("Skipped " + (f.user("InvoiceTemplates") / "Root.VOInvoiceTemplate").string() +
+                             ": a template bundle that is a symbolic link"));
+    EXPECT_TRUE(log.contains("Copy.VOInvoiceTemplate: a template bundle that is a symbolic link"));
+    auto reports = templateBundlesForType(".VOReportTemplate", f.paths, &log);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].templateName(), "Good");
+    EXPECT_TRUE(log.contains("Skipped a template folder in " + f.user("ReportTemplates").string() +
+                             " whose name is not valid UTF-8 text"));
 }
 
 // ---- installing ----------------------------------------------------------------------
@@ -304,6 +421,84 @@ TEST(TemplateBundleInstallerTest, RefusesWhatItShouldNotInstall) {
     write(downloads.path() / "invoice.pdf", "%PDF");
     EXPECT_EQ(t.installer.openFile((downloads.path() / "invoice.pdf").string()), TemplateBundleInstaller::Kind::None);
     EXPECT_EQ(t.ui.alerts.size(), 2u);
+}
+
+// Regression: a theme whose template.html linked to /etc/passwd was installed, and a
+// bundle that was itself a link was moved in as a link to elsewhere (even "/").
+TEST(TemplateBundleInstallerTest, RefusesBundlesWithLinksThatLeaveThem) {
+    const struct {
+        const char* what;
+        std::function<fs::path(const fs::path& downloads)> make;  // the path opened
+        std::string informative;
+    } cases[] = {
+        {"a bundle that is a link",
+         [](const fs::path& d) {
+             auto real = makeBundle(d / "real", "Linked.VOInvoiceTemplate");
+             fs::create_directory_symlink(real, d / "Linked.VOInvoiceTemplate");
+             return d / "Linked.VOInvoiceTemplate";
+         },
+         "\u201cLinked.VOInvoiceTemplate\u201d is a symbolic link, not a folder of its own."},
+        {"a template linked to a system file",
+         [](const fs::path& d) {
+             auto b = makeBundle(d, "Linked.VOInvoiceTemplate");
+             fs::remove(b / "template.html");
+             fs::create_symlink("/etc/passwd", b / "template.html");
+             return b;
+         },
+         "\u201cLinked.VOInvoiceTemplate\u201d holds a link that leads outside it: template.html"},
+        {"a picture linked out of the bundle from a sub-folder",
+         [](const fs::path& d) {
+             auto b = makeBundle(d, "Linked.VOInvoiceTemplate");
+             write(d / "secret.png", "x");
+             fs::create_directories(b / "img");
+             fs::create_symlink("../../secret.png", b / "img" / "logo.png");
+             return b;
+         },
+         "\u201cLinked.VOInvoiceTemplate\u201d holds a link that leads outside it: img/logo.png"},
+        {"an absolute link to a file of its own",
+         [](const fs::path& d) {
+             auto b = makeBundle(d, "Linked.VOInvoiceTemplate");
+             fs::create_symlink(b / "template.html", b / "page.html");
+             return b;
+         },
+         "\u201cLinked.VOInvoiceTemplate\u201d holds a link that leads outside it: page.html"},
+        {"a link that leads nowhere",
+         [](const fs::path& d) {
+             auto b = makeBundle(d, "Linked.VOInvoiceTemplate");
+             fs::create_symlink("missing.css", b / "style.css");
+             return b;
+         },
+         "\u201cLinked.VOInvoiceTemplate\u201d holds a link that leads outside it: style.css"},
+        {"a named pipe",
+         [](const fs::path& d) {
+             auto b = makeBundle(d, "Linked.VOInvoiceTemplate");
+             mkfifo((b / "pipe").c_str(), 0600);
+             return b;
+         },
+         "\u201cLinked.VOInvoiceTemplate\u201d holds something that is neither a file nor a folder: pipe"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Install t;
+        test::TempDir downloads;
+        fs::path opened = c.make(downloads.path());
+        EXPECT_EQ(t.installer.openFile(opened.string()), TemplateBundleInstaller::Kind::None);
+        ASSERT_EQ(t.ui.alerts.size(), 1u);
+        EXPECT_EQ(t.ui.alerts[0].messageText, "The template cannot be installed.");
+        EXPECT_EQ(t.ui.alerts[0].informativeText, c.informative);
+        EXPECT_TRUE(fs::exists(fs::symlink_status(opened)));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(t.user("InvoiceTemplates") / "Linked.VOInvoiceTemplate")));
+    }
+
+    // Links that stay inside travel with the bundle and keep working.
+    Install t;
+    test::TempDir downloads;
+    auto b = makeBundle(downloads.path(), "Inside.VOInvoiceTemplate");
+    write(b / "css" / "main.css", "p {}");
+    fs::create_symlink("css/main.css", b / "style.css");
+    EXPECT_EQ(t.installer.openFile(b.string()), TemplateBundleInstaller::Kind::InvoiceTheme);
+    auto installed = t.user("InvoiceTemplates") / "Inside.VOInvoiceTemplate";
+    EXPECT_EQ(fs::canonical(installed / "style.css"), fs::canonical(installed / "css" / "main.css"));
 }
 
 }  // namespace
