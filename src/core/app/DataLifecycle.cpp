@@ -30,6 +30,7 @@
 #include "store/SaveJournal.h"
 #include "store/SaveableRecords.h"
 #include "store/Schema.h"
+#include "store/SideFields.h"
 #include "store/Transaction.h"
 
 namespace vantalo {
@@ -146,6 +147,7 @@ LaunchResult DataLifecycle::loadDataFromLocalStore() {
                                              services.clock.now(), backup);
                 if (migrated.status == MigrationResult::Status::Upgraded) {
                     ensureUuidIndexes(*opened.db);
+                sidetable::ensureTable(*opened.db);
                     opened.db->clearFirstFailure();
                     loadRecordKinds(*opened.db);
                     if (auto failed = readFailure(*opened.db)) result = *failed;
@@ -156,6 +158,7 @@ LaunchResult DataLifecycle::loadDataFromLocalStore() {
                 result = {LaunchResult::Status::Failed, apptext::wrongSchemaVersion};
             } else {
                 ensureUuidIndexes(*opened.db);
+                sidetable::ensureTable(*opened.db);
                 // Any read that fails while loading (a damaged page, an I/O error)
                 // stops the launch: a partial data set must never be shown or saved.
                 opened.db->clearFirstFailure();
@@ -210,8 +213,28 @@ void DataLifecycle::loadRecordKinds(DXDatabase& db) {
     parts_.transactions.setTransactionArray(DXTransaction::loadFromDB(db, now, context));
     parts_.reports.setReportArray(DXReport::loadFromDB(db, now, context));
     parts_.companies.installLoadedWordPairs(DXWordPair::mapping().loadFromDB(db, now, {}, context->random));
+    installSideFields(db);
     // Clients show their overdue invoices from the start.
     parts_.invoices.updateOverdueInvoicesFlags(parts_.companies.companies());
+}
+
+// The side table's rows go to the companies, invoices and line items they belong
+// to, as loaded values (the records stay clean). Most stores have none.
+void DataLifecycle::installSideFields(DXDatabase& db) {
+    auto rows = sidetable::loadAll(db);
+    if (rows.empty()) return;
+    auto take = [&rows](auto& record) {
+        auto it = rows.find(std::string(record.uuid().view()));
+        if (it == rows.end()) return;
+        for (auto& [name, value] : it->second) record.loadSideField(name, std::move(value));
+        rows.erase(it);
+    };
+    for (const auto& company : parts_.companies.companies()) take(*company);
+    for (const auto& invoice : parts_.invoices.invoices()) {
+        take(*invoice);
+        for (const auto& row : invoice->lineItemArray()) take(*row);
+    }
+    for (const auto& row : parts_.invoices.lineItemBlueprintArray()) take(*row);
 }
 
 void DataLifecycle::setupUIFromDefaultValues() {

@@ -18,6 +18,7 @@
 #include "store/DXDatabase.h"
 #include "store/LocalStore.h"
 #include "store/Schema.h"
+#include "store/SideFields.h"
 
 namespace vantalo {
 
@@ -217,6 +218,7 @@ bool ObjectGenerator::replaceDataSet(const GeneratorCounts& counts) {
         db.beginTransaction();
         for (const TableSpec* table : schema::recordTables())
             db.executeUpdate("delete from " + std::string(table->name));
+        sidetable::clear(db);
         bool emptied = !db.hadErrorDuringTransaction() && db.commit();
         if (!emptied) {
             db.rollback();
