@@ -8,6 +8,11 @@ packages=(
   libsqlite3-dev sqlite3 libicu-dev libboost-dev libplist-dev
   qt6-base-dev qt6-webengine-dev qt6-pdf-dev
   nlohmann-json3-dev
+  # Electronic invoices: XML written with libxml2, the Factur-X PDF made with qpdf
+  # and given the sRGB profile of icc-profiles-free; tests check the XML with
+  # xmllint and the official rules (XSLT 2.0) with Saxon-HE.
+  libxml2-dev libxml2-utils libqpdf-dev qpdf icc-profiles-free
+  libsaxonhe-java default-jre-headless
   # Invoice themes: the faces they name (DejaVu Sans and Condensed, Liberation, EB
   # Garamond); poppler's tools check the PDFs in tests.
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-ebgaramond poppler-utils

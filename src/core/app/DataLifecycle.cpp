@@ -33,6 +33,7 @@
 #include "store/SaveJournal.h"
 #include "store/SaveableRecords.h"
 #include "store/Schema.h"
+#include "store/SideFields.h"
 #include "store/Transaction.h"
 
 namespace vantalo {
@@ -194,6 +195,7 @@ LaunchResult DataLifecycle::loadDataFromLocalStore() {
                         result = {LaunchResult::Status::Failed, apptext::couldNotSaveToDatabase};
                         break;
                     }
+                    sidetable::ensureTable(*opened.db);
                     opened.db->clearFirstFailure();
                     loadRecordKinds(*opened.db);
                     if (auto failed = readFailure(*opened.db)) result = *failed;
@@ -208,6 +210,7 @@ LaunchResult DataLifecycle::loadDataFromLocalStore() {
             } else {
                 if (!readOnly) {
                     ensureUuidIndexes(*opened.db);
+                    sidetable::ensureTable(*opened.db);
                     if (!assignMissingUuids(*opened.db)) {
                         result = {LaunchResult::Status::Failed, apptext::couldNotSaveToDatabase};
                         break;
@@ -267,8 +270,28 @@ void DataLifecycle::loadRecordKinds(DXDatabase& db) {
     parts_.transactions.setTransactionArray(DXTransaction::loadFromDB(db, now, context));
     parts_.reports.setReportArray(DXReport::loadFromDB(db, now, context));
     parts_.companies.installLoadedWordPairs(DXWordPair::mapping().loadFromDB(db, now, {}, context->random));
+    installSideFields(db);
     // Clients show their overdue invoices from the start.
     parts_.invoices.updateOverdueInvoicesFlags(parts_.companies.companies());
+}
+
+// The side table's rows go to the companies, invoices and line items they belong
+// to, as loaded values (the records stay clean). Most stores have none.
+void DataLifecycle::installSideFields(DXDatabase& db) {
+    auto rows = sidetable::loadAll(db);
+    if (rows.empty()) return;
+    auto take = [&rows](auto& record) {
+        auto it = rows.find(std::string(record.uuid().view()));
+        if (it == rows.end()) return;
+        for (auto& [name, value] : it->second) record.loadSideField(name, std::move(value));
+        rows.erase(it);
+    };
+    for (const auto& company : parts_.companies.companies()) take(*company);
+    for (const auto& invoice : parts_.invoices.invoices()) {
+        take(*invoice);
+        for (const auto& row : invoice->lineItemArray()) take(*row);
+    }
+    for (const auto& row : parts_.invoices.lineItemBlueprintArray()) take(*row);
 }
 
 void DataLifecycle::setupUIFromDefaultValues() {
@@ -372,6 +395,7 @@ bool DataLifecycle::saveDataToLocalStore() {
         std::exchange(journal.beforeFirstWrite, nullptr)();
         for (const TableSpec* table : schema::recordTables())
             db.executeUpdate("delete from " + std::string(table->name));
+        sidetable::clear(db);
     }
     // Each list knows the records needing a save, so the save never visits the others.
     for (SaveableRecords* list : savedLists) list->saveChanges(db, now, journal);

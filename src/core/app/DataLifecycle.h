@@ -136,6 +136,7 @@ private:
     // Loads every kind in order; a kind whose rows cannot be read leaves loadError_
     // set, which stops the launch whichever path loaded.
     void loadRecordKinds(DXDatabase& db);
+    void installSideFields(DXDatabase& db);
     // What stops a launch whose store cannot be read: the message naming the file
     // and the newest good backup.
     LaunchResult damagedStore(const std::string& detail);

@@ -19,6 +19,7 @@
 #include "store/DXDatabase.h"
 #include "store/LocalStore.h"
 #include "store/Schema.h"
+#include "store/SideFields.h"
 
 namespace vantalo {
 

@@ -1,4 +1,5 @@
 #include "model/DXCompany.h"
+
 #include "store/RemovedRecords.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 
 #include "formats/ImageInfo.h"
 #include "formats/strings.h"
+#include "model/EInvoiceFields.h"
 #include "model/CompanyArchives.h"
 #include "platform/AddressBook.h"
 #include "model/DXTransaction.h"
@@ -400,6 +402,7 @@ const PropertyTable& DXCompany::propertyTable() const {
             for (auto& [k, v] : c.labels()) d.emplace(k, Value(v));
             return Value(d);
         });
+        einvoicefield::addCompanyProperties<C>(t);
         return t;
     }();
     return table;

@@ -1,4 +1,5 @@
 #include "model/DXInvoice.h"
+
 #include "store/RemovedRecords.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "formats/DXPercentFormatter.h"
 #include "formats/UserFormatters.h"
 #include "formats/strings.h"
+#include "model/EInvoiceFields.h"
 #include "model/DXCompany.h"
 #include "model/DXInvoiceLineItem.h"
 #include "model/DXTransaction.h"
@@ -411,6 +413,7 @@ std::shared_ptr<DXInvoice> DXInvoice::duplicate(Date now) const {
     copy->tax2Cumulative_ = tax2Cumulative_;
     copy->currentTemplate_ = currentTemplate_;
     copy->context_ = context_;
+    copy->sideFields_ = sideFields_;
     std::vector<std::shared_ptr<DXInvoiceLineItem>> rows;
     for (const auto& row : lineItems_.records()) {
         if (row->deletedOn()) continue;
@@ -508,6 +511,7 @@ const PropertyTable& DXInvoice::propertyTable() const {
         t.derived<I>("totalPaidWithoutDepositUsingFormatter", &I::totalPaidWithoutDepositUsingFormatter);
         t.derived<I>("totalDueUsingFormatter", &I::totalDueUsingFormatter);
         t.derived<I>("totalTimeAsHoursUsingFormatter", &I::totalTimeAsHoursUsingFormatter);
+        einvoicefield::addInvoiceProperties<I>(t);
         return t;
     }();
     return table;

@@ -10,6 +10,7 @@
 #include "formats/Decimal.h"
 #include "model/DXInvoiceLineItem.h"
 #include "store/DXBaseObject.h"
+#include "store/SideFields.h"
 #include "store/RecordList.h"
 #include "store/RecordMapping.h"
 
@@ -182,6 +183,15 @@ public:
     void setContext(const RecordContext* context);
     const RecordContext* context() const { return context_; }
 
+    // Electronic-invoice fields, kept in the side table and saved with the row.
+    const SideFields& sideFields() const { return sideFields_; }
+    std::optional<std::string> sideField(std::string_view key) const { return sideFields_.get(key); }
+    void setSideField(std::string_view key, std::optional<std::string> value) {
+        setObservedSideField(*this, sideFields_, key, std::move(value));
+    }
+    // A loaded row: no owner is told, the record stays clean.
+    void loadSideField(std::string_view key, std::string value) { sideFields_.set(key, std::move(value)); }
+
     const PropertyTable& propertyTable() const override;
     const char* className() const override { return "DXInvoice"; }
     static const RecordMapping<DXInvoice>& mapping();
@@ -217,6 +227,7 @@ private:
     SparseText currentTemplate_ = defaultTemplateText();
     RecordList<DXInvoiceLineItem> lineItems_;
     const RecordContext* context_ = nullptr;
+    SideFields sideFields_;
 };
 
 }  // namespace vantalo

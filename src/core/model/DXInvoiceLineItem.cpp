@@ -1,8 +1,10 @@
 #include "model/DXInvoiceLineItem.h"
 
+
 #include "formats/DXDateFormatter.h"
 #include "formats/UserFormatters.h"
 #include "formats/strings.h"
+#include "model/EInvoiceFields.h"
 #include "model/DXCompany.h"
 #include "model/DXExpenseCategory.h"
 #include "model/DXInvoice.h"
@@ -105,7 +107,14 @@ std::shared_ptr<DXInvoiceLineItem> DXInvoiceLineItem::duplicate(Date now) const 
     copy->datePerformed_ = datePerformed_;
     copy->expenseCategoryUUID_ = expenseCategoryUUID_;
     copy->context_ = context_;
+    copy->sideFields_ = sideFields_;
     return copy;
+}
+
+std::optional<std::string> DXInvoiceLineItem::unitCode() const {
+    if (auto stored = sideField(einvoicefield::unitCode)) return stored;
+    return einvoicefield::defaultUnitCode(
+        costType(), einvoicefield::milesAreTheCustomIn(userLocaleOf(context_).monetary.localeName));
 }
 
 const PropertyTable& DXInvoiceLineItem::propertyTable() const {
@@ -129,6 +138,17 @@ const PropertyTable& DXInvoiceLineItem::propertyTable() const {
         t.derived<L>("datePerformedUsingFormatter", &L::datePerformedUsingFormatter);
         t.derived<L>("noteAsHTML", &L::noteAsHTML);
         t.derived<L>("description", &L::description);
+        // The unit told in an electronic invoice: the stored one, else by cost type.
+        t.property<L>(
+            einvoicefield::unitCode, &L::unitCode,
+            [](L& r, std::optional<std::string> v) {
+                if (v) v = einvoicefield::unitCodeText(*v);
+                if (v && v->empty()) v.reset();
+                r.setSideField(einvoicefield::unitCode, std::move(v));
+            },
+            Accepts<std::optional<std::string>>{
+                [](const std::optional<std::string>& v) { return !v || einvoicefield::unitCodeText(*v).has_value(); },
+                "a UN/ECE Recommendation 20 unit code like HUR, H87, KMT or C62"});
         return t;
     }();
     return table;

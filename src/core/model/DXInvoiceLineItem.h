@@ -7,6 +7,7 @@
 
 #include "model/DXCost.h"
 #include "store/RecordMapping.h"
+#include "store/SideFields.h"
 
 namespace vantalo {
 
@@ -93,6 +94,17 @@ public:
     void setContext(const RecordContext* context) { context_ = context; }
     const RecordContext* context() const override { return context_; }
 
+    // Electronic-invoice fields, kept in the side table and saved with the row.
+    const SideFields& sideFields() const { return sideFields_; }
+    std::optional<std::string> sideField(std::string_view key) const { return sideFields_.get(key); }
+    void setSideField(std::string_view key, std::optional<std::string> value) {
+        setObservedSideField(*this, sideFields_, key, std::move(value));
+    }
+    // The unit an electronic invoice states: the stored code, else one by cost type.
+    std::optional<std::string> unitCode() const;
+    // A loaded row: no owner is told, the record stays clean.
+    void loadSideField(std::string_view key, std::string value) { sideFields_.set(key, std::move(value)); }
+
     const PropertyTable& propertyTable() const override;
     const char* className() const override { return "DXInvoiceLineItem"; }
     static const RecordMapping<DXInvoiceLineItem>& mapping();
@@ -118,6 +130,7 @@ private:
     SparseText expenseCategoryUUID_;
     SparseText blueprintOfBusinessUUID_;
     const RecordContext* context_ = nullptr;
+    SideFields sideFields_;
 };
 
 }  // namespace vantalo

@@ -10,6 +10,7 @@
 #include "platform/Paths.h"
 #include "store/Backups.h"
 #include "store/Schema.h"
+#include "store/SideFields.h"
 #include "store/SqlResultSet.h"
 #include "store/Transaction.h"
 
@@ -105,6 +106,7 @@ StoreOpenResult openLocalStore(const std::string& storePath, Logger& logger,
         if (createFirstBusiness) createFirstBusiness();
         createRemainingCurrentSchema(*db);
         ensureUuidIndexes(*db);
+        sidetable::ensureTable(*db);
         if (!transaction.commit()) {
             result.errors = transaction.errors();
             result.status = StoreOpenResult::Status::CreateFailed;

@@ -7,6 +7,7 @@
 
 #include "store/DXBaseObject.h"
 #include "store/RecordMapping.h"
+#include "store/SideFields.h"
 
 namespace vantalo {
 
@@ -21,6 +22,10 @@ public:
         if (beforeFirstWrite) std::exchange(beforeFirstWrite, nullptr)();
         std::optional<Date> updatedOn = record->updatedOn();
         SaveOutcome outcome = mapping.saveToDB(*record, db, now);
+        // A kind with fields in the side table writes them with its row, in the same transaction.
+        if constexpr (requires(const T& r) { r.sideFields(); })
+            if (outcome == SaveOutcome::Inserted || outcome == SaveOutcome::Updated)
+                sidetable::save(db, record->uuid(), record->sideFields());
         if (outcome == SaveOutcome::Inserted || outcome == SaveOutcome::Updated)
             entries_.push_back({record, outcome, updatedOn});
     }
