@@ -57,6 +57,12 @@ InvoicePdfPane::InvoicePdfPane(QWidget* parent) : QWidget(parent) {
     view_->setDocument(document_);
     view_->setPageMode(QPdfView::PageMode::MultiPage);
     view_->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+    // Fitted to the width, the page's height follows the width, and a scroll bar that
+    // comes and goes with that height changes the width again: at some widths that
+    // never settled (a scroll bar shown and hidden for ever, the window deaf to input).
+    // With the bar always there the width no longer depends on the page.
+    view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     empty_ = new QLabel(tr("No Invoice Selected"), this);
     empty_->setAlignment(Qt::AlignCenter);
     empty_->setEnabled(false);
