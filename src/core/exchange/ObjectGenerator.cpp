@@ -19,7 +19,6 @@
 #include "store/DXDatabase.h"
 #include "store/LocalStore.h"
 #include "store/Schema.h"
-#include "store/SideFields.h"
 
 namespace vantalo {
 
