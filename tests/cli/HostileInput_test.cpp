@@ -324,6 +324,15 @@ TEST_F(HostileInputTest, LinkedBundlesAreRefusedAndUnreadableCardsSkipped) {
     EXPECT_NE(linked.err.find("The template cannot be installed."), std::string::npos) << linked.err;
     EXPECT_FALSE(fs::exists(fs::symlink_status(dataDir() + "/InvoiceTemplates/Linked.VOInvoiceTemplate")));
 
+    // A theme placed by other means whose template links out is not printed.
+    ASSERT_EQ(run("client add Bo").exitCode, 0);
+    ASSERT_EQ(run("invoice new Bo").exitCode, 0);
+    fs::create_directories(dataDir() + "/InvoiceTemplates/Evil.VOInvoiceTemplate");
+    fs::create_symlink("/etc/passwd", dataDir() + "/InvoiceTemplates/Evil.VOInvoiceTemplate/template.html");
+    ASSERT_EQ(run("invoice set 1001 currentTemplate=Evil").exitCode, 0);
+    Result html = run("invoice html 1001");
+    EXPECT_EQ(html.out.find("root:"), std::string::npos) << html.out;
+
     fs::create_directories(dir.file("cards"));
     fs::create_symlink("/proc/self/mem", dir.file("cards/broken.vcf"));
     ASSERT_EQ(run("settings set DXAddressBookFolder '" + dir.file("cards") + "'").exitCode, 0);

@@ -69,8 +69,9 @@ Database openReadOnly(const std::string& path, WorkBudget& budget) {
     return db;
 }
 
-// Whether `name` is a table of the store's own: a view can compute rows without
-// end (a recursive one fills the temporary folder), a virtual table runs a module.
+// Whether `name` is a table of the store's own, holding stored values only: a view
+// can compute rows without end (a recursive one fills the temporary folder), a
+// virtual table runs a module.
 bool isRealTable(sqlite3* db, const std::string& name) {
     sqlite3_stmt* raw = nullptr;
     const char* sql = "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE";
@@ -88,7 +89,18 @@ bool isRealTable(sqlite3* db, const std::string& name) {
             head += char(std::toupper(static_cast<unsigned char>(c)));
         if (head.size() >= 20) break;
     }
-    return head.starts_with("CREATE TABLE");
+    if (!head.starts_with("CREATE TABLE")) return false;
+    // A generated column computes its value at each read, out of sight of the step
+    // count (one step may build 32 MB); the object-graph store never writes one.
+    sqlite3_stmt* columns = nullptr;
+    const std::string xinfo = "SELECT hidden FROM pragma_table_xinfo(?1)";
+    if (sqlite3_prepare_v2(db, xinfo.c_str(), -1, &columns, nullptr) != SQLITE_OK) return false;
+    Statement c(columns);
+    sqlite3_bind_text(columns, 1, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
+    int rc;
+    while ((rc = sqlite3_step(columns)) == SQLITE_ROW)
+        if (sqlite3_column_int(columns, 0) == 2 || sqlite3_column_int(columns, 0) == 3) return false;
+    return rc == SQLITE_DONE;
 }
 
 std::string stepError(sqlite3* db, int rc) {
@@ -204,7 +216,7 @@ public:
         }
         std::string table = "Z" + upper(root);
         if (!isRealTable(db_, table)) {
-            error = "The entity " + entity + " has no table of its own (" + table + ").";
+            error = "The entity " + entity + " has no plain table of its own (" + table + ").";
             return std::nullopt;
         }
         auto s = prepare(db_, "SELECT * FROM " + sqlIdentifier(table) + " WHERE Z_ENT = ? ORDER BY Z_PK");

@@ -51,6 +51,8 @@ bool moveItem(const fs::path& from, const fs::path& to) {
 std::optional<std::string> TemplateBundleInstaller::contentProblem(const std::string& path) {
     const fs::path bundle = withoutTrailingSlashes(path);
     const std::string name = bundle.filename().string();
+    // The folder's name becomes the bundle's name, kept in the store and printed.
+    if (!isValidUTF8(name)) return std::string(installtext::nameNotUTF8);
     std::error_code ec;
     if (fs::is_symlink(fs::symlink_status(bundle, ec))) return formatWithObjects(installtext::bundleIsLink, {name});
     const fs::path base = fs::canonical(bundle, ec);

@@ -33,6 +33,7 @@ inline constexpr const char* bundleIsLink = "\u201c%@\u201d is a symbolic link, 
 inline constexpr const char* linkLeaves = "\u201c%@\u201d holds a link that leads outside it: %@";
 inline constexpr const char* notAFile = "\u201c%@\u201d holds something that is neither a file nor a folder: %@";
 inline constexpr const char* tooManyEntries = "\u201c%@\u201d holds more files than a template may.";
+inline constexpr const char* nameNotUTF8 = "The name of the template\u2019s folder is not valid UTF-8 text.";
 inline constexpr const char* unreadableBundle = "\u201c%@\u201d cannot be read.";
 }  // namespace installtext
 
@@ -52,9 +53,10 @@ struct TemplateBundleInstaller {
     // Most entries a bundle may hold; past it the bundle is refused, not walked on.
     static constexpr size_t kMaximumEntries = 10'000;
 
-    // Why the bundle at `path` may not be installed, or none: it is itself a link,
-    // or holds a link that is absolute or leads outside it, or a device, pipe or
-    // socket. Links that stay inside travel with the bundle and keep working.
+    // Why the bundle at `path` may not be installed, or none: its name is not UTF-8,
+    // it is itself a link, or it holds a link that is absolute or leads outside it,
+    // or a device, pipe or socket. Links that stay inside travel with the bundle and
+    // keep working.
     static std::optional<std::string> contentProblem(const std::string& path);
 
     // `application:openFile:` without the list rebuild: asks, moves an installed copy

@@ -195,6 +195,13 @@ TEST_F(ReportRendering, AClientWithoutANameKeepsOneGroup) {
     }
 }
 
+// A cell's text without the <bdi> that isolates what a user typed.
+std::string cellText(std::string cell) {
+    for (const char* tag : {"<bdi>", "</bdi>"})
+        for (size_t at; (at = cell.find(tag)) != std::string::npos;) cell.erase(at, std::string_view(tag).size());
+    return cell;
+}
+
 // A client's country comes from the address book or is typed as a name
 // (addressCountryKey); the code is there only when the address book gave one.
 TEST_F(ReportRendering, PaidInvoicesByLocationNameTheClientsCountry) {
@@ -212,7 +219,7 @@ TEST_F(ReportRendering, PaidInvoicesByLocationNameTheClientsCountry) {
     std::vector<std::string> countries;
     const std::string lead = "    <tr><td>";  // a row of the list, not of the page around it
     for (const auto& row : rows(render("Paid Invoices by Location"), lead))
-        countries.push_back(row.substr(lead.size(), row.find("</td>") - lead.size()));
+        countries.push_back(cellText(row.substr(lead.size(), row.find("</td>") - lead.size())));
     EXPECT_EQ(countries, (std::vector<std::string>{"", "Germany", "Ireland", "United States"}))
         << "the name typed where there is one, else the code's name; sorted by that name";
 }
@@ -233,7 +240,7 @@ TEST_F(ReportRendering, PaidInvoicesByLocationKeepEachCountryTogether) {
     for (const auto& row : rows(render("Paid Invoices by Location"), "    <tr><td>")) {
         std::vector<std::string> cells;
         for (size_t at = row.find("<td>"); at != std::string::npos; at = row.find("<td>", at + 1))
-            cells.push_back(row.substr(at + 4, row.find("</td>", at) - at - 4));
+            cells.push_back(cellText(row.substr(at + 4, row.find("</td>", at) - at - 4)));
         shown.push_back(cells.at(0) + "/" + cells.at(3));
     }
     EXPECT_EQ(shown, (std::vector<std::string>{"France/Rennes", "Germany/Berlin", "Germany/Hamburg", "Germany/Dresden"}))

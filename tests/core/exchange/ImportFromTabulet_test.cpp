@@ -323,7 +323,10 @@ TEST_F(ImportFromTabuletTest, ViewsInPlaceOfTablesAreRefusedAtOnce) {
         std::string error;
     } cases[] = {
         {"ZCOMPANY", "DROP TABLE ZCOMPANY; CREATE VIEW ZCOMPANY" + recursive,
-         "The entity Company has no table of its own (ZCOMPANY)."},
+         "The entity Company has no plain table of its own (ZCOMPANY)."},
+        {"ZINVOICE with a generated column",
+         "ALTER TABLE ZINVOICE ADD COLUMN ZHEAVY GENERATED ALWAYS AS (length(printf('%.*c', 30000000, 'x')));",
+         "The entity Invoice has no plain table of its own (ZINVOICE)."},
         {"Z_PRIMARYKEY",
          "ALTER TABLE Z_PRIMARYKEY RENAME TO Z_KEYS; CREATE VIEW Z_PRIMARYKEY AS WITH RECURSIVE r(n) AS "
          "(SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT Z_ENT, Z_NAME, Z_SUPER FROM Z_KEYS, r ORDER BY n DESC;",

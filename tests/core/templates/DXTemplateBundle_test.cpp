@@ -469,6 +469,12 @@ TEST(TemplateBundleInstallerTest, RefusesBundlesWithLinksThatLeaveThem) {
              return b;
          },
          "\u201cLinked.VOInvoiceTemplate\u201d holds a link that leads outside it: style.css"},
+        {"a folder name that is not UTF-8",
+         [](const fs::path& d) {
+             makeBundle(d, "Linked\xFF.VOInvoiceTemplate");
+             return d / "Linked\xFF.VOInvoiceTemplate";
+         },
+         "The name of the template\u2019s folder is not valid UTF-8 text."},
         {"a named pipe",
          [](const fs::path& d) {
              auto b = makeBundle(d, "Linked.VOInvoiceTemplate");
