@@ -147,7 +147,7 @@ LaunchResult DataLifecycle::loadDataFromLocalStore() {
                                              services.clock.now(), backup);
                 if (migrated.status == MigrationResult::Status::Upgraded) {
                     ensureUuidIndexes(*opened.db);
-                sidetable::ensureTable(*opened.db);
+                    sidetable::ensureTable(*opened.db);
                     opened.db->clearFirstFailure();
                     loadRecordKinds(*opened.db);
                     if (auto failed = readFailure(*opened.db)) result = *failed;
@@ -158,7 +158,8 @@ LaunchResult DataLifecycle::loadDataFromLocalStore() {
                 result = {LaunchResult::Status::Failed, apptext::wrongSchemaVersion};
             } else {
                 ensureUuidIndexes(*opened.db);
-                sidetable::ensureTable(*opened.db);
+                // A reading run leaves the file as it is: loading copes without the table.
+                if (mode_ == LaunchMode::Normal) sidetable::ensureTable(*opened.db);
                 // Any read that fails while loading (a damaged page, an I/O error)
                 // stops the launch: a partial data set must never be shown or saved.
                 opened.db->clearFirstFailure();
