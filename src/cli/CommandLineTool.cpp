@@ -13,6 +13,7 @@
 
 #include "BackupCommands.h"
 #include "CommandContext.h"
+#include "EInvoiceCommands.h"
 #include "ExchangeCommands.h"
 #include "FieldAssignments.h"
 #include "RenderCommands.h"
@@ -896,6 +897,13 @@ std::vector<Command> commandTable() {
         {"invoice", "pdf", "INVOICE [--out FILE]",
          "Renders an invoice to PDF (default: its number as the file name; --yes replaces a file).", D::Read, 1, 3,
          invoicePdf},
+        {"invoice", "check", "INVOICE [--format F]",
+         "Checks what an e-invoice in the client's format (or F) needs; lists each missing or contradictory datum.",
+         D::Read, 1, 3, invoiceCheck},
+        {"invoice", "einvoice", "INVOICE [--format facturx|xrechnung|ubl|xrechnung-ubl] [--out FILE] [--xml]",
+         "Writes the invoice as an electronic invoice in the client's format or the one named: Factur-X as a PDF/A-3 "
+         "carrying its XML (--xml: the XML alone), the others as EN 16931 XML.",
+         D::Read, 1, 6, invoiceEInvoice},
         {"invoice", "publish", "INVOICE [KEY=VALUE...]",
          "Publishes an invoice: books the charge (keys sentDateForPublish, dueDateForPublish, "
          "dueOnReceiptForPublish).",

@@ -71,12 +71,15 @@ TEST(LocalStoreTest, NewStoreHoldsExactlyTheSchemaTables) {
         "shouldDeriveName integer, createdOn real, updatedOn real)",
         "create table word_pairs (uuid text, deletedOn real, createdOn real, updatedOn real, hasChangedSinceSync "
         "integer, wordPairOfBusinessUUID text, wordPairName text, wordPairValue text)",
+        // The electronic-invoice fields beside the records, which older releases ignore.
+        "create table einvoice_fields (recordUUID text not null, fieldName text not null, fieldValue text, primary "
+        "key (recordUUID, fieldName))",
     };
     EXPECT_EQ(tables, expected);
     for (size_t i = 0; i < schema::recordTables().size(); ++i)
         EXPECT_EQ(schema::recordTables()[i]->createStatement(), expected[i + 1]);
-    // Besides the tables, only the uuid indexes.
-    EXPECT_EQ(result.db->intForQuery("select count(*) from sqlite_master where type = 'index'"), 9);
+    // Besides the tables, only the uuid indexes and the side table's key.
+    EXPECT_EQ(result.db->intForQuery("select count(*) from sqlite_master where type = 'index'"), 10);
     EXPECT_EQ(result.db->intForQuery("select count(*) from sqlite_master where type = 'index' and name like '%_uuid'"),
               9);
 }
