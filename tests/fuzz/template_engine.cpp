@@ -1,11 +1,19 @@
 // The template engine over any template text: the standard, report and invoice
 // markers and filters, variables of every kind. A small budget keeps each run
 // short; the limits themselves are part of what is tried.
+//
+// Each text runs twice: with the delegate the renderings use, which asks for no
+// block events (the engine may then step over the branches output skips), and
+// with one that watches every block (the engine walks every tag). Both must
+// print the same and tell the same errors at the same places.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "formats/KeyValueObject.h"
 #include "templates/DXCurrencyTemplateFilter.h"
@@ -20,8 +28,18 @@ using namespace vantalo;
 
 // Errors must name a place inside the template.
 struct CheckingDelegate : TemplateEngineDelegate {
-    void templateEngineEncounteredError(TemplateEngine&, const TemplateEngineError& error, bool) override {
+    explicit CheckingDelegate(bool watchesBlocks) : watchesBlocks(watchesBlocks) {}
+    bool watchesBlocks;
+    std::vector<std::string> errors;  // code, place and description of each
+    int blockEvents = 0;
+
+    bool wantsBlockEvents() const override { return watchesBlocks; }
+    void templateEngineBlockStarted(TemplateEngine&, const BlockFrame&) override { ++blockEvents; }
+    void templateEngineBlockEnded(TemplateEngine&, const BlockFrame&) override { ++blockEvents; }
+    void templateEngineEncounteredError(TemplateEngine&, const TemplateEngineError& error, bool continuing) override {
         if (error.line < 0 || error.column < 0) __builtin_trap();
+        errors.push_back(std::to_string(error.code) + (continuing ? "+" : "!") + std::to_string(error.line) + ":" +
+                         std::to_string(error.column) + " " + error.description);
     }
 };
 
@@ -65,12 +83,16 @@ ValueDictionary variables() {
     };
 }
 
-}  // namespace
+struct Rendering {
+    std::optional<std::string> withVariables, without;
+    std::vector<std::string> errors;
+};
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const ValueDictionary vars = variables();
+Rendering render(std::string_view text, bool watchesBlocks) {
+    // Fresh records for each: a template may change them.
+    const ValueDictionary vars = variables();
     auto engine = TemplateEngine::create();
-    CheckingDelegate delegate;
+    CheckingDelegate delegate(watchesBlocks);
     engine->setDelegate(&delegate);
     engine->setLocaleIdentifier("en_US");
     engine->setTimeZoneIdentifier("UTC");
@@ -84,9 +106,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     budget.maxTags = 100'000;
     budget.maxMatchWork = 200;
     engine->setBudget(budget);
-    std::string_view text(reinterpret_cast<const char*>(data), size);
-    auto output = engine->processTemplate(text, vars);
+    Rendering rendering;
+    rendering.withVariables = engine->processTemplate(text, vars);
     // A second run of the same engine, as a theme is rendered again.
-    engine->processTemplate(text, nullptr);
-    return output ? 0 : 0;
+    rendering.without = engine->processTemplate(text, nullptr);
+    rendering.errors = std::move(delegate.errors);
+    return rendering;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string_view text(reinterpret_cast<const char*>(data), size);
+    const Rendering stepping = render(text, false);
+    const Rendering walking = render(text, true);
+    if (stepping.withVariables != walking.withVariables || stepping.without != walking.without ||
+        stepping.errors != walking.errors)
+        __builtin_trap();
+    return 0;
 }

@@ -27,9 +27,6 @@ struct BlockFrame {
     // The marker object that opened the block; decides whether a marker is handed
     // this frame as its current block. Not owned.
     const TemplateMarker* opener = nullptr;
-    // Different for every block opened in a run: a frame reused at the same depth
-    // is another block.
-    uint64_t serial = 0;
 };
 
 // The engine's stack of open blocks. A closed frame stays in place for the next
@@ -55,7 +52,6 @@ public:
     // variables empty).
     BlockFrame& push() {
         if (size_ == frames_.size()) frames_.emplace_back();
-        frames_[size_].serial = ++pushes_;
         return frames_[size_++];
     }
     const BlockFrame& at(size_t depth) const { return frames_[depth]; }
@@ -68,7 +64,6 @@ public:
 private:
     std::vector<BlockFrame> frames_;
     size_t size_ = 0;
-    uint64_t pushes_ = 0;
 };
 
 }  // namespace vantalo

@@ -53,7 +53,7 @@ std::map<std::string, size_t> countryRanks(const std::vector<Place>& places, con
 Value DXCountryOrderTemplateMarker::markerEncountered(const std::string&, const std::vector<std::string>& args,
                                                       TemplateRange, TemplateMarkerCall& call, const BlockFrame*) {
     if (args.size() != 2 || !call.outputEnabled) return Value();
-    Value* slot = engine_.variableSlot(args[0]);
+    Value* slot = engine_.findMutableVariable(args[0]);
     ValueList* list = slot ? slot->listValue() : nullptr;
     if (!list || list->size() < 2) return Value();
 

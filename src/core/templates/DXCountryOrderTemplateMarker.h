@@ -28,7 +28,9 @@ public:
     std::optional<std::vector<std::string>> endMarkersForMarker(const std::string&) override { return std::nullopt; }
     std::vector<std::string> markers() override { return {name}; }
     // Does nothing while output is off.
-    bool isQuietWhileOutputOff(const std::string&) const override { return true; }
+    OutputOffRole roleWhileOutputOff(const std::string&, const std::vector<std::string>&) const override {
+        return OutputOffRole::Nothing;
+    }
 
 private:
     TemplateEngine& engine_;

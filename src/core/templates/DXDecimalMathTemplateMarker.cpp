@@ -32,7 +32,7 @@ Value DXDecimalMathTemplateMarker::markerEncountered(const std::string&, const s
     // A running total is a plain name that exists: changed where it lives, as
     // the engine would store it, without a dictionary of new variables per row.
     if (args[0].find('.') == std::string::npos)
-        if (Value* slot = engine_.variableSlot(args[0])) {
+        if (Value* slot = engine_.findMutableVariable(args[0])) {
             *slot = result;
             return Value();
         }

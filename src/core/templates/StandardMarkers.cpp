@@ -165,17 +165,19 @@ Kind kindOf(std::string_view m) {
 
 }  // namespace
 
-bool StandardMarkers::isQuietWhileOutputOff(const std::string& marker) const {
+TemplateMarker::OutputOffRole StandardMarkers::roleWhileOutputOff(const std::string& marker,
+                                                                  const std::vector<std::string>& args) const {
     switch (kindOf(marker)) {
-        case Kind::If:
-        case Kind::Else:
+        case Kind::If: return args.empty() || args.size() > 3 ? OutputOffRole::Nothing : OutputOffRole::OpensBlock;
+        case Kind::Section: return args.size() == 1 ? OutputOffRole::OpensBlock : OutputOffRole::Nothing;
+        case Kind::Comment: return args.empty() ? OutputOffRole::OpensBlock : OutputOffRole::Nothing;
         case Kind::EndIf:
-        case Kind::Section:
         case Kind::EndSection:
-        case Kind::Comment:
-        case Kind::EndComment:
-        case Kind::Set: return true;
-        default: return false;
+        case Kind::EndComment: return OutputOffRole::EndsBlock;
+        // An else switches output only for an if met while output was on.
+        case Kind::Else: return OutputOffRole::SwitchesBack;
+        case Kind::Set: return OutputOffRole::Nothing;
+        default: return OutputOffRole::NotQuiet;
     }
 }
 
@@ -325,22 +327,6 @@ void StandardMarkers::openFor(const std::vector<std::string>& args, TemplateRang
     forStack_.push_back(std::move(frame));
 }
 
-Value* StandardMarkers::KeptSlot::get(const TemplateEngine& engine, std::string_view name) const {
-    return slot && engine.writesToVariable(name) == writes ? slot : nullptr;
-}
-
-void StandardMarkers::KeptSlot::keep(Value* place, const TemplateEngine& engine, std::string_view name) {
-    slot = place;
-    writes = engine.writesToVariable(name);
-}
-
-void StandardMarkers::KeptSlot::write(Value value, TemplateEngine& engine, std::string_view name) {
-    Value* place = slot;
-    *place = std::move(value);
-    engine.noteWrite(name);
-    keep(place, engine, name);
-}
-
 void StandardMarkers::closeFor(TemplateMarkerCall& call, const BlockFrame* current) {
     if (!topMatches(forStack_, current)) {
         call.blockEnded = true;  // the engine reports the mismatch
@@ -377,39 +363,22 @@ void StandardMarkers::closeFor(TemplateMarkerCall& call, const BlockFrame* curre
                 call.newVariables[frame.enumeratorVariable] = std::move(frame.elements[frame.nextElement++]);
                 return;
             }
-            constexpr std::string_view loopName = "currentLoop";
-            const bool shownKept = frame.shownIndex.get(engine_, loopName) != nullptr;
-            if (shownKept) {
-                // Nothing wrote to it since the last pass: it still equals loopInfo.
-                frame.shownIndex.write(frame.currentIndex, engine_, loopName);
-            } else {
-                Value* shown = engine_.variableSlot(loopName);
-                ValueDictionary* shownInfo = shown ? shown->dictionaryValue() : nullptr;
-                if (shownInfo && *shownInfo == frame.loopInfo) {
-                    setCurrentIndex(*shownInfo, frame.currentIndex);
-                    frame.shownIndex.keep(&shownInfo->find(std::string_view("currentIndex"))->second, engine_,
-                                          loopName);
-                } else {
-                    frame.shownIndex = {};
-                }
-            }
+            // The shown currentLoop still holds the last pass's information
+            // unless the template changed it: then only its index moves.
+            ValueDictionary* shown = nullptr;
+            if (Value* place = engine_.findMutableVariable("currentLoop")) shown = place->dictionaryValue();
+            const bool inPlace = shown && *shown == frame.loopInfo;
             setCurrentIndex(frame.loopInfo, frame.currentIndex);
-            if (!shownKept && !frame.shownIndex.slot) call.newVariables["currentLoop"] = frame.loopInfo;
+            if (inPlace)
+                setCurrentIndex(*shown, frame.currentIndex);
+            else
+                call.newVariables["currentLoop"] = frame.loopInfo;
             if (frame.hasEnumerator) {
                 Value& element = frame.elements[frame.nextElement++];
-                const std::string_view elementName = firstKey(frame.enumeratorVariable);
-                // A variable holding none is not found: such an element is looked up after.
-                const bool keep = !element.isNone();
-                if (frame.element.get(engine_, elementName)) {
-                    frame.element.write(std::move(element), engine_, elementName);
-                } else if (Value* slot = engine_.variableSlot(frame.enumeratorVariable)) {
-                    *slot = std::move(element);
-                    frame.element.keep(slot, engine_, elementName);
-                } else {
+                if (Value* place = engine_.findMutableVariable(frame.enumeratorVariable))
+                    *place = std::move(element);
+                else
                     call.newVariables[frame.enumeratorVariable] = std::move(element);
-                    frame.element = {};
-                }
-                if (!keep) frame.element = {};
             }
             return;
         }

@@ -32,7 +32,7 @@ public:
     std::vector<std::string> markers() override;
     // The block words, set and comment; never for (it reads its collection even
     // while output is off), cycle, load or now.
-    bool isQuietWhileOutputOff(const std::string& marker) const override;
+    OutputOffRole roleWhileOutputOff(const std::string& marker, const std::vector<std::string>& arguments) const override;
 
     // The truth of a word (used by if): its variable's value; none is false,
     // a number is true when not zero, any other value is true.
@@ -42,17 +42,6 @@ public:
     static std::optional<int32_t> integerOfArgument(TemplateEngine& engine, const std::string& word);
 
 private:
-    // A variable's place kept from one pass to the next, with the engine's count
-    // of writes to its name then (see TemplateEngine::writesToVariable).
-    struct KeptSlot {
-        Value* slot = nullptr;
-        uint64_t writes = 0;
-        // The place, while nothing was written to `name` since it was kept.
-        Value* get(const TemplateEngine& engine, std::string_view name) const;
-        void keep(Value* place, const TemplateEngine& engine, std::string_view name);
-        // Changes the kept place, counted as the write it is, and keeps it.
-        void write(Value value, TemplateEngine& engine, std::string_view name);
-    };
     struct LoopFrame {
         TemplateRange markerRange;
         TemplateRange remainingRange;     // where each pass resumes: right behind the opening tag
@@ -67,9 +56,6 @@ private:
         int64_t currentIndex = 0;
         bool reversed = false;
         ValueDictionary loopInfo;  // the currentLoop handed to the block
-        // Where the last pass left the index of the currentLoop shown and the
-        // element: the next pass changes them there without looking them up.
-        KeptSlot shownIndex, element;
     };
     struct IfFrame {
         TemplateRange markerRange;

@@ -91,18 +91,6 @@ const Value* stepInto(const Value* current, std::string_view key, Value& scratch
 
 }  // namespace
 
-unsigned TemplateEngine::keyIndex(std::string_view key) {
-    unsigned first = key.empty() ? 0u : static_cast<unsigned char>(key.front());
-    unsigned last = key.empty() ? 0u : static_cast<unsigned char>(key.back());
-    return (first * 7u + last * 3u + static_cast<unsigned>(key.size())) & 63u;
-}
-
-// Every global set comes through here.
-void TemplateEngine::noteGlobalKey(std::string_view key) {
-    globalKeys_ |= keyBit(key);
-    noteWrite(key);
-}
-
 // Where a variable was found: its value, and the container it lives in (so that
 // setValue can change it there).
 struct TemplateEngine::Walk {
@@ -302,10 +290,9 @@ TemplateEngine::Walk TemplateEngine::walk(std::string_view name) {
 // The reading half of walk, for every variable a template prints or tests: it
 // takes the same steps without keeping where each value lives.
 const Value* TemplateEngine::findVariable(std::string_view name, Value& scratch) {
-    if (CompiledPath* path = compiledPathOf(name)) return findCompiled(*path, scratch);
+    if (const VariablePath* path = pathOfCurrentNode(name)) return findAlong(*path, scratch);
     size_t dot = name.find('.');
-    const std::string_view first = name.substr(0, dot);
-    const Value* current = firstOfPath(first, keyBit(first), nullptr);
+    const Value* current = firstOfPath(name.substr(0, dot), nullptr);
     bool inScratch = false;  // a value read from a record, held by scratch
     while (current && dot != std::string_view::npos) {
         name.remove_prefix(dot + 1);
@@ -317,47 +304,21 @@ const Value* TemplateEngine::findVariable(std::string_view name, Value& scratch)
     return current;
 }
 
-TemplateEngine::CompiledPath TemplateEngine::compilePath(std::string_view name) {
-    CompiledPath path;
-    for (size_t at = 0;;) {
-        const size_t dot = name.find('.', at);
-        const std::string_view key = name.substr(at, dot == std::string_view::npos ? std::string_view::npos : dot - at);
-        path.steps.push_back(PathStep{key});
-        if (dot == std::string_view::npos) break;
-        at = dot + 1;
-    }
-    path.firstIndex = keyIndex(path.steps.front().key);
-    path.firstId = firstIds_.try_emplace(path.steps.front().key, uint32_t(firstIds_.size() + 1)).first->second;
-    path.firstBit = uint64_t(1) << path.firstIndex;
-    return path;
-}
-
-TemplateEngine::CompiledPath* TemplateEngine::compiledPathOf(std::string_view name) {
-    const TemplateMatch* match = currentMatch_;
-    if (!match || match->index == TemplateMatch::noIndex) return nullptr;
+const VariablePath* TemplateEngine::pathOfCurrentNode(std::string_view name) const {
+    const TemplateNode* node = currentNode_;
+    if (!node || !currentNodeInTree_) return nullptr;
     // By address: only the tag's own words, never an equal text from elsewhere.
-    const bool isName = match->name && name.data() == match->name->data() && name.size() == match->name->size();
-    size_t arg = 0;
-    if (!isName) {
-        const std::string* args = match->args.data();
-        const size_t count = match->args.size();
-        while (arg < count && args[arg].data() != name.data()) ++arg;
-        if (arg == count || args[arg].size() != name.size()) return nullptr;
-    }
-    if (compiledTags_.size() <= match->index) compiledTags_.resize(match->index + 1);
-    CompiledTag& compiled = compiledTags_[match->index];
-    if (!compiled.built) [[unlikely]] {
-        compiled.built = true;
-        if (match->name) compiled.name = compilePath(*match->name);
-        compiled.args.reserve(match->args.size());
-        for (const auto& word : match->args) compiled.args.push_back(compilePath(word));
-    }
-    return isName ? &*compiled.name : &compiled.args[arg];
+    if (node->name && name.data() == node->name->data())
+        return name.size() == node->name->size() ? &*node->namePath : nullptr;
+    const std::vector<std::string>& args = *node->args;
+    for (size_t i = 0; i < args.size(); ++i)
+        if (args[i].data() == name.data()) return args[i].size() == name.size() ? &node->argPaths[i] : nullptr;
+    return nullptr;
 }
 
-const Value* TemplateEngine::firstOfPath(std::string_view first, uint64_t bit, const Value** global, size_t* depth) {
+const Value* TemplateEngine::firstOfPath(std::string_view first, const Value** global) {
     auto live = [](const Value* value) { return value && !value->isNone() ? value : nullptr; };
-    if (depth) *depth = noBlock;
+    const uint64_t bit = keyBit(first);
     if (templateVariables_ && (templateKeys_ & bit))
         if (const Value* value = live(entryOf(*templateVariables_, first))) return value;
     if (global && *global) {
@@ -369,66 +330,44 @@ const Value* TemplateEngine::firstOfPath(std::string_view first, uint64_t bit, c
         }
     }
     // Most blocks (an if's) hold no variables.
-    for (size_t at = openBlocks_.size(); at-- > 0;) {
-        const BlockFrame& block = openBlocks_.at(at);
-        if (!block.vars.empty())
-            if (const Value* value = live(entryOf(block.vars, first))) {
-                if (depth) *depth = at;
-                return value;
-            }
-    }
+    for (auto it = openBlocks_.rbegin(); it != openBlocks_.rend(); ++it)
+        if (!it->vars.empty())
+            if (const Value* value = live(entryOf(it->vars, first))) return value;
     return nullptr;
 }
 
-// findVariable's steps along a compiled path.
-const Value* TemplateEngine::findCompiled(CompiledPath& path, Value& scratch) {
-    const Value* current = nullptr;
-    const std::string_view first = path.steps.front().key;
-    const uint64_t writes = writesByKey_[path.firstIndex];
-    FirstFound& found = firstFound_[path.firstIndex];
-    // The block is checked first: a closed one's variables are gone.
-    if (found.value && found.writes == writes && found.id == path.firstId &&
-        (found.depth == noBlock ||
-         (found.depth < openBlocks_.size() && openBlocks_.at(found.depth).serial == found.serial)) &&
-        !found.value->isNone()) {
-        current = found.value;
-    } else {
-        size_t depth = noBlock;
-        current = firstOfPath(first, path.firstBit, &path.global, &depth);
-        found = FirstFound{path.firstId, current, writes, depth, depth == noBlock ? 0 : openBlocks_.at(depth).serial};
-    }
+// findVariable's steps along a path of the run's tree.
+const Value* TemplateEngine::findAlong(const VariablePath& path, Value& scratch) {
+    StepMemo* memo = &steps_[path.firstStep];
+    const Value* current = firstOfPath(path.keys.front(), &memo->global);
     bool inScratch = false;  // a value read from a record, held by scratch
-    for (size_t i = 1; current && i < path.steps.size(); ++i) {
-        PathStep& step = path.steps[i];
-        current = stepInto(current, step.key, scratch, inScratch,
-                           [&](const ObjectRef& object) { return readStep(object, step); });
+    for (size_t i = 1; current && i < path.keys.size(); ++i) {
+        const std::string_view key = path.keys[i];
+        StepMemo& step = memo[i];
+        current = stepInto(current, key, scratch, inScratch,
+                           [&](const ObjectRef& object) { return readStep(object, key, step); });
     }
     return current;
 }
 
-// A stored record answers from its class's property table: the property a step
+// A stored record answers from its class's property table: the property a key
 // named on a record of that class is kept, so the next record of the class is
 // read without looking the name up again. The same answer as readValueForKey.
-Value TemplateEngine::readStep(const ObjectRef& object, PathStep& step) {
+Value TemplateEngine::readStep(const ObjectRef& object, std::string_view key, StepMemo& memo) {
     const KeyValueObject& record = *object;
     const std::type_info& type = typeid(record);
-    if (step.recordType != &type) {
+    if (memo.recordType != &type) {
         const auto* stored = dynamic_cast<const DXBaseObject*>(&record);
-        step.recordType = &type;
-        step.table = stored ? &stored->propertyTable() : nullptr;
-        step.property = step.table ? step.table->find(step.key) : nullptr;
+        memo.recordType = &type;
+        memo.table = stored ? &stored->propertyTable() : nullptr;
+        memo.property = memo.table ? memo.table->find(key) : nullptr;
     }
-    if (step.table && &static_cast<const DXBaseObject&>(record).propertyTable() == step.table) {
-        if (!step.property) return Value();
-        // A stored property is read as it is; a computed one may be kept.
-        if (step.property->set) return step.property->get(record);
-        return readRecord(object, step.key, step.property);
-    }
-    return readRecord(object, step.key);
+    if (memo.table && &static_cast<const DXBaseObject&>(record).propertyTable() == memo.table)
+        return memo.property ? memo.property->get(record) : Value();
+    return readRecord(object, key);
 }
 
-Value* TemplateEngine::variableSlot(std::string_view name) {
-    noteWrite(name);  // the caller may change it through the slot
+Value* TemplateEngine::findMutableVariable(std::string_view name) {
     Value scratch;
     const Value* found = findVariable(name, scratch);
     // Anything but scratch lies in the engine's own variables.
@@ -442,11 +381,10 @@ Value TemplateEngine::resolveVariable(std::string_view name) {
 }
 
 void TemplateEngine::setValue(Value value, std::string_view name, bool forceCurrentStackFrame) {
-    noteWrite(name);
     // A plain name that has a value lives in a scope: changed where it is found,
     // without the walk's record of parents (a loop's running totals).
     if (!forceCurrentStackFrame && name.find('.') == std::string_view::npos) {
-        if (Value* slot = variableSlot(name)) {
+        if (Value* slot = findMutableVariable(name)) {
             *slot = std::move(value);
             return;
         }
@@ -479,57 +417,87 @@ void TemplateEngine::setValue(Value value, std::string_view name, bool forceCurr
 // hundred slots, each holding its record) cost the reports more than making
 // the values again: each reused slot let go of a record the row no longer
 // touched. The costly relations keep their own answers (a transaction its invoice).
-Value TemplateEngine::readRecord(const ObjectRef& object, std::string_view key,
-                                 const PropertyTable::Property* computedProperty) {
-    if (computedProperty) return computedProperty->get(*object);
+Value TemplateEngine::readRecord(const ObjectRef& object, std::string_view key) {
     bool computed = false;
     return object->readValueForKey(key, computed);
 }
 
 // Names are only ever added to the registries, never replaced or removed, so a
-// tag's marker or filter, once found, stays what it is for the whole run; a name
-// not found yet may still be loaded later and is looked up again.
-TemplateMarker* TemplateEngine::lookUpMarker(const TemplateMatch& match) {
-    if (!match.name) return nullptr;
-    const bool cached = match.index != TemplateMatch::noIndex;
-    if (cached && match.index < markerOfTag_.size() && markerOfTag_[match.index]) return markerOfTag_[match.index];
-    auto found = markers_.find(*match.name);
+// node's marker or filter, once found, stays what it is for the whole run; a
+// name not found yet may still be loaded later and is looked up again.
+TemplateMarker* TemplateEngine::markerOf(const TemplateNode& node, Binding* binding) {
+    if (binding && binding->marker) return binding->marker;
+    if (!node.name) return nullptr;
+    auto found = markers_.find(*node.name);
     if (found == markers_.end()) return nullptr;
-    if (cached) {
-        if (markerOfTag_.size() <= match.index) markerOfTag_.resize(match.index + 1, nullptr);
-        markerOfTag_[match.index] = found->second.get();
-    }
+    if (binding) binding->marker = found->second.get();
     return found->second.get();
 }
 
-TemplateFilter* TemplateEngine::lookUpFilter(const TemplateMatch& match) {
-    if (!match.filter) return nullptr;
-    const bool cached = match.index != TemplateMatch::noIndex;
-    if (cached && match.index < filterOfTag_.size() && filterOfTag_[match.index]) return filterOfTag_[match.index];
-    auto found = filters_.find(*match.filter);
+TemplateFilter* TemplateEngine::filterOf(const TemplateNode& node, Binding* binding) {
+    if (binding && binding->filter) return binding->filter;
+    if (!node.filter) return nullptr;
+    auto found = filters_.find(*node.filter);
     if (found == filters_.end()) return nullptr;
-    if (cached) {
-        if (filterOfTag_.size() <= match.index) filterOfTag_.resize(match.index + 1, nullptr);
-        filterOfTag_[match.index] = found->second.get();
-    }
+    if (binding) binding->filter = found->second.get();
     return found->second.get();
 }
 
-const TemplateEngine::BlockWords& TemplateEngine::blockWordsOf(TemplateMarker& handler, const TemplateMatch& match,
-                                                              const std::string& name) {
-    auto answer = [&] {
-        BlockWords words;
-        words.known = true;
-        if (auto names = handler.endMarkersForMarker(name))
-            words.endNames = std::make_shared<const std::vector<std::string>>(std::move(*names));
-        words.args = std::make_shared<const std::vector<std::string>>(match.args);
-        return words;
-    };
-    if (match.index == TemplateMatch::noIndex) return uncachedWords_ = answer();
-    if (blockWordsOfTag_.size() <= match.index) blockWordsOfTag_.resize(match.index + 1);
-    BlockWords& words = blockWordsOfTag_[match.index];
-    if (!words.known) words = answer();
-    return words;
+// A marker answers by name alone: asked once per node and run.
+const BlockFrame::Words& TemplateEngine::endNamesOf(TemplateMarker& handler, const TemplateNode& node,
+                                                    Binding* binding) {
+    if (binding && binding->endNamesKnown) return binding->endNames;
+    BlockFrame::Words words;
+    if (auto names = handler.endMarkersForMarker(*node.name))
+        words = std::make_shared<const std::vector<std::string>>(std::move(*names));
+    if (!binding) return offChainEndNames_ = std::move(words);
+    binding->endNamesKnown = true;
+    return binding->endNames = std::move(words);
+}
+
+std::optional<size_t> TemplateEngine::quietStretchEnd(const TemplateTree& tree, size_t opener) {
+    Binding& binding = bindings_[opener];
+    if (binding.jump == Binding::Jump::Unknown) {
+        binding.jump = Binding::Jump::None;
+        using Role = TemplateMarker::OutputOffRole;
+        const std::vector<TemplateNode>& nodes = tree.nodes();
+        // The blocks the stretch opens, innermost last: each must be closed
+        // within it by one of its own end names, from the marker that opened it.
+        std::vector<std::pair<TemplateMarker*, const BlockFrame::Words*>> open;
+        size_t deepest = 0;
+        for (size_t k = opener + 1; k < nodes.size(); ++k) {
+            const TemplateNode& node = nodes[k];
+            if (node.kind == TemplateNode::Kind::End || node.kind == TemplateNode::Kind::Exhausted) break;
+            if (node.name && (std::string_view(*node.name) == literalStartMarker_ ||
+                              std::string_view(*node.name) == literalEndMarker_))
+                break;
+            if (node.kind == TemplateNode::Kind::Expression) continue;  // not even looked up while output is off
+            TemplateMarker* marker = markerOf(node, &bindings_[k]);
+            // A name no marker answers is reported, and may be loaded later.
+            if (!marker) break;
+            const Role role = marker->roleWhileOutputOff(*node.name, *node.args);
+            if (role == Role::NotQuiet) break;
+            if (role == Role::OpensBlock) {
+                const BlockFrame::Words& endNames = endNamesOf(*marker, node, &bindings_[k]);
+                if (!endNames) break;
+                open.emplace_back(marker, &endNames);
+                deepest = std::max(deepest, open.size());
+            } else if ((role == Role::EndsBlock || role == Role::SwitchesBack) && open.empty()) {
+                binding.jump = Binding::Jump::Known;
+                binding.jumpTo = k;
+                binding.jumpDepth = deepest;
+                break;
+            } else if (role == Role::EndsBlock) {
+                const std::vector<std::string>& names = **open.back().second;
+                if (open.back().first != marker || std::find(names.begin(), names.end(), *node.name) == names.end())
+                    break;
+                open.pop_back();
+            }
+        }
+    }
+    if (binding.jump != Binding::Jump::Known || openBlocks_.size() + binding.jumpDepth > budget_.maxOpenBlocks)
+        return std::nullopt;
+    return binding.jumpTo;
 }
 
 std::string TemplateEngine::localized(std::string_view text) const {
@@ -562,8 +530,8 @@ void TemplateEngine::reportError(std::string_view message, int code, bool contin
     std::string text = localized(message);
     if (!continuing) text = msg::fillMessage(msg::fatalFormat, {localized(msg::fatalError), text});
     TemplateEngineError error{code, std::move(text), 0, 0, templateName_, std::move(expected)};
-    if (where.location >= 0 && where.location != TemplateRange::notFound && where.location <= template_.length()) {
-        auto position = template_.positionOf(where.location);
+    if (where.location >= 0 && where.location != TemplateRange::notFound && where.location <= template_->length()) {
+        auto position = template_->positionOf(where.location);
         error.line = position.line;
         error.column = position.column;
     }
@@ -575,11 +543,27 @@ std::string TemplateEngine::tagText(std::string_view name) const {
 }
 
 void TemplateEngine::finishRun() {
-    currentMatch_ = nullptr;  // the matcher's words go with the run
+    currentNode_ = nullptr;  // a marker told below reads no tag's words
     // A marker may load more markers while being told; walk a snapshot.
     auto markers = markerObjects_;
     for (auto& marker : markers) marker->engineFinishedProcessingTemplate();
     if (delegate_) delegate_->templateEngineFinishedProcessingTemplate(*this);
+}
+
+std::shared_ptr<const TemplateTree> TemplateEngine::treeOf(std::string_view text) {
+    const TemplateTree::Key key{{markerStartDelimiter_, markerEndDelimiter_, expressionStartDelimiter_,
+                                 expressionEndDelimiter_, filterDelimiter_},
+                                budget_.maxMatchWork};
+    if (auto tree = TemplateTree::cached(text, key)) {
+        template_ = tree->sharedText();
+        matcher_->engineSettingsChanged();
+        return tree;
+    }
+    template_ = std::make_shared<const TemplateText>(text);
+    matcher_->engineSettingsChanged();
+    auto tree = TemplateTree::parse(*matcher_, template_);
+    TemplateTree::remember(text, key, tree);
+    return tree;
 }
 
 std::optional<std::string> TemplateEngine::processTemplate(std::string_view text, const ValueDictionary* variables) {
@@ -589,46 +573,48 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
     presetGlobals();
     outputDisabledCount_ = 0;
     currentTag_ = {TemplateRange::notFound, 0};
+    currentNode_ = nullptr;
     errorsThisRun_ = 0;
-    const bool tooLong = text.size() > budget_.maxTemplateBytes;
-    template_ = tooLong ? TemplateText() : TemplateText(text);
-    const int64_t length = template_.length();
     // Value copies lists and dictionaries all the way down and shares records.
     templateVariables_ = variables ? std::optional<ValueDictionary>(*variables) : std::nullopt;
     templateKeys_ = 0;
     if (variables)
         for (const auto& [key, value] : *variables) templateKeys_ |= keyBit(key);
-    remainingRange_ = {0, length};
     literal_ = false;
 
-    if (!matcher_) {
-        reportError(msg::noMatcher, int(Code::NoMatcher), false);
-        return std::nullopt;
-    }
-    if (tooLong) {
+    const bool tooLong = text.size() > budget_.maxTemplateBytes;
+    if (!matcher_ || tooLong) {
+        template_ = tooLong ? std::make_shared<const TemplateText>() : std::make_shared<const TemplateText>(text);
+        remainingRange_ = {0, template_->length()};
+        if (!matcher_) {
+            reportError(msg::noMatcher, int(Code::NoMatcher), false);
+            return std::nullopt;
+        }
         reportError(msg::fillMessage(msg::templateTooLong,
                                      {std::to_string(text.size()), std::to_string(budget_.maxTemplateBytes)}),
                     int(Code::BudgetExceeded), false);
         finishRun();
         return std::string();
     }
-    matcher_->engineSettingsChanged();
-    markerOfTag_.clear();
-    filterOfTag_.clear();
-    blockWordsOfTag_.clear();
-    quietStretchOfTag_.clear();
-    quietWatch_ = QuietWatch{};
-    compiledTags_.clear();
-    for (FirstFound& found : firstFound_) found = FirstFound{};
-    firstIds_.clear();
-    currentMatch_ = nullptr;
+    tree_ = treeOf(text);
+    remainingRange_ = {0, template_->length()};
+    bindings_.assign(tree_->nodes().size(), Binding{});
+    steps_.assign(tree_->stepCount(), StepMemo{});
+    return run(*tree_);
+}
+
+std::string TemplateEngine::run(const TemplateTree& tree) {
+    using Code = TemplateEngineErrorCode;
+    const std::vector<TemplateNode>& nodes = tree.nodes();
+    const TemplateText& text = tree.text();
+    const int64_t length = text.length();
     // Runs of one engine tend to print alike (a theme rendered again): start at
     // the size of the last output, with room for a little more, so a large page
     // is not copied while it grows.
     std::string output;
     constexpr size_t largestHint = size_t(16) << 20;
     const size_t expected = std::min(lastOutputSize_ + lastOutputSize_ / 8, largestHint);
-    output.reserve(std::max(template_.utf8().size() + template_.utf8().size() / 2, expected));
+    output.reserve(std::max(text.utf8().size() + text.utf8().size() / 2, expected));
     Value scratch;
     int64_t tags = 0, passes = 0;
     // Ends the run at a limit or a failure: the output so far is the result.
@@ -640,18 +626,18 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
     };
 
     // Prints a tag's value through its filter, when output is on.
-    auto print = [&](const TemplateMatch& match, const Value& result) {
+    auto print = [&](const TemplateNode& node, Binding* binding, const Value& result) {
         if (!isOutputEnabled()) return;
-        TemplateFilter* filter = match.filter ? lookUpFilter(match) : nullptr;
+        TemplateFilter* filter = node.filter ? filterOf(node, binding) : nullptr;
         if (!filter) {
             appendTemplateText(output, result);
             return;
         }
         const Value filtered = [&]() -> Value {
             try {
-                return filter->filterInvoked(*match.filter, match.filterArgs, result);
+                return filter->filterInvoked(*node.filter, node.filterArgs, result);
             } catch (const std::exception& e) {
-                reportError(msg::fillMessage(msg::filterFailed, {*match.filter, e.what()}), int(Code::FilterFailed),
+                reportError(msg::fillMessage(msg::filterFailed, {*node.filter, e.what()}), int(Code::FilterFailed),
                             true);
                 return result;
             }
@@ -659,18 +645,57 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
         appendTemplateText(output, filtered);
     };
 
+    // The run follows the tree's chain from node `at`; a marker that resumes
+    // where no search of the chain began sends it off the chain, to the matcher,
+    // until a tag brings it back.
+    size_t at = 0;
+    bool onChain = true;
+    TemplateNode offChain;
+    auto resumeFrom = [&](TemplateRange range) {
+        std::optional<size_t> node;
+        if (range.end() == length) node = tree.nodeSearchedFrom(range.location);
+        onChain = node.has_value();
+        if (node) at = *node;
+    };
+
     try {
-        while (remainingRange_.location != TemplateRange::notFound) {
+        while (true) {
             if (output.size() > budget_.maxOutputBytes)
                 return stop(msg::fillMessage(msg::outputTooLong, {std::to_string(budget_.maxOutputBytes)}),
                             Code::BudgetExceeded);
-            const TemplateMatch* match = matcher_->firstMarkerWithinRange(remainingRange_);
-            if (matcher_->workExhausted()) {
-                currentTag_ = match ? match->range : TemplateRange{remainingRange_.location, 0};
+            const TemplateNode* node = nullptr;
+            Binding* binding = nullptr;
+            std::string_view before;
+            if (onChain) {
+                node = &nodes[at];
+                binding = &bindings_[at];
+                before = node->textBefore;
+                ++at;
+            } else {
+                const TemplateMatch* match = matcher_->firstMarkerWithinRange(remainingRange_);
+                if (matcher_->workExhausted()) {
+                    currentTag_ = match ? match->range : TemplateRange{remainingRange_.location, 0};
+                    return stop(std::string(msg::tooMuchMatching), Code::BudgetExceeded);
+                }
+                if (!match) {
+                    offChain = TemplateNode{};
+                    offChain.range = remainingRange_;
+                    offChain.textBefore = text.slice(remainingRange_.location, remainingRange_.length);
+                    node = &offChain;
+                } else {
+                    offChain = TemplateTree::nodeOf(*match, text, remainingRange_.location);
+                    node = &offChain;
+                }
+                before = node->textBefore;
+                // From behind this tag the chain is followed again, where it passes.
+                if (node->kind != TemplateNode::Kind::End) resumeFrom({node->range.end(), length - node->range.end()});
+            }
+            if (node->kind == TemplateNode::Kind::Exhausted) {
+                currentTag_ = node->range;
                 return stop(std::string(msg::tooMuchMatching), Code::BudgetExceeded);
             }
-            if (!match) {
-                if (isOutputEnabled()) output += template_.slice(remainingRange_.location, remainingRange_.length);
+            if (node->kind == TemplateNode::Kind::End) {
+                if (isOutputEnabled()) output += before;
                 if (!openBlocks_.empty()) {
                     std::string names;
                     for (const auto& block : openBlocks_) {
@@ -688,50 +713,39 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
                 remainingRange_.location = TemplateRange::notFound;
                 break;
             }
-            const TemplateRange tag = match->range;
+            const TemplateRange tag = node->range;
             currentTag_ = tag;
-            currentMatch_ = match;
+            currentNode_ = node;
+            currentNodeInTree_ = binding != nullptr;
             if (++tags > budget_.maxTags)
                 return stop(msg::fillMessage(msg::tooManyTags, {std::to_string(budget_.maxTags)}), Code::BudgetExceeded);
-            if (quietWatch_.active) {
-                if (isOutputEnabled()) {
-                    // Switched on by a tag that was not watched: no stretch to keep.
-                    quietWatch_.active = false;
-                    quietStretchOfTag_[quietWatch_.opener].resumeAt = -2;
-                } else {
-                    ++quietWatch_.tags;
-                    quietWatch_.depthBefore = openBlocks_.size();
-                }
-            }
-            if (isOutputEnabled())
-                output += template_.slice(remainingRange_.location, tag.location - remainingRange_.location);
+            if (isOutputEnabled()) output += before;
             remainingRange_ = {tag.end(), length - tag.end()};
 
             static const std::string noName;
-            const std::string& name = match->name ? *match->name : noName;
-            if (match->name && (std::string_view(name) == literalStartMarker_ ||
-                                std::string_view(name) == literalEndMarker_))
-                quietWatch_.quiet = false;
-            if (match->name && std::string_view(name) == literalStartMarker_) {
+            const std::string& name = node->name ? *node->name : noName;
+            if (node->name && std::string_view(name) == literalStartMarker_) {
                 if (literal_ && isOutputEnabled())
-                    output += template_.slice(tag.location, tag.length);
+                    output += text.slice(tag.location, tag.length);
                 else
                     literal_ = true;
                 continue;
             }
-            if (match->name && std::string_view(name) == literalEndMarker_) {
+            if (node->name && std::string_view(name) == literalEndMarker_) {
                 literal_ = false;
                 continue;
             }
             if (literal_ && isOutputEnabled()) {
-                output += template_.slice(tag.location, tag.length);
+                output += text.slice(tag.location, tag.length);
                 continue;
             }
 
-            if (match->type == TemplateMatch::Type::Expression) {
+            if (node->kind == TemplateNode::Kind::Expression) {
                 // A value that is not printed is not looked up (nor reported missing).
                 if (!isOutputEnabled()) continue;
-                const Value* result = match->name ? findVariable(name, scratch) : nullptr;
+                const Value* result = !node->name      ? nullptr
+                                      : binding       ? findAlong(*node->namePath, scratch)
+                                                      : findVariable(name, scratch);
                 if (!result) {
                     // A loop repeats the fault on every row: past the errors told,
                     // the message is not even written.
@@ -740,123 +754,115 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
                                     int(Code::InvalidVariable), true);
                     continue;
                 }
-                print(*match, *result);
-            } else {
-                TemplateMarker* handler = lookUpMarker(*match);
-                if (!handler) {
-                    // A marker loaded later may take the name: never stepped over.
-                    quietWatch_.quiet = false;
-                    reportError(msg::fillMessage(msg::notValid, {name, msg::wordMarker}), int(Code::InvalidMarker), true);
-                    continue;
+                print(*node, binding, *result);
+                continue;
+            }
+
+            TemplateMarker* handler = markerOf(*node, binding);
+            if (!handler) {
+                reportError(msg::fillMessage(msg::notValid, {name, msg::wordMarker}), int(Code::InvalidMarker), true);
+                continue;
+            }
+            const bool enabledBefore = isOutputEnabled();
+            TemplateMarkerCall call;
+            call.outputEnabled = enabledBefore;
+            call.nextRange = remainingRange_;
+            const BlockFrame* current =
+                !openBlocks_.empty() && openBlocks_.back().opener == handler ? &openBlocks_.back() : nullptr;
+            // Taken as the call returns it: a tag's value is made once, not
+            // moved into a value made empty beforehand.
+            std::optional<std::string> failure;
+            const Value markerResult = [&]() -> Value {
+                try {
+                    return handler->markerEncountered(name, *node->args, tag, call, current);
+                } catch (const std::exception& e) {
+                    failure = e.what();
+                    return Value();
                 }
-                const bool enabledBefore = isOutputEnabled();
-                TemplateMarkerCall call;
-                call.outputEnabled = enabledBefore;
-                call.nextRange = remainingRange_;
-                const BlockFrame* current =
-                    !openBlocks_.empty() && openBlocks_.back().opener == handler ? &openBlocks_.back() : nullptr;
-                // Taken as the call returns it: a tag's value is made once, not
-                // moved into a value made empty beforehand.
-                std::optional<std::string> failure;
-                const Value markerResult = [&]() -> Value {
-                    try {
-                        return handler->markerEncountered(name, match->args, tag, call, current);
-                    } catch (const std::exception& e) {
-                        failure = e.what();
-                        return Value();
-                    }
-                }();
-                if (failure) return stop(msg::fillMessage(msg::markerFailed, {name, *failure}), Code::MarkerFailed);
+            }();
+            if (failure) return stop(msg::fillMessage(msg::markerFailed, {name, *failure}), Code::MarkerFailed);
 
-                if (call.outputEnabled != enabledBefore) outputDisabledCount_ += call.outputEnabled ? -1 : 1;
+            if (call.outputEnabled != enabledBefore) outputDisabledCount_ += call.outputEnabled ? -1 : 1;
 
-                const TemplateRange next = call.nextRange;
-                if (next.location < 0 || next.length < 0 || next.location > length || next.length > length - next.location) {
-                    reportError(msg::fillMessage(msg::invalidResumeRange, {name}), int(Code::InvalidResumeRange), false);
+            const TemplateRange next = call.nextRange;
+            if (next.location < 0 || next.length < 0 || next.location > length || next.length > length - next.location) {
+                reportError(msg::fillMessage(msg::invalidResumeRange, {name}), int(Code::InvalidResumeRange), false);
+                finishRun();
+                return output;
+            }
+            // Resuming before the tag just handled is another pass of a loop.
+            if (next.location < tag.end() && ++passes > budget_.maxLoopPasses)
+                return stop(msg::fillMessage(msg::tooManyPasses, {std::to_string(budget_.maxLoopPasses)}),
+                            Code::BudgetExceeded);
+            const bool resumesBehind = next == remainingRange_;
+            remainingRange_ = next;
+            if (!resumesBehind) resumeFrom(next);
+
+            bool pushed = false;
+            if (call.blockEnded && !call.blockStarted) {
+                if (!current || std::find(openBlocks_.back().endNames->begin(), openBlocks_.back().endNames->end(),
+                                          name) == openBlocks_.back().endNames->end()) {
+                    std::string message =
+                        openBlocks_.empty()
+                            ? msg::fillMessage(msg::nonExistentBlockEnded, {name})
+                            : msg::fillMessage(msg::blockEndedOutOfOrder, {name, openBlocks_.back().name});
+                    std::string expectedTag;
+                    if (!openBlocks_.empty() && !openBlocks_.back().endNames->empty())
+                        expectedTag = tagText(openBlocks_.back().endNames->front());
+                    reportError(message, int(Code::BlockEndedWithoutBlock), true, tag, std::move(expectedTag));
                     finishRun();
                     return output;
                 }
-                // Resuming before the tag just handled is another pass of a loop.
-                if (next.location < tag.end() && ++passes > budget_.maxLoopPasses)
-                    return stop(msg::fillMessage(msg::tooManyPasses, {std::to_string(budget_.maxLoopPasses)}),
+                if (delegate_) delegate_->templateEngineBlockEnded(*this, openBlocks_.back());
+                openBlocks_.pop();
+            } else if (call.blockEnded && call.blockStarted) {
+                reportError(msg::fillMessage(msg::blockStartedAndEnded, {name}), int(Code::BlockStartedAndEnded), true);
+            } else if (call.blockStarted) {
+                const BlockFrame::Words& endNames = endNamesOf(*handler, *node, binding);
+                if (!endNames) {
+                    reportError(msg::fillMessage(msg::noEndMarkers, {name}), int(Code::BlockWithoutEndMarkers), true);
+                    continue;
+                }
+                if (openBlocks_.size() >= budget_.maxOpenBlocks)
+                    return stop(msg::fillMessage(msg::nestedTooDeep, {std::to_string(budget_.maxOpenBlocks)}),
                                 Code::BudgetExceeded);
-                remainingRange_ = next;
-
-                bool pushed = false;
-                if (call.blockEnded && !call.blockStarted) {
-                    if (!current || std::find(openBlocks_.back().endNames->begin(), openBlocks_.back().endNames->end(),
-                                              name) == openBlocks_.back().endNames->end()) {
-                        std::string message =
-                            openBlocks_.empty()
-                                ? msg::fillMessage(msg::nonExistentBlockEnded, {name})
-                                : msg::fillMessage(msg::blockEndedOutOfOrder, {name, openBlocks_.back().name});
-                        std::string expected;
-                        if (!openBlocks_.empty() && !openBlocks_.back().endNames->empty())
-                            expected = tagText(openBlocks_.back().endNames->front());
-                        reportError(message, int(Code::BlockEndedWithoutBlock), true, tag, std::move(expected));
-                        finishRun();
-                        return output;
-                    }
-                    if (delegate_) delegate_->templateEngineBlockEnded(*this, openBlocks_.back());
-                    openBlocks_.pop();
-                } else if (call.blockEnded && call.blockStarted) {
-                    reportError(msg::fillMessage(msg::blockStartedAndEnded, {name}), int(Code::BlockStartedAndEnded), true);
-                } else if (call.blockStarted) {
-                    const BlockWords& words = blockWordsOf(*handler, *match, name);
-                    if (!words.endNames) {
-                        quietWatch_.quiet = false;
-                        reportError(msg::fillMessage(msg::noEndMarkers, {name}), int(Code::BlockWithoutEndMarkers), true);
-                        continue;
-                    }
-                    if (openBlocks_.size() >= budget_.maxOpenBlocks)
-                        return stop(msg::fillMessage(msg::nestedTooDeep, {std::to_string(budget_.maxOpenBlocks)}),
-                                    Code::BudgetExceeded);
-                    // A loop reopens the blocks it closed on the last pass: the
-                    // frame left at this depth mostly holds this tag's words already.
-                    BlockFrame& frame = openBlocks_.push();
-                    if (frame.name != name) frame.name = name;
-                    if (frame.endNames != words.endNames) frame.endNames = words.endNames;
-                    if (frame.args != words.args) frame.args = words.args;
-                    frame.startMarkerRange = tag;
-                    frame.opener = handler;
-                    if (delegate_) delegate_->templateEngineBlockStarted(*this, openBlocks_.back());
-                    pushed = true;
-                }
-                const bool setsVariables = !call.newVariables.empty();
-                for (auto& [variable, value] : call.newVariables) setValue(std::move(value), variable, pushed);
-
-                if (quietWatch_.active) {
-                    if (!handler->isQuietWhileOutputOff(name) || next.location != tag.end() || setsVariables)
-                        quietWatch_.quiet = false;
-                    if (isOutputEnabled()) {
-                        // The tag that ends the stretch: kept when all before it
-                        // were quiet, told nothing and closed what they opened.
-                        const bool keep = quietWatch_.quiet && quietWatch_.depthBefore == quietWatch_.depth &&
-                                          errorsThisRun_ == quietWatch_.errors;
-                        quietStretchOfTag_[quietWatch_.opener] =
-                            keep ? QuietStretch{tag.location, quietWatch_.tags - 1} : QuietStretch{-2, 0};
-                        quietWatch_.active = false;
-                    }
-                } else if (enabledBefore && !isOutputEnabled() && match->index != TemplateMatch::noIndex &&
-                           next.location == tag.end() && !literal_ && (!delegate_ || !delegate_->wantsBlockEvents())) {
-                    if (quietStretchOfTag_.size() <= match->index) quietStretchOfTag_.resize(match->index + 1);
-                    const QuietStretch& known = quietStretchOfTag_[match->index];
-                    if (known.resumeAt == -1) {
-                        quietWatch_ = QuietWatch{true, true, match->index, openBlocks_.size(), 0, 0, errorsThisRun_};
-                    } else if (known.resumeAt >= 0 && known.tags <= budget_.maxTags - tags) {
-                        tags += known.tags;
-                        remainingRange_ = {known.resumeAt, length - known.resumeAt};
-                    }
-                }
-
-                if (markerResult.isNone()) continue;  // a marker that prints nothing
-                print(*match, markerResult);
+                // A loop reopens the blocks it closed on the last pass: the
+                // frame left at this depth mostly holds this tag's words already.
+                BlockFrame& frame = openBlocks_.push();
+                if (frame.name != name) frame.name = name;
+                if (frame.endNames != endNames) frame.endNames = endNames;
+                if (frame.args != node->args) frame.args = node->args;
+                frame.startMarkerRange = tag;
+                frame.opener = handler;
+                if (delegate_) delegate_->templateEngineBlockStarted(*this, openBlocks_.back());
+                pushed = true;
             }
+            for (auto& [variable, value] : call.newVariables) setValue(std::move(value), variable, pushed);
+
+            // Output just went off for what follows: when the tags up to the one
+            // that may switch it on again are all quiet while it is off, they
+            // are stepped over at once (a loop's rows skip the branch not taken).
+            // A delegate that watches blocks sees every one of them instead.
+            if (binding && enabledBefore && !isOutputEnabled() && resumesBehind && !literal_ &&
+                (!delegate_ || !delegate_->wantsBlockEvents())) {
+                const size_t opener = static_cast<size_t>(binding - bindings_.data());
+                if (auto end = quietStretchEnd(tree, opener)) {
+                    const int64_t skipped = static_cast<int64_t>(*end - opener - 1);
+                    if (skipped <= budget_.maxTags - tags) {
+                        tags += skipped;
+                        at = *end;
+                        remainingRange_ = {nodes[at].searchedFrom, length - nodes[at].searchedFrom};
+                    }
+                }
+            }
+
+            if (markerResult.isNone()) continue;  // a marker that prints nothing
+            print(*node, binding, markerResult);
         }
     } catch (const std::exception& e) {
         // A record's property or a delegate failed (or memory ran out): the
         // rendering ends as a template error, never as an exception to the caller.
-        return stop(msg::fillMessage(msg::tagFailed, {template_.slice(currentTag_.location, currentTag_.length), e.what()}),
+        return stop(msg::fillMessage(msg::tagFailed, {text.slice(currentTag_.location, currentTag_.length), e.what()}),
                     Code::MarkerFailed);
     }
     if (output.size() > budget_.maxOutputBytes)
@@ -867,6 +873,8 @@ std::optional<std::string> TemplateEngine::processTemplate(std::string_view text
     lastOutputSize_ = output.size();
     return output;
 }
+
+
 
 namespace {
 

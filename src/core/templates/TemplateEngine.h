@@ -22,6 +22,7 @@
 #include "templates/TemplateMatcher.h"
 #include "templates/TemplateRange.h"
 #include "templates/TemplateText.h"
+#include "templates/TemplateTree.h"
 
 namespace vantalo {
 
@@ -99,23 +100,15 @@ public:
     // change. Null when the variable has no value.
     const Value* findVariable(std::string_view name, Value& scratch);
     // Where setValue(value, name, false) would store when the name has a value:
-    // the value inside the engine's variables, to be changed in place. Null when
-    // the variable has no value or is read from a record.
-    Value* variableSlot(std::string_view name);
+    // the value inside the engine's variables, to be changed in place (a loop's
+    // next element, a running total). Null when the variable has no value or is
+    // read from a record.
+    Value* findMutableVariable(std::string_view name);
     // Changes an existing variable where it lives, or (when it does not exist or
     // `forceCurrentStackFrame`) stores it in the innermost block, else in the
     // template variables; dropped when neither exists.
     void setValue(Value value, std::string_view name, bool forceCurrentStackFrame);
     std::optional<ValueDictionary> templateVariables() const { return templateVariables_; }
-    // A count that grows whenever a variable whose path starts with `firstKey`
-    // may change or appear: through setValue, a slot handed out by variableSlot,
-    // or a global set. While it stands, a value found earlier (with the same
-    // blocks open) is still where it was and holds what it held, so a marker
-    // that keeps where a variable lives need not look it up again. Names now and
-    // then share a count: that only ever tells of a change that did not happen.
-    uint64_t writesToVariable(std::string_view firstKey) const { return writesByKey_[keyIndex(firstKey)]; }
-    // Counts a change made through a slot handed out earlier (see variableSlot).
-    void noteWrite(std::string_view path) { ++writesByKey_[keyIndex(path.substr(0, path.find('.')))]; }
 
     // Tells the delegate, with the position of the tag being processed (markers
     // and filters call this while handling their tag).
@@ -155,9 +148,9 @@ public:
 
     // The current (or last) run's template, its length in UTF-16 code units and
     // the part not yet processed.
-    const std::string& templateContents() const { return template_.utf8(); }
-    const TemplateText& templateText() const { return template_; }
-    int64_t templateLength() const { return template_.length(); }
+    const std::string& templateContents() const { return template_->utf8(); }
+    const TemplateText& templateText() const { return *template_; }
+    int64_t templateLength() const { return template_->length(); }
     TemplateRange remainingRange() const { return remainingRange_; }
     const BlockStack& openBlocks() const { return openBlocks_; }
     bool isOutputEnabled() const { return outputDisabledCount_ == 0; }
@@ -203,60 +196,52 @@ private:
     Walk walk(std::string_view name);
     void presetGlobals();
     void resolveLocales();
-    static unsigned keyIndex(std::string_view key);
-    static uint64_t keyBit(std::string_view key) { return uint64_t(1) << keyIndex(key); }
-    void noteGlobalKey(std::string_view key);
-    // `computed`, when known, is the record's computed property of that name.
-    Value readRecord(const ObjectRef& object, std::string_view key,
-                     const PropertyTable::Property* computed = nullptr);
-    // A variable name split once per tag of the run: its keys with what each
-    // lookup needs worked out beforehand, and for each key the property it
-    // named on the last record read through it.
-    struct PathStep {
-        std::string_view key;  // into the tag's own words, which outlive the run
-        const std::type_info* recordType = nullptr;  // of the last record read here
-        const PropertyTable* table = nullptr;        // its table; null: not a stored record
+    static uint64_t keyBit(std::string_view key) {
+        unsigned first = key.empty() ? 0u : static_cast<unsigned char>(key.front());
+        unsigned last = key.empty() ? 0u : static_cast<unsigned char>(key.back());
+        return uint64_t(1) << ((first * 7u + last * 3u + static_cast<unsigned>(key.size())) & 63u);
+    }
+    void noteGlobalKey(std::string_view key) { globalKeys_ |= keyBit(key); }
+    std::shared_ptr<const TemplateTree> treeOf(std::string_view text);
+    std::string run(const TemplateTree& tree);
+    Value readRecord(const ObjectRef& object, std::string_view key);
+    // What a run found out about one key of a variable path: the property it
+    // named on the last record read through it, and for a path's first key the
+    // global it names (globals are never removed).
+    struct StepMemo {
+        const std::type_info* recordType = nullptr;
+        const PropertyTable* table = nullptr;  // null: not a stored record
         const PropertyTable::Property* property = nullptr;
-    };
-    struct CompiledPath {
-        uint64_t firstBit = 0;
-        unsigned firstIndex = 0;  // keyIndex of the first key
-        uint32_t firstId = 0;     // the same for every path of the run starting with that key
-        std::vector<PathStep> steps;  // never empty
-        // The global the first key found, once found: globals are never
-        // removed, so the entry stays where it is for the engine's life.
         const Value* global = nullptr;
     };
-    // Where a first key was found last, by its keyIndex: still its value while
-    // no write to the name was counted and the block holding it is still open.
-    // A loop's dozen tags reading "item.…" on each row look through the scopes
-    // once per row.
-    struct FirstFound {
-        uint32_t id = 0;  // the key's firstId
-        const Value* value = nullptr;
-        uint64_t writes = 0;
-        size_t depth = 0;     // the open block holding it, or noBlock
-        uint64_t serial = 0;  // that block's serial
+    // The path of `name` when it is the very text of the current node's name or
+    // one of its arguments (as a marker passes them on), else null.
+    const VariablePath* pathOfCurrentNode(std::string_view name) const;
+    const Value* findAlong(const VariablePath& path, Value& scratch);
+    // The value of a path's first key in the innermost scope holding it, or null;
+    // `global`, when given, keeps where a global was found.
+    const Value* firstOfPath(std::string_view first, const Value** global);
+    Value readStep(const ObjectRef& object, std::string_view key, StepMemo& memo);
+    // What the current run bound a node of its tree to: the marker and filter
+    // registered under its names (names are only ever added, so a name once
+    // found stays bound), the names that close the block it opens, and where a
+    // stretch of tags quiet while output is off ends behind it.
+    struct Binding {
+        TemplateMarker* marker = nullptr;
+        TemplateFilter* filter = nullptr;
+        bool endNamesKnown = false;
+        BlockFrame::Words endNames;  // null: it opens none
+        enum class Jump : uint8_t { Unknown, None, Known } jump = Jump::Unknown;
+        size_t jumpTo = 0;
+        size_t jumpDepth = 0;  // the deepest the stretch nests its own blocks
     };
-    static constexpr size_t noBlock = SIZE_MAX;
-    FirstFound firstFound_[64];
-    std::map<std::string_view, uint32_t, std::less<>> firstIds_;  // keys into tags' words, for the run
-    struct CompiledTag {
-        bool built = false;
-        std::optional<CompiledPath> name;
-        std::vector<CompiledPath> args;
-    };
-    CompiledPath compilePath(std::string_view name);
-    // The compiled path when `name` is the very text of the current tag's name
-    // or one of its arguments (as a marker passes them on), else null.
-    CompiledPath* compiledPathOf(std::string_view name);
-    const Value* findCompiled(CompiledPath& path, Value& scratch);
-    // The value of a path's first name in the innermost scope holding it, or null;
-    // `global`, when given, keeps where a global was found (globals are never removed).
-    const Value* firstOfPath(std::string_view first, uint64_t bit, const Value** global, size_t* depth = nullptr);
-    Value readStep(const ObjectRef& object, PathStep& step);
-    TemplateMarker* lookUpMarker(const TemplateMatch& match);
-    TemplateFilter* lookUpFilter(const TemplateMatch& match);
+    TemplateMarker* markerOf(const TemplateNode& node, Binding* binding);
+    TemplateFilter* filterOf(const TemplateNode& node, Binding* binding);
+    const BlockFrame::Words& endNamesOf(TemplateMarker& handler, const TemplateNode& node, Binding* binding);
+    // The node that may switch output on again after `opener` switched it off,
+    // when every tag between is quiet while output is off and they open and
+    // close their blocks among themselves; nullopt otherwise.
+    std::optional<size_t> quietStretchEnd(const TemplateTree& tree, size_t opener);
     void finishRun();
     std::string tagText(std::string_view name) const;
     std::string localized(std::string_view text) const;
@@ -275,7 +260,6 @@ private:
     // variables: a clear bit proves the name is not there.
     uint64_t globalKeys_ = 0;
     uint64_t templateKeys_ = 0;
-    uint64_t writesByKey_[64] = {};  // by keyIndex of a path's first key
     int32_t outputDisabledCount_ = 0;
     std::map<std::string, std::shared_ptr<TemplateFilter>, std::less<>> filters_;
     std::map<std::string, std::shared_ptr<TemplateMarker>, std::less<>> markers_;
@@ -285,7 +269,7 @@ private:
     TemplateRange remainingRange_;
     TemplateEngineDelegate* delegate_ = nullptr;
     std::unique_ptr<TemplateMatcher> matcher_;
-    TemplateText template_;
+    std::shared_ptr<const TemplateText> template_ = std::make_shared<const TemplateText>();
 
     std::map<std::string, MarkerFactory, std::less<>> markerTypes_;
     std::map<std::string, FilterFactory, std::less<>> filterTypes_;
@@ -300,49 +284,14 @@ private:
     std::string templateName_;
     TemplateRange currentTag_{TemplateRange::notFound, 0};  // the tag being processed
     int errorsThisRun_ = 0;
-    // Per tag of the run (by the matcher's index): the marker and filter its
-    // names were found registered as. Not owned: the registries keep them.
-    std::vector<TemplateMarker*> markerOfTag_;
-    std::vector<TemplateFilter*> filterOfTag_;
-    // Per tag of the run: the names that close the block it opens, as its marker
-    // answered the first time (a marker answers by name alone; null: it opens
-    // none), and its arguments, both as the block frames hold them.
-    struct BlockWords {
-        bool known = false;
-        BlockFrame::Words endNames;
-        BlockFrame::Words args;
-    };
-    std::vector<BlockWords> blockWordsOfTag_;
-    const BlockWords& blockWordsOf(TemplateMarker& handler, const TemplateMatch& match, const std::string& name);
-    BlockWords uncachedWords_;  // the answer for a tag the matcher keeps no number for
-    // A stretch of tags met while output is off, each of them quiet there (see
-    // TemplateMarker::isQuietWhileOutputOff): kept by the number of the tag that
-    // switched output off, it tells where the tag that switches it on again
-    // begins and how many tags lie between. The template does not change during
-    // a run and quiet tags answer by their words alone, so the next pass through
-    // that tag steps over the stretch at once: a loop's rows skip the branch not
-    // taken instead of walking its tags. resumeAt -1: not known yet; -2: the
-    // stretch was not quiet.
-    struct QuietStretch {
-        int64_t resumeAt = -1;
-        int64_t tags = 0;
-    };
-    std::vector<QuietStretch> quietStretchOfTag_;
-    // The stretch being watched on its first pass.
-    struct QuietWatch {
-        bool active = false;
-        bool quiet = true;
-        size_t opener = 0;       // the number of the tag that switched output off
-        size_t depth = 0;        // open blocks just behind it
-        size_t depthBefore = 0;  // open blocks before the latest tag
-        int64_t tags = 0;        // tags met since, the latest one included
-        int errors = 0;          // errors told before it
-    };
-    QuietWatch quietWatch_;
-    // The tag being handled (its words live in the matcher for the run), and
-    // per tag of the run its name and arguments as compiled paths.
-    const TemplateMatch* currentMatch_ = nullptr;
-    std::vector<CompiledTag> compiledTags_;
+
+    // The run's tree and what the run bound it to; both go with the run.
+    std::shared_ptr<const TemplateTree> tree_;
+    std::vector<Binding> bindings_;  // by node
+    std::vector<StepMemo> steps_;    // by the tree's step numbers
+    const TemplateNode* currentNode_ = nullptr;  // the tag being handled
+    bool currentNodeInTree_ = false;             // or a tag found off the tree's chain
+    BlockFrame::Words offChainEndNames_;         // what endNamesOf answered for such a tag
 };
 
 }  // namespace vantalo

@@ -44,11 +44,23 @@ public:
     // The names this object answers to.
     virtual std::vector<std::string> markers() = 0;
 
-    // Whether a tag of this name, met while output is off, does nothing but open
-    // or close its block (no variables, no state beyond its block stack, no jump
-    // back, its answer given by the tag's words alone). The engine may then step
-    // over a stretch of such tags, unchanged since the last pass, in one go.
-    virtual bool isQuietWhileOutputOff(const std::string& marker) const { return false; }
+    // What a tag of this name and these words does while output is off, when
+    // that follows from the words alone (no variables read or set, no state
+    // beyond the marker's own block stacks, no jump back, nothing printed or
+    // told). The engine may then step over a stretch of such tags in one go
+    // instead of calling the marker for each. NotQuiet (the default) is always
+    // right: the engine then calls the marker for every tag.
+    enum class OutputOffRole {
+        NotQuiet,
+        Nothing,       // no effect at all
+        OpensBlock,    // opens a block (and pushes its own frame), nothing else
+        EndsBlock,     // ends the innermost block when it is one of this marker's, nothing else
+        SwitchesBack,  // may switch output on again for the innermost block; does
+                       // nothing for a block opened while output was off
+    };
+    virtual OutputOffRole roleWhileOutputOff(const std::string& marker, const std::vector<std::string>& arguments) const {
+        return OutputOffRole::NotQuiet;
+    }
 };
 
 }  // namespace vantalo

@@ -18,11 +18,6 @@ struct TemplateMatch {
     std::vector<std::string> args;        // further words of the body (empty: none)
     std::optional<std::string> filter;    // first word of the filter text; absent without one
     std::vector<std::string> filterArgs;  // further words of the filter text (empty: none)
-
-    // The matcher's number for this tag within the run (noIndex when not kept),
-    // so the engine can remember what the tag's names were registered as.
-    static constexpr size_t noIndex = static_cast<size_t>(-1);
-    size_t index = noIndex;
 };
 
 }  // namespace vantalo

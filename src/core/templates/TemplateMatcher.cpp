@@ -88,8 +88,7 @@ struct TemplateMatcher::Impl {
     icu::UnicodeString text;   // read-only alias of the engine's UTF-16 template
     std::vector<int32_t> memo;  // per start location: unknown, noTag, or an index into found
     std::deque<TemplateMatch> found;
-    // found's elements by index: a loop body asks for each of its tags on every
-    // pass, and a deque's index costs a division where this costs a load.
+    // found's elements by index: a deque's index costs a division where this costs a load.
     std::vector<const TemplateMatch*> foundByIndex;
     TemplateMatch scratch;
 
@@ -137,7 +136,6 @@ const TemplateMatch* TemplateMatcher::firstMarkerWithinRange(TemplateRange range
         auto match = d.search(range);
         if (!match) return nullptr;
         d.scratch = std::move(*match);
-        d.scratch.index = TemplateMatch::noIndex;
         return &d.scratch;
     }
     if (d.memo.empty()) d.memo.assign(static_cast<size_t>(length) + 1, unknown);
@@ -145,7 +143,6 @@ const TemplateMatch* TemplateMatcher::firstMarkerWithinRange(TemplateRange range
     if (slot == unknown) {
         auto match = d.search(range);
         if (match) {
-            match->index = d.found.size();
             d.found.push_back(std::move(*match));
             d.foundByIndex.push_back(&d.found.back());
             slot = static_cast<int32_t>(d.found.size() - 1);

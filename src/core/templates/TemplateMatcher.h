@@ -16,9 +16,9 @@ class TemplateEngine;
 // them into name, arguments, filter and filter arguments.
 //
 // The patterns are compiled once and rebuilt only when the delimiters change.
-// The template never changes during a run, so the tag found from a position is
-// remembered for the run: a loop that re-enters its body finds each tag without
-// searching again.
+// The engine parses a template into a TemplateTree with it once; the tag found
+// from a position is remembered for the run, so a run that resumes off the
+// tree's chain (a marker's own resume position) searches each place once.
 class TemplateMatcher {
 public:
     // Keeps the engine without owning it; the engine owns its matcher.

@@ -333,6 +333,31 @@ TEST(TemplateEngineTest, OutputThatIsOffReadsNoRecord) {
     EXPECT_TRUE(delegate.errors.empty()) << "a missing variable that is not printed is no error";
 }
 
+// A block's variables go when it ends: a name read inside it and again behind
+// it, or in the next block opened at the same depth (whose variables may take
+// the very memory the last one's held), finds what is there now.
+TEST(TemplateEngineTest, AClosedBlocksVariablesAreNotReadAfterItEnds) {
+    struct Case {
+        const char* input;
+        const char* expected;
+        std::vector<int> errors;
+    };
+    const Case cases[] = {
+        {"{% section a %}{% set v five %}{{ v }}{% /section %}[{{ v }}]", "5[]", {3}},
+        {"{% section a %}{% set v five %}{{ v }}{% /section %}{% section b %}{% set w name %}[{{ v }}]{% /section %}",
+         "5[]", {3}},
+        {"{% for n in nums %}{% section s %}{% set v n %}{{ v }}{% /section %}{% /for %}", "123", {}},
+        {"{% for n in nums %}{% if n = 2 %}{% set v n %}{{ v }}{% /if %}[{{ v }}]{% /for %}", "[]2[][]", {3, 3, 3}},
+    };
+    for (const auto& c : cases) {
+        RecordingDelegate delegate;
+        auto engine = test::makeTestEngine(delegate);
+        ValueDictionary variables = test::sampleVariables();
+        EXPECT_EQ(render(*engine, c.input, &variables), c.expected) << c.input;
+        EXPECT_EQ(delegate.codes(), c.errors) << c.input;
+    }
+}
+
 TEST(TemplateEngineTest, GlobalsSurviveRunsAndPresetsAreRestored) {
     RecordingDelegate delegate;
     auto engine = test::makeTestEngine(delegate);
