@@ -109,6 +109,8 @@ std::vector<std::shared_ptr<DXCompany>> CompanyController::businessEditorList() 
     std::vector<std::shared_ptr<DXCompany>> list;
     for (const auto& c : companies_)
         if (c->isBusiness() && !c->deletedOn()) list.push_back(c);
+    // By name, as the active-business menu lists them.
+    sortByName(list, services_.context.userLocale());
     return list;
 }
 
@@ -142,9 +144,11 @@ void CompanyController::restoreSelections(std::string_view activeBusinessUUID, s
     // The setting is per user, the store per data folder: a business of another
     // folder's store counts as none stored.
     auto stored = activeBusinessUUID.empty() ? nullptr : companyWithUUID(activeBusinessUUID);
-    if (!stored || !stored->isBusiness()) {
-        auto all = businesses();
-        stored = all.empty() ? nullptr : all.back();
+    // A deleted business is never the active one (its clients would be hidden).
+    if (!stored || !stored->isBusiness() || stored->isDeleted()) {
+        stored = nullptr;
+        for (const auto& business : businesses())
+            if (!business->isDeleted()) stored = business;
     }
     if (stored != activeBusiness_) {
         activeBusiness_ = std::move(stored);
@@ -231,6 +235,11 @@ std::shared_ptr<DXCompany> CompanyController::createNewBusiness() {
     business->setContext(&services_.context);
     business->setIsBusiness(true);
     business->setCompanyName(std::string(companytext::newBusinessName));
+    // The new business does not become active, at the next launch either: with no
+    // setting naming the active business, a launch takes the last one, the new one.
+    if (activeBusiness_ && services_.finishedLoading &&
+        services_.settings.stringForKey(settingkey::activeBusinessUUID) != activeBusiness_->uuid())
+        services_.settings.setValueForKey(settingkey::activeBusinessUUID, Value(activeBusiness_->uuid()));
     prepareNewBusiness(*business);
     insertObjectInCompaniesAtIndex(business, companies_.size());
     if (reloadTemplates) reloadTemplates();

@@ -121,7 +121,7 @@ public:
         return selectedClients.empty() ? nullptr : selectedClients.front();
     }
     std::vector<std::shared_ptr<DXCompany>> businessEditorSelection;
-    // The business editor lists every business that is not deleted.
+    // The business editor lists every business that is not deleted, by name.
     std::vector<std::shared_ptr<DXCompany>> businessEditorList() const;
     std::vector<std::shared_ptr<DXWordPair>> selectedWordPairs;
     bool businessEditorIsOpen = false;

@@ -1,10 +1,12 @@
 #include "controllers/InvoiceViewController.h"
 
 #include <algorithm>
+#include <limits>
 #include <cstdint>
 #include <unordered_map>
 #include <utility>
 
+#include "formats/CalendarDate.h"
 #include "model/DXWordPair.h"
 #include "platform/HtmlPrinter.h"
 #include "controllers/PageSetup.h"
@@ -86,7 +88,7 @@ InvoiceViewController::InvoiceViewController(Services services)
                          notify("invoices");
                      },
                  .didChange = [this](DXInvoice& invoice, std::string_view key,
-                                     const Value&) { invoiceDidChange(invoice, key); }}),
+                                     const Value& old) { invoiceDidChange(invoice, key, old); }}),
       blueprints_(services.undoManager, services.finishedLoading, services.context.removedRecords,
                   DXInvoiceLineItem::mapping(),
                   {.insertAction = text::createLineItemBlueprint,
@@ -278,9 +280,13 @@ bool InvoiceViewController::regenerateInvoiceNumbers(DXCompany& business, int64_
              {text::renumber, text::cancel}});
         if (answer.buttonIndex != 0) return false;
     }
-    vantalo::regenerateInvoiceNumbers(business, startingValue, companies->clientsOfBusinessWithUUID(business.uuid()),
-                                      std::move(invoices));
-    return true;
+    // Every renumbered invoice advances the counters once: they must not pass the largest value.
+    if (startingValue > std::numeric_limits<int64_t>::max() - int64_t(invoices.size()) - 1) {
+        services_.ui.runAlert({text::cannotRenumber, text::startingValueTooLarge, {text::ok}});
+        return false;
+    }
+    return vantalo::regenerateInvoiceNumbers(business, startingValue,
+                                             companies->clientsOfBusinessWithUUID(business.uuid()), std::move(invoices));
 }
 
 // ---- what the invoice view shows ------------------------------------------------
@@ -359,8 +365,35 @@ std::shared_ptr<DXInvoice> InvoiceViewController::createNewInvoiceInstanceForCli
     invoice->takeDefaultsFromClient(client);
     if (services_.settings.boolForKey(settingkey::makeNewInvoicesBeEstimates))
         invoice->setStatus(invoicetext::estimate);
-    invoice->setInvoiceNumber(newInvoiceNumberBasedOnClient(client, numberDate, true));
+    auto number = drawInvoiceNumber(client, numberDate, invoiceNumbersInUse(client, nullptr));
+    if (!number) {
+        refuseCounterAtLargest(client);
+        return nullptr;
+    }
+    invoice->setInvoiceNumber(*number);
     return invoice;
+}
+
+InvoiceNumbersInUse InvoiceViewController::invoiceNumbersInUse(const DXCompany& client, const DXInvoice* except) const {
+    InvoiceNumbersInUse inUse;
+    auto business = client.business();
+    if (!business) {
+        for (const auto& invoice : invoices_)
+            if (invoice.get() != except && invoice->invoiceOfClientUUID() == client.uuid() && !invoice->isDeleted() &&
+                invoice->invoiceNumber())
+                inUse.insert(*invoice->invoiceNumber());
+        return inUse;
+    }
+    for (const auto& invoice : invoicesOfBusinessWithUUID(business->uuid()).value_or(std::vector<std::shared_ptr<DXInvoice>>{}))
+        if (invoice.get() != except && invoice->invoiceNumber()) inUse.insert(*invoice->invoiceNumber());
+    return inUse;
+}
+
+void InvoiceViewController::refuseCounterAtLargest(const DXCompany& client) {
+    services_.logger.log(text::counterAtLargest);
+    services_.ui.runAlert({text::cannotCreateNewInvoice,
+                           formatWithObjects(text::counterAtLargestInformative, {client.displayName().value_or("")}),
+                           {text::ok}});
 }
 
 std::shared_ptr<DXInvoice> InvoiceViewController::createNewInvoice() {
@@ -371,6 +404,7 @@ std::shared_ptr<DXInvoice> InvoiceViewController::createNewInvoice() {
     }
     UndoGroup group(services_.undoManager);
     auto invoice = createNewInvoiceInstanceForClient(*client);
+    if (!invoice) return nullptr;
     addInvoice(invoice);
     setSelectedInvoices({invoice});
     editSheetIsOpen_ = true;
@@ -424,13 +458,18 @@ std::shared_ptr<DXInvoice> InvoiceViewController::duplicateSelectedInvoice() {
         refuse(formatWithObjects(text::clientMissing, {"duplicate invoice", numberOf(*original)}));
         return nullptr;
     }
-    UndoGroup group(services_.undoManager);
     const Date now = services_.clock.now();
+    auto number = drawInvoiceNumber(*client, now, invoiceNumbersInUse(*client, nullptr));
+    if (!number) {
+        refuseCounterAtLargest(*client);
+        return nullptr;
+    }
+    UndoGroup group(services_.undoManager);
     auto copy = original->duplicate(now);
     copy->setStatus(invoicetext::open);
     copy->setSentDate(std::nullopt);
     copy->setDueDate(std::nullopt);
-    copy->setInvoiceNumber(newInvoiceNumberBasedOnClient(*client, now, true));
+    copy->setInvoiceNumber(*number);
     addInvoice(copy);
     setSelectedInvoices({copy});
     return copy;
@@ -452,6 +491,11 @@ InvoiceViewController::PublishStep InvoiceViewController::publishSelectedInvoice
         refuse(formatWithObjects(text::clientMissing, {"publish invoice", numberOf(*invoice)}));
         return PublishStep::Refused;
     }
+    // A charge of NaN or of a rounded total would go into the client's balance.
+    if (auto problem = invoice->figuresRangeProblem()) {
+        refuse(formatWithObjects(text::figuresNotExact, {numberOf(*invoice), *problem}));
+        return PublishStep::Refused;
+    }
     publishSheet = {};
     publishSheet.invoice = invoice;
     setSentDateForPublish(invoice->sentDate().value_or(services_.clock.now()));
@@ -470,7 +514,9 @@ void InvoiceViewController::setSentDateForPublish(Date sent) {
     else if (invoice->dueDate())
         publishSheet.dueDateForPublish = invoice->dueDate();
     else
-        publishSheet.dueDateForPublish = sent.addingSeconds(86400.0 * client->defaultDueDateIncrement());
+        // Calendar days in the user's zone: an evening before the clocks change is still due in the evening.
+        publishSheet.dueDateForPublish = addingCalendarDays(sent, client->defaultDueDateIncrement(),
+                                                            userLocaleOf(&services_.context).time.timeZoneId);
 }
 
 bool InvoiceViewController::publishSelectedInvoiceOKButtonClicked() {
@@ -485,10 +531,17 @@ bool InvoiceViewController::publishSelectedInvoiceOKButtonClicked() {
         if (!client) return refuse(formatWithObjects(text::clientMissing, {"publish invoice", numberOf(*invoice)}));
         return refuse(formatWithObjects(text::cannotBePublished, {numberOf(*invoice), invoice->status()}));
     }
+    if (auto problem = invoice->figuresRangeProblem())
+        return refuse(formatWithObjects(text::figuresNotExact, {numberOf(*invoice), *problem}));
     UndoGroup group(services_.undoManager);
     const PublishSheetValues values = publishSheet;
     const Date sent = values.sentDateForPublish;
     invoice->setStatus(invoicetext::published);
+    // The dates first: a dated scheme gives the invoice its final number here, and
+    // the charge cites that one.
+    invoice->setSentDate(sent);
+    invoice->setDueDate(values.dueDateForPublish);
+    invoice->setDueOnReceipt(values.dueOnReceiptForPublish);
 
     auto charge = std::make_shared<DXTransaction>(services_.context.newUUID(), services_.clock.now());
     charge->setTransactionOfClientUUID(invoice->invoiceOfClientUUID());
@@ -505,11 +558,6 @@ bool InvoiceViewController::publishSelectedInvoiceOKButtonClicked() {
         for (const auto& row : invoice->lineItems())
             if (row->isExpense()) bookExpenseForLineItem(*row, businessUUID, sent);
     }
-
-    // A dated scheme renumbers the invoice here, after the charge took its number.
-    invoice->setSentDate(sent);
-    invoice->setDueDate(values.dueDateForPublish);
-    invoice->setDueOnReceipt(values.dueOnReceiptForPublish);
 
     markPDFStale(*invoice);
     shouldAllowPDFGeneration = true;
@@ -977,6 +1025,7 @@ std::shared_ptr<DXInvoice> InvoiceViewController::addSelectedBlueprintsToInvoice
         UndoGroup group(services_.undoManager);
         notify("invoiceView");
         auto invoice = createNewInvoiceInstanceForClient(*client);
+        if (!invoice) return nullptr;
         addInvoice(invoice);
         setSelectedInvoices({invoice});
         appendCopiesOfSelectedBlueprints(*invoice);
@@ -990,14 +1039,19 @@ std::shared_ptr<DXInvoice> InvoiceViewController::addSelectedBlueprintsToInvoice
 
 // ---- follow-ups -----------------------------------------------------------------
 
-void InvoiceViewController::invoiceDidChange(DXInvoice& invoice, std::string_view key) {
+void InvoiceViewController::invoiceDidChange(DXInvoice& invoice, std::string_view key, const Value& old) {
     ++invoiceChanges_;
     // Whether or not loading has finished: the number follows the sent date.
     if (key == "sentDate") {
         auto client = invoice.client();
         auto business = client ? client->business() : nullptr;
-        if (business && business->invoiceNumberSchemeContainsDateElement())
-            invoice.setInvoiceNumber(newInvoiceNumberBasedOnClient(*client, invoice.sentDate(), false));
+        // The counters it was drawn with, now with the date's parts (never another
+        // invoice's number); a number typed by hand stays.
+        if (business && business->invoiceNumberSchemeContainsDateElement() && invoice.invoiceNumber())
+            if (auto number = redatedInvoiceNumber(
+                    *client, *invoice.invoiceNumber(), old.dateValue() ? std::optional(*old.dateValue()) : std::nullopt,
+                    invoice.sentDate(), invoiceNumbersInUse(*client, &invoice)))
+                invoice.setInvoiceNumber(*number);
     }
     if (!services_.finishedLoading) return;
     if (auto client = invoice.client()) client->updateOverdueInvoicesFlag();

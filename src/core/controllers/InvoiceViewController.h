@@ -12,6 +12,7 @@
 #include "model/DXInvoice.h"
 #include "model/DXInvoiceLineItem.h"
 #include "model/RecordContext.h"
+#include "numbering/InvoiceNumbering.h"
 #include "store/ChangeTracker.h"
 #include "store/RecordList.h"
 #include "templates/DXTemplateBundle.h"
@@ -54,6 +55,12 @@ inline constexpr const char* notDecrementedInformative =
     "Lowering them would make the next invoice number %@, a number an invoice of this business already has.";
 inline constexpr const char* cannotRenumber = "Can not renumber invoices.";
 inline constexpr const char* negativeStartingValue = "The starting number must be 0 or more.";
+inline constexpr const char* startingValueTooLarge =
+    "The starting number is so large that the invoice numbers would pass the largest number there is.";
+inline constexpr const char* counterAtLargest = "Can not draw an invoice number: a next invoice number is at its largest value";
+inline constexpr const char* counterAtLargestInformative =
+    "The next invoice number of %@ or of its business is at the largest number there is. Lower it (or renumber the "
+    "business's invoices) to make new invoices.";
 inline constexpr const char* renumberPublishedQuestion = "Renumber published invoices?";
 inline constexpr const char* renumberPublishedInformative =
     "%@ invoices of this business were already published, so their numbers were sent to clients. Renumbering "
@@ -77,6 +84,7 @@ inline constexpr const char* invoiceView = "Invoices";
 // Our own log lines for commands the menus would not have offered.
 inline constexpr const char* noInvoiceSelected = "Can not %@ when no invoice is selected";
 inline constexpr const char* cannotBePublished = "Can not publish invoice %@ with the status %@";
+inline constexpr const char* figuresNotExact = "Can not publish invoice %@: %@";
 inline constexpr const char* cannotAddPayment = "Can not add a payment to invoice %@ with the status %@";
 inline constexpr const char* sheetNotOpen = "The %@ sheet is not open";
 inline constexpr const char* clientMissing = "Can not %@: the client of invoice %@ is missing";
@@ -366,12 +374,16 @@ public:
     // "editLineItemDescription", "editBlueprintDescription".
     std::function<void(std::string_view what)> onChange;
 
+    // The numbers of the live invoices of the client's business, `except` left out.
+    InvoiceNumbersInUse invoiceNumbersInUse(const DXCompany& client, const DXInvoice* except) const;
+
 private:
     bool refuse(std::string_view line);
+    void refuseCounterAtLargest(const DXCompany& client);
     std::shared_ptr<DXInvoice> selectedInvoiceFor(std::string_view command);
     void appendCopiesOfSelectedBlueprints(DXInvoice& invoice);
     std::optional<std::string> writePDFToTemporaryPath(const DXInvoice& invoice);
-    void invoiceDidChange(DXInvoice& invoice, std::string_view key);
+    void invoiceDidChange(DXInvoice& invoice, std::string_view key, const Value& old);
     void lineItemDidChange(DXInvoiceLineItem& row, std::string_view key);
     // Every path that outdates a PDF goes through here, so a PDF printed meanwhile is
     // not taken for current.

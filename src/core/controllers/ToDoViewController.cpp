@@ -350,6 +350,7 @@ std::shared_ptr<DXInvoice> ToDoViewController::createNewInvoiceWithSelectedToDos
     const Date now = services_.clock.now();
     // The new-invoice recipe, numbered with today's date.
     auto invoice = services_.invoices->createNewInvoiceInstanceForClient(client, now);
+    if (!invoice) return nullptr;  // no number could be drawn; the invoice view said why
 
     for (const auto& toDo : std::vector(selectedToDos_)) {
         auto row = std::make_shared<DXInvoiceLineItem>(newUUIDOf(services_.context), now);
@@ -368,6 +369,9 @@ std::shared_ptr<DXInvoice> ToDoViewController::createNewInvoiceWithSelectedToDos
 
     services_.invoices->addInvoice(invoice);
     if (showMainView) showMainView(todoviewtext::invoicesView);
+    // The new invoice is the one selected in the invoice view, open for editing.
+    services_.invoices->setSelectedInvoices({invoice});
+    services_.invoices->editSelectedInvoice();
     notify(changedList);
     return invoice;
 }

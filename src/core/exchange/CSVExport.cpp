@@ -18,6 +18,7 @@
 #include "platform/Logger.h"
 #include "platform/Paths.h"
 #include "platform/UserInterface.h"
+#include "formats/strings.h"
 
 namespace vantalo {
 
@@ -332,6 +333,7 @@ bool CSVExport::exportInstancesToCSVFileAt(CSVKind kind, const std::string& path
     app_.services().logger.log(csvtext::couldNotWrite);
     app_.services().logger.log(error);
     failedFiles.push_back(path);
+    failureReasons.push_back(error);
     return false;
 }
 
@@ -352,6 +354,7 @@ void CSVExport::exportIntoCSV() {
 bool CSVExport::exportIntoFolder(const std::string& folder) {
     UserInterface& ui = app_.services().ui;
     failedFiles.clear();
+    failureReasons.clear();
     std::vector<std::pair<CSVKind, std::string>> files;
     for (CSVKind kind : csvKindsInExportOrder()) files.emplace_back(kind, folder + "/" + csvFileName(kind));
 
@@ -370,6 +373,26 @@ bool CSVExport::exportIntoFolder(const std::string& folder) {
     removeAtomicWriteLeftovers(folder);
     for (const auto& [kind, path] : files) exportInstancesToCSVFileAt(kind, path);
 
+    if (!failedFiles.empty()) {
+        // Said as it is: which files are missing and why, never "complete".
+        std::string list;
+        for (size_t i = 0; i < failedFiles.size(); ++i) {
+            list += "\n" + std::filesystem::path(failedFiles[i]).filename().string();
+            if (i < failureReasons.size() && !failureReasons[i].empty()) list += ": " + failureReasons[i];
+        }
+        const bool noneWritten = failedFiles.size() == files.size();
+        Alert failed{noneWritten ? csvtext::exportFailed : csvtext::exportIncomplete,
+                     formatWithObjects(noneWritten ? csvtext::exportFailedInformative : csvtext::exportIncompleteInformative,
+                                       {std::to_string(failedFiles.size()), std::to_string(files.size()), list}),
+                     {}};
+        if (noneWritten || !revealFolder) {
+            ui.runAlert(failed);
+            return true;
+        }
+        failed.buttons = {csvtext::revealFiles, csvtext::cancel};
+        if (ui.runAlert(failed).buttonIndex == 0) revealFolder(folder);
+        return true;
+    }
     if (!revealFolder) {
         ui.runAlert({csvtext::exportComplete, {}, {}});
         return true;

@@ -33,6 +33,11 @@ inline constexpr const char* exportCompleteInformative =
     "The export is now complete. Would you like to reveal the files in Finder?";
 inline constexpr const char* revealFiles = "Reveal Files";
 inline constexpr const char* couldNotWrite = "Could not write export document out...";
+inline constexpr const char* exportFailed = "Export Failed!";
+inline constexpr const char* exportFailedInformative = "None of the %@ files could be written (of %@):%@";
+inline constexpr const char* exportIncomplete = "Export Incomplete!";
+inline constexpr const char* exportIncompleteInformative =
+    "%@ of the %@ files could not be written; the others were written:%@";
 }  // namespace csvtext
 
 // The record kinds with a CSV file, in the order the export writes them.
@@ -71,14 +76,16 @@ public:
     void exportIntoCSV();
     // From step 3 on: asks once before overwriting any of the eight files, writes
     // them all (a failed file costs only that file) and offers to reveal the
-    // folder. False when the user cancelled.
+    // folder; when files failed, it says which and why instead of "Export
+    // Complete!". False when the user cancelled.
     bool exportIntoFolder(const std::string& folder);
 
     // Opens the folder in the file browser (the desktop's, by default); none: the
     // offer is not made.
     std::function<void(const std::string& folder)> revealFolder;
-    // The files that could not be written by the last export.
+    // The files that could not be written by the last export, and why (in step).
     std::vector<std::string> failedFiles;
+    std::vector<std::string> failureReasons;
 
 private:
     AppController& app_;

@@ -24,13 +24,17 @@ bool startsLikeAFormula(std::string_view text) {
 
 void appendCSVField(std::string& out, const CSVCell& cell) {
     std::string_view text = cell.text;
-    const bool guard = cell.userText && startsLikeAFormula(text);
-    const bool enclose = text.find_first_of("\", ") != std::string_view::npos;
+    // A line break outside quotes would end the record for every reader (RFC 4180).
+    const bool enclose = text.find_first_of("\", \n\r") != std::string_view::npos;
     if (enclose) out += '"';
-    if (guard) out += '\'';
-    for (char c : text) {
+    // A spreadsheet may take each line of a cell on its own: every line is guarded.
+    bool lineStart = true;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (lineStart && cell.userText && startsLikeAFormula(text.substr(i))) out += '\'';
         if (c == '"') out += '"';
         out += c;
+        lineStart = c == '\n' || (c == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'));
     }
     if (enclose) out += '"';
 }

@@ -18,9 +18,9 @@ struct CSVCell {
 using CSVRow = std::vector<CSVCell>;
 
 // A cell as written: every '"' doubled, enclosed in double quotes when it then
-// holds a '"', a ',' or a space. User text starting with "=", "+", "-", "@", a tab
-// or a carriage return gets a leading apostrophe first, so a spreadsheet shows it
-// as text instead of running it as a formula.
+// holds a '"', a ',', a space or a line break (RFC 4180). Every line of user text
+// starting with "=", "+", "-", "@", a tab or a carriage return gets a leading
+// apostrophe, so a spreadsheet shows it as text instead of running it as a formula.
 std::string csvField(const CSVCell& cell);
 void appendCSVField(std::string& out, const CSVCell& cell);
 

@@ -198,11 +198,12 @@ bool ImportFromTabuletController::processIsRunning(const std::string& name) {
 std::string ImportFromTabuletController::addressForCompany(const TabuletCompany& c) {
     const std::optional<std::string>* lines[] = {&c.addressLine1, &c.addressLine2, &c.addressLine3, &c.addressLine4};
     auto filled = [&](size_t i) { return i < 4 && *lines[i] && !(*lines[i])->empty(); };
+    // The filled lines, one per line: an empty line between two must not glue them.
     std::string address;
     for (size_t i = 0; i < 4; ++i) {
         if (!filled(i)) continue;
+        if (!address.empty()) address += "\n";
         address += **lines[i];
-        if (filled(i + 1)) address += "\n";
     }
     return address;
 }
@@ -455,7 +456,10 @@ ImportFromTabuletController::Outcome ImportFromTabuletController::startImport() 
             if (!service.uuid || !carried.count(*service.uuid))
                 open->addLineItem(lineItemFromService(service, *open, now, anyNote));
         if (open->countOfLineItemArray() > 0) {
-            open->setInvoiceNumber(newInvoiceNumberBasedOnClient(*client, now, true));
+            // Tabulet's own numbers may already hold the one the counters give; a
+            // counter at its largest value leaves the invoice without a number.
+            if (auto number = drawInvoiceNumber(*client, now, invoiceList.invoiceNumbersInUse(*client, nullptr)))
+                open->setInvoiceNumber(*number);
             invoiceList.addInvoice(open);
         }
     }

@@ -44,4 +44,19 @@ CalendarDate calendarDate(Date date, std::string_view timeZoneId) {
     return result;
 }
 
+Date addingCalendarDays(Date date, int days, std::string_view timeZoneId) {
+    if (!std::isfinite(date.secondsSince1970)) return date;
+    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(
+        icu::UnicodeString::fromUTF8(icu::StringPiece(timeZoneId.data(), static_cast<int32_t>(timeZoneId.size())))));
+    UErrorCode status = U_ZERO_ERROR;
+    icu::GregorianCalendar calendar(*zone, status);
+    // The whole seconds go through the calendar; their fraction is kept as it was.
+    const double whole = std::floor(date.secondsSince1970);
+    calendar.setTime(whole * 1000.0, status);
+    calendar.add(UCAL_DATE, days, status);
+    const UDate moved = calendar.getTime(status);
+    if (U_FAILURE(status)) return date.addingSeconds(86400.0 * days);
+    return Date{moved / 1000.0 + (date.secondsSince1970 - whole)};
+}
+
 }  // namespace vantalo

@@ -27,4 +27,9 @@ CalendarDate calendarDate(Date date);
 // The instant as a calendar date in the given zone; an unknown zone id is UTC.
 CalendarDate calendarDate(Date date, std::string_view timeZoneId);
 
+// The same local time of day `days` calendar days later (earlier when negative)
+// in the zone: across a change of the clocks that is not days × 86400 seconds.
+// A local time the change skips moves on by the gap, as the zone's clocks do.
+Date addingCalendarDays(Date date, int days, std::string_view timeZoneId);
+
 }  // namespace vantalo

@@ -52,17 +52,41 @@ struct DXDateFormatter::Impl {
         return Date{duration<double>(system_clock::now().time_since_epoch()).count()};
     }
 
-    // The short style read leniently over the whole text; nullopt when it can't be.
+    // The short style over the whole text; nullopt when it can't be read. The
+    // format forgives separators and spaces, but the calendar is strict: a day or
+    // month out of range is refused, never rolled over into another date.
     std::optional<Date> parseShort(const icu::UnicodeString& text) const {
         UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<icu::Calendar> calendar(shortFormat->getCalendar()->clone());
         calendar->clear();
+        calendar->setLenient(false);
         icu::ParsePosition position(0);
         shortFormat->parse(text, *calendar, position);
         if (position.getIndex() != text.length() || text.isEmpty()) return std::nullopt;
         // Platforms that read "09" as the year 9 are why small years move to this century.
         if (calendar->get(UCAL_EXTENDED_YEAR, status) <= 999) calendar->add(UCAL_YEAR, 2000, status);
         UDate result = calendar->getTime(status);
+        if (U_FAILURE(status)) return std::nullopt;
+        return fromUDate(result);
+    }
+
+    // YYYY-MM-DD, in every locale: midnight of that day in the zone.
+    std::optional<Date> parseISO(const icu::UnicodeString& text) const {
+        if (text.length() != 10 || text.charAt(4) != u'-' || text.charAt(7) != u'-') return std::nullopt;
+        int parts[3] = {0, 0, 0};
+        const int32_t starts[3] = {0, 5, 8}, lengths[3] = {4, 2, 2};
+        for (int p = 0; p < 3; ++p)
+            for (int32_t i = starts[p]; i < starts[p] + lengths[p]; ++i) {
+                const char16_t c = text.charAt(i);
+                if (c < u'0' || c > u'9') return std::nullopt;
+                parts[p] = parts[p] * 10 + (c - u'0');
+            }
+        UErrorCode status = U_ZERO_ERROR;
+        icu::GregorianCalendar calendar(*zone, status);
+        calendar.setLenient(false);
+        calendar.clear();
+        calendar.set(parts[0], parts[1] - 1, parts[2]);
+        const UDate result = calendar.getTime(status);
         if (U_FAILURE(status)) return std::nullopt;
         return fromUDate(result);
     }
@@ -120,7 +144,7 @@ DXDateFormatter::DXDateFormatter(const FormatterLocale& locale, Now now)
     created.release();
     impl_->shortFormat.reset(simple);
     impl_->shortFormat->setTimeZone(*impl_->zone);
-    impl_->shortFormat->setLenient(true);
+    impl_->shortFormat->setLenient(true);  // separators and spaces; the calendar is strict
 
     // Two-digit years are this century's, whatever the real clock says.
     UErrorCode status = U_ZERO_ERROR;
@@ -142,7 +166,11 @@ ParseResult<std::optional<Date>> DXDateFormatter::parse(std::string_view text) c
     using Result = ParseResult<std::optional<Date>>;
     icu::UnicodeString input = trimmed(toUnicode(text));
     if (input.isEmpty()) return Result::accepted(std::nullopt);
-    if (auto date = impl_->parseShort(input)) return Result::accepted(*date);
+    // The store reads an instant at or before 1970-01-01 00:00 UTC as no date: such
+    // a day is refused rather than kept as one that later reads as none.
+    auto accepted = [](Date date) { return date.secondsSince1970 > 0 ? Result::accepted(date) : Result::rejected(); };
+    if (auto date = impl_->parseISO(input)) return accepted(*date);
+    if (auto date = impl_->parseShort(input)) return accepted(*date);
 
     // A day and month alone take this year. Appending the year to a year-first
     // pattern would read the month as the year, so there it goes in front.
@@ -151,12 +179,12 @@ ParseResult<std::optional<Date>> DXDateFormatter::parse(std::string_view text) c
         icu::UnicodeString candidate;
         if (impl_->yearFirst) candidate.append(year).append(separator).append(input);
         else candidate.append(input).append(separator).append(year);
-        if (auto date = impl_->parseShort(candidate)) return Result::accepted(*date);
+        if (auto date = impl_->parseShort(candidate)) return accepted(*date);
     }
     // "15.3." already ends with its separator.
     char16_t last = input.charAt(input.length() - 1);
     if (!impl_->yearFirst && (last == u'/' || last == u'.'))
-        if (auto date = impl_->parseShort(icu::UnicodeString(input).append(year))) return Result::accepted(*date);
+        if (auto date = impl_->parseShort(icu::UnicodeString(input).append(year))) return accepted(*date);
     return Result::rejected();
 }
 

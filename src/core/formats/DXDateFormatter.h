@@ -39,14 +39,17 @@ public:
     DXDateFormatter(DXDateFormatter&&) noexcept;
     DXDateFormatter& operator=(DXDateFormatter&&) noexcept;
 
-    // Reads typed text:
+    // Reads typed text as the date meant, or refuses it (never another date):
     //  - empty or white-space-only text is no date, and succeeds;
-    //  - else the short date style, leniently; a two-digit year is 2000-2099 and
-    //    a year of 999 or less gets 2000 added ("3/15/9" is 2009);
+    //  - YYYY-MM-DD in every locale;
+    //  - else the short date style (separators and spaces forgiven, a day or month
+    //    out of range refused); a two-digit year is 2000-2099 and a year of 999 or
+    //    less gets 2000 added ("3/15/9" is 2009);
     //  - else the text with the current year added ("/" then "." as separator;
     //    after the text, or before it where the locale writes the year first;
     //    text that ends in "/" or "." takes the year as it is: "15.3.");
-    //  - else rejected. Text left over after a date rejects it too.
+    //  - else rejected. Text left over after a date rejects it too, and so does a
+    //    day at or before 1970-01-01 00:00 UTC (the store keeps that as no date).
     ParseResult<std::optional<Date>> parse(std::string_view text) const;
 
     // The short date; no date is the empty text.

@@ -617,6 +617,39 @@ Decimal::Result Decimal::subtract(const Decimal& a, const Decimal& b) { return D
 Decimal::Result Decimal::multiply(const Decimal& a, const Decimal& b) { return DecimalArithmetic::multiply(a, b); }
 Decimal::Result Decimal::divide(const Decimal& a, const Decimal& b) { return DecimalArithmetic::divide(a, b); }
 
+namespace {
+
+// A Decimal as an arbitrary-precision signed integer times 10^(its exponent - e),
+// for e at or below its exponent.
+Big scaledTo(const Decimal& d, int e) {
+    Big v = Big(d.coefficient()) * mp::pow(Big(10), static_cast<unsigned>(d.exponent() - e));
+    return d.isNegative() ? Big(-v) : v;
+}
+
+// Whether `result` is exactly the value `exact` × 10^e.
+bool equalsExactly(const Decimal& result, const Big& exact, int e) {
+    if (result.exponent() >= e) return scaledTo(result, e) == exact;
+    return scaledTo(result, result.exponent()) == exact * mp::pow(Big(10), static_cast<unsigned>(e - result.exponent()));
+}
+
+}  // namespace
+
+Decimal::Result Decimal::addExact(const Decimal& a, const Decimal& b) {
+    Result r = add(a, b);
+    if (!r.ok()) return r;
+    const int e = std::min(a.exponent(), b.exponent());
+    if (!equalsExactly(r.value, Big(scaledTo(a, e) + scaledTo(b, e)), e)) return {notANumber(), DecimalError::Inexact};
+    return r;
+}
+
+Decimal::Result Decimal::multiplyExact(const Decimal& a, const Decimal& b) {
+    Result r = multiply(a, b);
+    if (!r.ok()) return r;
+    if (!equalsExactly(r.value, Big(scaledTo(a, a.exponent()) * scaledTo(b, b.exponent())), a.exponent() + b.exponent()))
+        return {notANumber(), DecimalError::Inexact};
+    return r;
+}
+
 Decimal operator+(const Decimal& a, const Decimal& b) { return Decimal::add(a, b).value; }
 Decimal operator-(const Decimal& a, const Decimal& b) { return Decimal::subtract(a, b).value; }
 Decimal operator*(const Decimal& a, const Decimal& b) { return Decimal::multiply(a, b).value; }

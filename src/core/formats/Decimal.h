@@ -92,6 +92,11 @@ public:
     static Result multiply(const Decimal& a, const Decimal& b);
     static Result divide(const Decimal& a, const Decimal& b);
     Result roundedChecked(int scale) const;
+    // As add and multiply, but a result that had to be rounded to 38 digits is an
+    // error too (Inexact): for figures that must come out exact, such as a
+    // subtotal of amounts or a quantity times a unit price.
+    static Result addExact(const Decimal& a, const Decimal& b);
+    static Result multiplyExact(const Decimal& a, const Decimal& b);
 
     // Total order for sorting: NaN sorts before every number and equals NaN.
     static int compare(const Decimal& a, const Decimal& b);

@@ -49,6 +49,39 @@ Decimal DXCost::cost() const {
     }
 }
 
+std::optional<std::string> DXCost::costRangeProblem() const {
+    const struct {
+        const char* name;
+        Decimal value;
+    } fields[] = {{"fixedCost", fixedCost_.get()},     {"hourlyRate", hourlyRate_.get()},
+                  {"productCost", productCost_.get()}, {"quantityOfProduct", quantityOfProduct_.get()},
+                  {"mileageCost", mileageCost_.get()}, {"milesTraveled", milesTraveled_.get()}};
+    for (const auto& f : fields)
+        if (f.value.isNaN()) return std::string(f.name) + " is not a number";
+    auto product = [](const char* what, const Decimal& a, const Decimal& b) -> std::optional<std::string> {
+        auto r = Decimal::multiplyExact(a, b);
+        if (r.ok()) return std::nullopt;
+        return std::string("the cost (") + what + ") leaves the exact range of a decimal: " + decimalErrorText(r.error);
+    };
+    switch (costType_) {
+        case costtype::product: return product("productCost × quantityOfProduct", productCost_, quantityOfProduct_);
+        case costtype::distance: return product("mileageCost × milesTraveled", mileageCost_, milesTraveled_);
+        case costtype::time: {
+            // Rounded to cents by design; refused when the 38 digits end above the
+            // cents (their figure would be a guess) or beyond the range.
+            const Decimal hours = hoursOf(timeInSeconds_);
+            auto r = Decimal::multiply(hourlyRate_.get(), hours);
+            if (r.ok() && r.value.exponent() > -2 && !Decimal::multiplyExact(hourlyRate_.get(), hours).ok())
+                r.error = DecimalError::Inexact;
+            if (r.ok()) r = r.value.roundedChecked(2);
+            if (r.ok()) return std::nullopt;
+            return std::string("the cost (hourlyRate × hours of timeInSeconds) leaves the range of a decimal: ") +
+                   decimalErrorText(r.error);
+        }
+        default: return std::nullopt;
+    }
+}
+
 std::optional<std::string> DXCost::costTypeAsString() const {
     switch (costType_) {
         case costtype::fixed: return std::string(costtext::fixed);

@@ -57,6 +57,11 @@ public:
     // every digit of their product; an unknown type costs 0. A failed decimal
     // operation (overflow) gives NaN, never a wrong number.
     Decimal cost() const;
+    // Why the cost cannot be figured exactly (a field that is not a number, a
+    // product beyond 38 digits or beyond the largest decimal, a Time cost that
+    // overflows), naming the fields; none when it can. A value making one is refused
+    // where it is typed, so NaN never reaches a total or the store.
+    std::optional<std::string> costRangeProblem() const;
     std::optional<std::string> costTypeAsString() const;
     bool costTypeIsFixed() const { return costType_ == costtype::fixed; }
     bool costTypeIsTime() const { return costType_ == costtype::time; }

@@ -284,6 +284,58 @@ DXInvoice::Totals DXInvoice::totalsWithDraft(const DXInvoiceLineItem* row, const
     return t;
 }
 
+std::optional<std::string> DXInvoice::figuresRangeProblem(const DXInvoiceLineItem* row,
+                                                          const DXInvoiceLineItem* draft) const {
+    auto beyond = [](const char* figure, DecimalError error) {
+        return std::string("the invoice's ") + figure + " leaves the exact range of a decimal: " + decimalErrorText(error);
+    };
+    Decimal subtotal, taxable[2];
+    bool someRowTaxable[2] = {false, false};
+    const bool hasLabel[2] = {taxLabel(1) && !taxLabel(1)->empty(), taxLabel(2) && !taxLabel(2)->empty()};
+    for (const auto& r : lineItems_.records()) {
+        if (r->deletedOn()) continue;
+        const DXInvoiceLineItem& shown = draft && r.get() == row ? *draft : *r;
+        if (auto problem = shown.costRangeProblem())
+            return "the line item \"" + shown.lineItemDescription().value_or("") + "\": " + *problem;
+        const Decimal cost = shown.cost();
+        auto sum = Decimal::addExact(subtotal, cost);
+        if (!sum.ok()) return beyond("subtotal", sum.error);
+        subtotal = sum.value;
+        for (int slot = 1; slot <= 2; ++slot)
+            if (hasLabel[slot - 1] && taxableFor(shown, slot)) {
+                someRowTaxable[slot - 1] = true;
+                auto t = Decimal::addExact(taxable[slot - 1], cost);
+                if (!t.ok()) return beyond(slot == 1 ? "taxable amount 1" : "taxable amount 2", t.error);
+                taxable[slot - 1] = t.value;
+            }
+    }
+    if (tax1Rate_.get().isNaN()) return std::string("tax1Rate is not a number");
+    if (tax2Rate_.get().isNaN()) return std::string("tax2Rate is not a number");
+    Decimal tax[2];
+    for (int slot = 1; slot <= 2; ++slot) {
+        if (!hasLabel[slot - 1] || !someRowTaxable[slot - 1]) continue;
+        Decimal base = taxable[slot - 1];
+        if (slot == 2 && tax2Cumulative_) {
+            auto b = Decimal::addExact(base, tax[0]);
+            if (!b.ok()) return beyond("taxable amount 2", b.error);
+            base = b.value;
+        }
+        // A tax is rounded to cents by design: refused only when its 38 digits end
+        // above the cents or it leaves the range.
+        const Decimal fraction = fractionOfRate(slot == 1 ? tax1Rate_.get() : tax2Rate_.get());
+        auto t = Decimal::multiply(base, fraction);
+        if (t.ok() && t.value.exponent() > -2 && !Decimal::multiplyExact(base, fraction).ok())
+            t.error = DecimalError::Inexact;
+        if (t.ok()) t = t.value.roundedChecked(2);
+        if (!t.ok()) return beyond(slot == 1 ? "tax 1" : "tax 2", t.error);
+        tax[slot - 1] = t.value;
+    }
+    auto total = Decimal::addExact(subtotal, tax[0]);
+    if (total.ok()) total = Decimal::addExact(total.value, tax[1]);
+    if (!total.ok()) return beyond("total", total.error);
+    return std::nullopt;
+}
+
 Decimal DXInvoice::subtotalCost() const { return totals().subtotal; }
 
 bool DXInvoice::usingTaxForSlot(int slot) const {

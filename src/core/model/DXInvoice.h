@@ -133,6 +133,12 @@ public:
     // being typed and not yet committed); no row is touched.
     Totals totalsWithDraft(const DXInvoiceLineItem* row, const DXInvoiceLineItem* draft) const;
     Decimal subtotalCost() const;
+    // Why a row's cost or a figure (subtotal, a taxable amount, a tax, the total)
+    // cannot be figured exactly, naming it; none when every figure can. With a
+    // draft as for totalsWithDraft. A value that makes one is refused where it is
+    // typed: the figures are never silently rounded, never NaN.
+    std::optional<std::string> figuresRangeProblem(const DXInvoiceLineItem* row = nullptr,
+                                                   const DXInvoiceLineItem* draft = nullptr) const;
     bool usingTaxForSlot(int slot) const;
     bool usingTax1() const { return usingTaxForSlot(1); }
     bool usingTax2() const { return usingTaxForSlot(2); }

@@ -278,6 +278,46 @@ TEST_F(AppControllerTest, ActiveBusinessOfAnotherStoreFallsBackToTheLastBusiness
     }
 }
 
+// Regression: `business add Second` made Second the active business of the next
+// command (the setting was empty, so the launch took the last business), and a
+// launch could take a deleted business, hiding everything added afterwards.
+TEST_F(AppControllerTest, ANewBusinessStaysInactiveAcrossLaunchesAndADeletedOneIsNeverActive) {
+    std::shared_ptr<DXCompany> first, second;
+    {
+        auto l = launch();
+        EXPECT_EQ(settings.stringForKey("DXActiveBusinessUUID"), "");
+        first = l->app.companyController().activeBusiness();
+        second = l->app.companyController().createNewBusiness();
+        EXPECT_EQ(l->app.companyController().activeBusiness(), first);
+        ASSERT_TRUE(l->app.save());
+    }
+    {
+        auto l = launch();
+        EXPECT_EQ(l->app.companyController().activeBusiness()->uuid(), first->uuid());
+        // Whatever names the active business, a deleted one is passed over.
+        auto stillFirst = l->app.companyController().companyWithUUID(first->uuid());
+        stillFirst->setDeletedOn(clock.now());
+        ASSERT_TRUE(l->app.save());
+    }
+    for (const std::string& stored : {first->uuid().str(), std::string()}) {
+        settings.setValueForKey("DXActiveBusinessUUID", Value(stored));
+        auto l = launch();
+        ASSERT_NE(l->app.companyController().activeBusiness(), nullptr) << stored;
+        EXPECT_EQ(l->app.companyController().activeBusiness()->uuid(), second->uuid()) << stored;
+        EXPECT_FALSE(l->app.companyController().activeBusiness()->isDeleted());
+    }
+    // With the last business deleted, the one before it.
+    {
+        settings.setValueForKey("DXActiveBusinessUUID", Value(std::string()));
+        auto l = launch();
+        l->app.companyController().companyWithUUID(first->uuid())->setDeletedOn(std::nullopt);
+        l->app.companyController().companyWithUUID(second->uuid())->setDeletedOn(clock.now());
+        ASSERT_TRUE(l->app.save());
+    }
+    auto l = launch();
+    EXPECT_EQ(l->app.companyController().activeBusiness()->uuid(), first->uuid());
+}
+
 // A statement that fails half-way rolls the save back; the records written before
 // it are written again by the next save, and nothing is lost.
 TEST_F(AppControllerTest, SaveFailingHalfWayIsRetriedFullyByTheNextSave) {

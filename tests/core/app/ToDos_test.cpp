@@ -187,6 +187,9 @@ TEST_F(ToDosLifecycleTest, SelectedToDosBecomeOneInvoiceAndLeaveTheNotInvoicedVi
         invoiceUUID = invoice->uuid();
         EXPECT_EQ(views, std::vector<std::string>{"Invoices"});
         EXPECT_EQ(s->app.invoiceController().invoiceWithUUID(invoiceUUID), invoice);
+        // Regression: the new invoice was neither selected nor opened for editing.
+        EXPECT_EQ(s->app.invoiceController().selectedInvoice(), invoice);
+        EXPECT_EQ(s->app.invoiceController().invoiceBeingEdited(), invoice);
         EXPECT_EQ(invoice->invoiceOfClientUUID(), client->uuid());
         EXPECT_EQ(invoice->status(), "Estimate");
         EXPECT_FALSE(invoice->dueOnReceipt());

@@ -4,9 +4,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
 
 #include "core/controllers/Office.h"
+#include "formats/CalendarDate.h"
 #include "model/DXTransaction.h"
+#include "numbering/InvoiceNumbering.h"
 #include "numbering/SchemeTokens.h"
 
 namespace vantalo {
@@ -147,6 +152,23 @@ TEST_F(InvoiceWorkflowTest, PublishSheetProposesDates) {
         EXPECT_EQ(invoice->status(), "Open");
     }
     EXPECT_TRUE(transactions().transactions().empty());
+}
+
+// Regression: the due date was sent + n × 86400 s, so an invoice sent on an
+// evening before the clocks changed was due a day late (2026-04-04 00:30).
+TEST_F(InvoiceWorkflowTest, TheDueDateIsCalendarDaysAfterTheSentDayInTheUsersZone) {
+    locale.time.timeZoneId = "Europe/Berlin";
+    client->setDefaultDueOnReceipt(false);
+    client->setDefaultDueDateIncrement(14);
+    auto invoice = newInvoice({"10"});
+    ASSERT_EQ(invoices().publishSelectedInvoice(), Step::SheetOpened);
+    const Date sent{1774045800};  // 2026-03-20 23:30 in Berlin
+    invoices().setSentDateForPublish(sent);
+    ASSERT_TRUE(invoices().publishSheet.dueDateForPublish);
+    const CalendarDate due = calendarDate(*invoices().publishSheet.dueDateForPublish, "Europe/Berlin");
+    EXPECT_EQ(std::vector({due.year, due.month, due.day, due.hour, due.minute}), std::vector({2026, 4, 3, 23, 30}));
+    ASSERT_TRUE(command([&] { return invoices().publishSelectedInvoiceOKButtonClicked(); }));
+    EXPECT_EQ(invoice->dueDate(), sent.addingSeconds(14 * kDay - 3600));
 }
 
 TEST_F(InvoiceWorkflowTest, PublishingBooksOneChargeAndOneExpensePerExpenseRow) {
@@ -338,7 +360,8 @@ TEST_F(InvoiceWorkflowTest, PublishingAndPayingUndoToExactlyWhereTheyStarted) {
     const Snapshot before = snapshot();
     publish();
     EXPECT_EQ(invoice->invoiceNumber(), "1001-2023");
-    EXPECT_EQ(transactionsOf(invoice)[0]->transactionNote(), "Re: Invoice Number: 1001-(year)");
+    // The charge cites the number the invoice keeps, not the one it had before its date.
+    EXPECT_EQ(transactionsOf(invoice)[0]->transactionNote(), "Re: Invoice Number: 1001-2023");
     const Snapshot published = snapshot();
     pay();
     const Snapshot paid = snapshot();
@@ -354,6 +377,118 @@ TEST_F(InvoiceWorkflowTest, PublishingAndPayingUndoToExactlyWhereTheyStarted) {
     undo.redo();
     undo.redo();
     EXPECT_EQ(snapshot(), paid);
+}
+
+// Regression: with the scheme {{nextBusinessInvoiceNumber0}}/%Y two new invoices
+// published one after the other were both numbered 1002/2026, and their charges
+// cited numbers that no invoice had.
+TEST_F(InvoiceWorkflowTest, InvoicesPublishedOneAfterTheOtherUnderADatedSchemeKeepTheirOwnNumbers) {
+    business->setInvoiceNumberSchemeMutableArray(
+        {*schemeToken(tokentype::businessNumber, 0), Value("/"), *schemeToken(tokentype::year, 0)});
+    auto first = newInvoice({"10"});
+    auto second = newInvoice({"20"});
+    EXPECT_EQ(first->invoiceNumber(), "1001/(year)");
+    EXPECT_EQ(second->invoiceNumber(), "1002/(year)");
+    for (const auto& invoice : {first, second}) {
+        invoices().setSelectedInvoices({invoice});
+        publish();
+    }
+    EXPECT_EQ(first->invoiceNumber(), "1001/2023");
+    EXPECT_EQ(second->invoiceNumber(), "1002/2023");
+    EXPECT_EQ(transactionsOf(first)[0]->transactionNote(), "Re: Invoice Number: 1001/2023");
+    EXPECT_EQ(transactionsOf(second)[0]->transactionNote(), "Re: Invoice Number: 1002/2023");
+    EXPECT_EQ(business->nextInvoiceNumber(), 1003);
+}
+
+// Random series of the commands that draw, change or free numbers, over several
+// schemes and clients: no two live invoices of the business ever share a number,
+// and every charge cites its invoice's number as it stands after publishing.
+TEST_F(InvoiceWorkflowTest, NoTwoLiveInvoicesOfABusinessEverShareANumber) {
+    using namespace tokentype;
+    auto t = [](const char* type, int tag) { return *schemeToken(type, tag); };
+    const std::map<std::string, ValueList> schemes = {
+        {"counter/year", {t(businessNumber, 0), Value("/"), t(year, 0)}},
+        {"counter", {t(businessNumber, 0)}},
+        {"digits run together", {t(businessNumber, 0), t(year, 0), t(day, 0)}},
+        {"INV-counter-yymm", {Value("INV-"), t(businessNumber, 2), Value("-"), t(year, 1), t(month, 2)}},
+        {"client counter alone", {t(clientNumber, 0)}},
+        {"abbreviation-client counter/year", {t(name, 1), Value("-"), t(clientNumber, 1), Value("/"), t(year, 0)}},
+        {"date alone", {t(year, 0), Value("-"), t(month, 2), Value("-"), t(day, 1)}},
+    };
+    auto other = app.companyController().createNewClient();
+    other->setCompanyName(std::string("Other"));
+    const std::vector<std::shared_ptr<DXCompany>> clients = {client, other};
+    for (const auto& [schemeName, scheme] : schemes) {
+        for (unsigned seed = 1; seed <= 3; ++seed) {
+            business->setInvoiceNumberSchemeMutableArray(scheme);
+            std::mt19937 random(seed);
+            auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+            std::ostringstream steps;
+            for (int step = 0; step < 60; ++step) {
+                std::vector<std::shared_ptr<DXInvoice>> live =
+                    invoices().invoicesOfBusinessWithUUID(business->uuid()).value_or(std::vector<std::shared_ptr<DXInvoice>>{});
+                const size_t operation = live.empty() ? 0 : pick(6);
+                auto chosen = live.empty() ? nullptr : live[pick(live.size())];
+                ui.answers.clear();
+                clock.advance(double(pick(4)) * 40 * kDay);  // now and then into the next year
+                switch (operation) {
+                    case 0: {
+                        auto who = clients[pick(clients.size())];
+                        app.companyController().selectedClients = {who};
+                        steps << "new for " << *who->displayName() << "; ";
+                        ASSERT_TRUE(command([&] { return invoices().createNewInvoice(); }));
+                        command([&] { invoices().endEditInvoiceSheet(); });
+                        break;
+                    }
+                    case 1:
+                        steps << "duplicate " << *chosen->invoiceNumber() << "; ";
+                        invoices().setSelectedInvoices({chosen});
+                        ASSERT_TRUE(command([&] { return invoices().duplicateSelectedInvoice(); }));
+                        break;
+                    case 2:
+                    case 3: {
+                        invoices().setSelectedInvoices({chosen});
+                        if (invoices().publishSelectedInvoice() != Step::SheetOpened) break;
+                        const Date sent = clock.now().addingSeconds(-double(pick(800)) * kDay);
+                        steps << "publish " << *chosen->invoiceNumber() << " sent " << sent.secondsSince1970 << "; ";
+                        invoices().setSentDateForPublish(sent);
+                        ASSERT_TRUE(command([&] { return invoices().publishSelectedInvoiceOKButtonClicked(); }));
+                        ASSERT_EQ(transactionsOf(chosen).size(), 1u);
+                        EXPECT_EQ(transactionsOf(chosen)[0]->transactionNote(),
+                                  "Re: Invoice Number: " + chosen->invoiceNumber().value_or("")) << steps.str();
+                        break;
+                    }
+                    case 4: {
+                        const bool decrement = pick(2) == 0;
+                        steps << "delete " << *chosen->invoiceNumber() << (decrement ? " lowering" : "") << "; ";
+                        invoices().setSelectedInvoices({chosen});
+                        ui.answer(0);
+                        ui.answer(decrement ? 0 : 1);
+                        ASSERT_TRUE(command([&] { return invoices().deletedCurrentlySelectedInvoices(); }));
+                        break;
+                    }
+                    case 5: {
+                        const int64_t start = int64_t(pick(3)) * 500 + 1;
+                        steps << "renumber from " << start << "; ";
+                        app.companyController().businessEditorSelection = {business};
+                        ui.answer(0);
+                        ASSERT_TRUE(command([&] { return app.companyController().regenerateInvoiceNumbers(start); }));
+                        break;
+                    }
+                }
+                std::map<std::string, int> seen;
+                const auto after = invoices().invoicesOfBusinessWithUUID(business->uuid()).value();
+                for (const auto& invoice : after)
+                    EXPECT_EQ(++seen[invoice->invoiceNumber().value_or("")], 1)
+                        << schemeName << " seed " << seed << ": " << invoice->invoiceNumber().value_or("")
+                        << " twice after " << steps.str();
+                if (HasFailure()) return;
+            }
+            // The next round starts from an empty business.
+            const auto left = invoices().invoicesOfBusinessWithUUID(business->uuid()).value();
+            for (const auto& invoice : left) invoice->setDeletedOn(clock.now());
+        }
+    }
 }
 
 TEST_F(InvoiceWorkflowTest, DeletingAnInvoiceWithAndWithoutDecrement) {

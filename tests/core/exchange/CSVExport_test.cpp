@@ -252,7 +252,10 @@ TEST_F(CSVExportTest, AFileThatCannotBeWrittenCostsOnlyThatFile) {
             EXPECT_TRUE(fs::is_regular_file(out.path() / name)) << name;
         }
     }
-    EXPECT_EQ(session->ui.alerts.back().messageText, csvtext::exportComplete);
+    // Regression: "Export Complete!" was said even when files failed.
+    EXPECT_EQ(session->ui.alerts.back().messageText, csvtext::exportIncomplete);
+    EXPECT_NE(session->ui.alerts.back().informativeText.find("transactions.csv"), std::string::npos)
+        << session->ui.alerts.back().informativeText;
     // No temporary file is left beside the others.
     size_t entries = 0;
     for (const auto& e : fs::directory_iterator(out.path())) {
@@ -260,6 +263,20 @@ TEST_F(CSVExportTest, AFileThatCannotBeWrittenCostsOnlyThatFile) {
         ++entries;
     }
     EXPECT_EQ(entries, 8u);
+}
+
+TEST_F(CSVExportTest, WhenNoFileCanBeWrittenTheExportSaysSoAndOffersNothingToReveal) {
+    buildBooks();
+    for (const char* name : kFileNames) fs::create_directory(out.path() / name);
+    CSVExport exporter = makeExporter();
+    session->ui.answer(0);  // Overwrite Files
+    EXPECT_TRUE(exporter.exportIntoFolder(out.path().string()));
+    EXPECT_EQ(exporter.failedFiles.size(), 8u);
+    const Alert& said = session->ui.alerts.back();
+    EXPECT_EQ(said.messageText, csvtext::exportFailed);
+    EXPECT_TRUE(said.buttons.empty());
+    for (const char* name : kFileNames) EXPECT_NE(said.informativeText.find(name), std::string::npos) << name;
+    EXPECT_TRUE(revealed.empty());
 }
 
 TEST_F(CSVExportTest, TheMenuCommandShowsTheNoticeOnceSuppressedThenAsksForTheFolder) {

@@ -14,22 +14,30 @@ struct FieldCase {
     const char* written;
 };
 
-TEST(CSVFormatTest, FieldsAreQuotedOnlyForQuotesCommasAndSpacesAndUserTextIsGuardedAgainstFormulas) {
+TEST(CSVFormatTest, FieldsAreQuotedForQuotesCommasSpacesAndLineBreaksAndUserTextIsGuardedAgainstFormulas) {
     const FieldCase cases[] = {
         {"plain word", {"Bern", true}, "Bern"},
         {"empty", {"", true}, ""},
         {"a space", {"New Client", true}, "\"New Client\""},
         {"comma and quoted word", {"Ask \"Bob\",then", true}, "\"Ask \"\"Bob\"\",then\""},
         {"lone quote", {"5\"", true}, "\"5\"\"\""},
-        {"line break only", {"a\nb", true}, "a\nb"},
+        // Regression: a line break was written unquoted, splitting the record, and
+        // the line after it reached the spreadsheet unguarded.
+        {"line break only", {"a\nb", true}, "\"a\nb\""},
         {"line break and space", {"a b\nc", true}, "\"a b\nc\""},
+        {"carriage return and line feed", {"a\r\nb", true}, "\"a\r\nb\""},
+        {"formula on a later line", {"1 Main St\n=1+2", true}, "\"1 Main St\n'=1+2\""},
+        {"formula after a carriage return and line feed", {"x\r\n@SUM(A1)", true}, "\"x\r\n'@SUM(A1)\""},
+        {"formula after a lone carriage return", {"x\r-1", true}, "\"x\r'-1\""},
+        {"every line", {"=a\n=b\n", true}, "\"'=a\n'=b\n\""},
+        {"not user text, later line", {"a\n=b", false}, "\"a\n=b\""},
         {"formula", {"=SUM(A1:A9)", true}, "'=SUM(A1:A9)"},
         {"formula with space", {"=1+ 2", true}, "\"'=1+ 2\""},
         {"plus", {"+41 44 000", true}, "\"'+41 44 000\""},
         {"minus", {"-cmd", true}, "'-cmd"},
         {"at", {"@import", true}, "'@import"},
         {"tab", {"\tx", true}, "'\tx"},
-        {"carriage return", {"\rx", true}, "'\rx"},
+        {"carriage return", {"\rx", true}, "\"'\rx\""},
         {"formula sign later in text", {"a=b", true}, "a=b"},
         {"negative number", {"-12.5", false}, "-12.5"},
         {"header with space", {"Created On", false}, "\"Created On\""},

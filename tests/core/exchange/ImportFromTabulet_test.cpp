@@ -39,8 +39,9 @@ TEST(TabuletCompanyTest, AddressesJoinTheFilledLinesAndNamesComeFromTheAttention
     };
     const AddressCase addresses[] = {
         {"1 Main St", "Suite 5", std::nullopt, std::nullopt, "1 Main St\nSuite 5"},
-        {"1 Main St", "", "Springfield", std::nullopt, "1 Main StSpringfield"},
-        {"", "Rue 9", "", "Paris", "Rue 9Paris"},
+        // Regression: an empty line between two glued them ("1 Main StSpringfield").
+        {"1 Main St", "", "Springfield", std::nullopt, "1 Main St\nSpringfield"},
+        {"", "Rue 9", "", "Paris", "Rue 9\nParis"},
         {"a", "b", "c", "d", "a\nb\nc\nd"},
         {std::nullopt, std::nullopt, std::nullopt, std::nullopt, ""},
     };
@@ -205,7 +206,7 @@ TEST_F(ImportFromTabuletTest, TheBooksArriveWithTheirFiguresAndSurviveARelaunch)
     ASSERT_TRUE(smith);
     EXPECT_EQ(smith->firstName(), "Mary Ann");
     EXPECT_EQ(smith->lastName(), "Smith");
-    EXPECT_EQ(smith->addressStreet(), "1 Main StSpringfield");
+    EXPECT_EQ(smith->addressStreet(), "1 Main St\nSpringfield");
     EXPECT_EQ(smith->defaultHourlyRate().text(), "85.5");
     EXPECT_EQ(smith->defaultMileageCost().text(), "0.55");
     EXPECT_TRUE(smith->defaultTax2Cumulative());

@@ -49,7 +49,7 @@ struct ParseCase {
     int year, month, day;  // year 0: rejected
 };
 
-TEST_F(DXDateFormatterTest, ParsesShortDatesLeniently) {
+TEST_F(DXDateFormatterTest, ParsesShortDatesForgivingSeparatorsButNeverRollingOver) {
     const ParseCase cases[] = {
         {kEnUS, "3/15/09", 2009, 3, 15},
         {kEnUS, "03/15/2009", 2009, 3, 15},
@@ -75,6 +75,28 @@ TEST_F(DXDateFormatterTest, ParsesShortDatesLeniently) {
         {kJaJP, "09/03/15", 2009, 3, 15},
         {kJaJP, "3/15", 2024, 3, 15},  // the year goes in front where the locale writes it first
         {kJaJP, "12/31", 2024, 12, 31},
+        // Regression: the lenient calendar rolled these over into other dates
+        // ("2024-03-15" became 2183-08-03 in en_US and 2020-09-13 in de_DE,
+        // "31/02/24" 2026-07-02): ISO dates are read in every locale, and a day
+        // or month out of range is refused.
+        {kEnUS, "2024-03-15", 2024, 3, 15},
+        {kDeDE, "2024-03-15", 2024, 3, 15},
+        {kFrCH, "2024-02-29", 2024, 2, 29},
+        {kJaJP, "2024-03-15", 2024, 3, 15},
+        {kEnUS, "2023-02-29", 0, 0, 0},
+        {kEnUS, "2024-13-01", 0, 0, 0},
+        {kEnUS, "31/02/24", 0, 0, 0},
+        {kEnUS, "2/30/24", 0, 0, 0},
+        {kEnUS, "13/1/24", 0, 0, 0},
+        {kDeDE, "31.02.24", 0, 0, 0},
+        {kDeDE, "32.1.", 0, 0, 0},
+        {kDeDE, "1.13.2024", 0, 0, 0},
+        {kJaJP, "2024/02/30", 0, 0, 0},
+        // Regression: a day before 1970-01-02 was stored as a date that reads as none.
+        {kEnUS, "1969-12-31", 0, 0, 0},
+        {kEnUS, "12/31/1969", 0, 0, 0},
+        {kDeDE, "1970-01-01", 0, 0, 0},
+        {kEnUS, "1970-01-02", 1970, 1, 2},
     };
     for (const auto& c : cases) {
         auto result = formatter(c.zone).parse(c.text);

@@ -275,6 +275,38 @@ TEST(DecimalTest, ParseExactRefusesWhatADecimalCannotHold) {
 
 // A running sum must give the very value of adding its terms one by one with +,
 // including where + rounds (beyond 38 digits) and where a NaN enters.
+// The exact forms refuse a result that had to be rounded to 38 digits; the plain
+// ones round it silently (two 38-digit amounts summed to a subtotal off by 2).
+TEST(DecimalTest, ExactArithmeticRefusesARoundedResult) {
+    const std::string big = "98765432109876543210987654321098765432";
+    const struct {
+        const char* what;
+        bool multiply;
+        std::string a, b;
+        const char* exact;  // none: Inexact
+        DecimalError error;
+    } cases[] = {
+        {"small sum", false, "12.5", "0.25", "12.75", DecimalError::None},
+        {"38 digits stay", false, big, "1", "98765432109876543210987654321098765433", DecimalError::None},
+        {"39 digits", false, big, big, nullptr, DecimalError::Inexact},
+        {"carry to 39 digits with a trailing zero", false, "99999999999999999999999999999999999990", "10",
+         "100000000000000000000000000000000000000", DecimalError::None},
+        {"wide exponent gap", false, "1e100", "1", nullptr, DecimalError::Inexact},
+        {"cancelling", false, "1e100", "-1e100", "0", DecimalError::None},
+        {"small product", true, "3", "1.333", "3.999", DecimalError::None},
+        {"product of 39 digits", true, "1.5", big, nullptr, DecimalError::Inexact},
+        {"product beyond the range", true, "1e100", "1e100", nullptr, DecimalError::Overflow},
+        {"NaN", true, "NaN", "1", nullptr, DecimalError::NotANumber},
+    };
+    for (const auto& c : cases) {
+        const Decimal a = *Decimal::parse(c.a), b = *Decimal::parse(c.b);
+        const Decimal::Result r = c.multiply ? Decimal::multiplyExact(a, b) : Decimal::addExact(a, b);
+        EXPECT_EQ(r.error, c.error) << c.what;
+        if (c.exact) EXPECT_EQ(r.value.text(), c.exact) << c.what;
+        else EXPECT_TRUE(r.value.isNaN()) << c.what;
+    }
+}
+
 TEST(DecimalTest, RunningSumEqualsAddingOneByOne) {
     auto chained = [](const std::vector<const char*>& terms) {
         Decimal sum;

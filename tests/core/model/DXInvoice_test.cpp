@@ -110,6 +110,54 @@ TEST_F(DXInvoiceTest, TaxIsRoundedOnceAndTheTotalKeepsItsDigits) {
 // The totals keep a rate's quotient (rate / 100) from one invoice to the next:
 // every change of rate must still show at once, past more rates than are kept,
 // and a rate written with more digits is the same tax.
+// Every figure must come out exact: a row or a setting that would make one NaN
+// or rounded is named, so the editors and the tool can refuse it.
+TEST_F(DXInvoiceTest, FiguresBeyondTheExactRangeOfADecimalAreNamed) {
+    const char* big = "98765432109876543210987654321098765432";  // 38 digits
+    const struct {
+        const char* what;
+        std::vector<const char*> fixedCosts;
+        const char* taxRate;
+        const char* productCost;  // a Product row of this cost, 1e100 of them; none: no such row
+        const char* named;        // none: every figure is exact
+    } cases[] = {
+        {"everyday amounts", {"100", "64.5"}, "8.25", nullptr, nullptr},
+        {"one 38-digit amount", {big}, nullptr, nullptr, nullptr},
+        {"two 38-digit amounts", {big, big}, nullptr, nullptr, "subtotal"},
+        {"a product beyond the range", {"1"}, nullptr, "1e100", "productCost × quantityOfProduct"},
+        {"a tax that ends above the cents", {big}, "8.25", nullptr, "tax 1"},
+        {"a total of 39 digits", {"999999999999999999999999999999999999.99"}, "10", nullptr, "total"},
+    };
+    for (const auto& c : cases) {
+        auto i = world.invoice();
+        for (const char* cost : c.fixedCosts) world.row(i, cost);
+        if (c.taxRate) {
+            i->setTax1Label(std::string("VAT"));
+            i->setTax1Rate(ModelWorld::dec(c.taxRate));
+        }
+        if (c.productCost) {
+            auto product = world.row(i, "0");
+            product->setCostType(costtype::product);
+            product->setProductCost(ModelWorld::dec(c.productCost));
+            product->setQuantityOfProduct(ModelWorld::dec("1e100"));
+        }
+        auto problem = i->figuresRangeProblem();
+        ASSERT_EQ(problem.has_value(), c.named != nullptr) << c.what << ": " << problem.value_or("");
+        if (c.named) {
+            EXPECT_NE(problem->find(c.named), std::string::npos) << c.what << ": " << *problem;
+        }
+    }
+    // A draft is judged in the row's place, the row untouched.
+    auto i = world.invoice();
+    auto row = world.row(i, "1");
+    auto draft = row->duplicate(row->createdOn());
+    draft->setFixedCost(ModelWorld::dec(big));
+    EXPECT_FALSE(i->figuresRangeProblem(row.get(), draft.get()));
+    world.row(i, big);
+    EXPECT_TRUE(i->figuresRangeProblem(row.get(), draft.get()));
+    EXPECT_FALSE(i->figuresRangeProblem());
+}
+
 TEST_F(DXInvoiceTest, TaxFollowsEveryChangeOfRate) {
     world.row(invoice, "200");
     invoice->setTax1Label(std::string("VAT"));

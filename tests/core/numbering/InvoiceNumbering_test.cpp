@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "core/model/ModelWorld.h"
 #include "numbering/SchemeEditing.h"
 #include "numbering/SchemeTokens.h"
@@ -147,6 +149,146 @@ TEST(InvoiceNumberingTest, RenumberingGoesByCreationAndLeavesTheCounterAfterTheL
     EXPECT_EQ(world.business->nextInvoiceNumber(), 4);
     EXPECT_EQ(world.client->nextInvoiceNumber(), 3);
     EXPECT_EQ(other->nextInvoiceNumber(), 2);
+}
+
+// Numbers read back through their scheme: the counters they were drawn with,
+// whatever date or placeholder they show.
+TEST(InvoiceNumberingTest, CountersAreReadBackFromANumber) {
+    using tokentype::businessNumber, tokentype::clientNumber, tokentype::year, tokentype::month, tokentype::day,
+        tokentype::name;
+    const struct {
+        const char* what;
+        ValueList scheme;
+        const char* number;
+        std::optional<int64_t> business, client;
+        int64_t suffix;
+        bool reads;
+    } cases[] = {
+        {"counter and year", {token(businessNumber, 0), Value("/"), token(year, 0)}, "1002/2026", 1002, {}, 0, true},
+        {"placeholder", {token(businessNumber, 0), Value("/"), token(year, 0)}, "1002/(year)", 1002, {}, 0, true},
+        {"digits run together", {token(businessNumber, 0), token(year, 0)}, "10022026", 1002, {}, 0, true},
+        {"padded", {Value("INV-"), token(businessNumber, 2), Value("-"), token(year, 1)}, "INV-007-10", 7, {}, 0, true},
+        {"padding must be the scheme's", {token(businessNumber, 2)}, "7", {}, {}, 0, false},
+        {"negative", {token(businessNumber, 2)}, "-07", -7, {}, 0, true},
+        {"both counters", {token(clientNumber, 1), Value("."), token(businessNumber, 0)}, "05.1001", 1001, 5, 0, true},
+        {"month names", {token(month, 0), token(day, 0), token(businessNumber, 0)}, "March51001", 1001, {}, 0, true},
+        {"two-digit day", {token(day, 1), token(businessNumber, 0)}, "051001", 1001, {}, 0, true},
+        {"name", {token(name, 0), Value("-"), token(businessNumber, 0)}, "Acme-1001", 1001, {}, 0, true},
+        {"a renamed client", {token(name, 0), Value("-"), token(businessNumber, 0)}, "Old Name-1001", 1001, {}, 0, true},
+        {"suffix", {token(year, 0)}, "2026-3", {}, {}, 3, true},
+        {"no suffix below 2", {token(year, 0)}, "2026-1", {}, {}, 0, false},
+        {"counter read twice must agree", {token(businessNumber, 0), Value("/"), token(businessNumber, 0)}, "5/6", {},
+         {}, 0, false},
+        {"typed by hand", {token(businessNumber, 0), Value("/"), token(year, 0)}, "Spring job", {}, {}, 0, false},
+    };
+    for (const auto& c : cases) {
+        ModelWorld world;
+        world.business->setInvoiceNumberSchemeMutableArray(c.scheme);
+        world.client->setCompanyName(std::string("Acme"));
+        auto counters = countersOfInvoiceNumber(*world.client, c.number);
+        ASSERT_EQ(counters.has_value(), c.reads) << c.what;
+        if (!counters) continue;
+        EXPECT_EQ(counters->business, c.business) << c.what;
+        EXPECT_EQ(counters->client, c.client) << c.what;
+        EXPECT_EQ(counters->suffix, c.suffix) << c.what;
+    }
+}
+
+// Regression: with the scheme {{nextBusinessInvoiceNumber0}}/%Y two invoices
+// drawn one after the other were both numbered 1002/2026 once dated, since the
+// date took the counters as they were then, not as the invoice drew them.
+TEST(InvoiceNumberingTest, ARedatedNumberKeepsTheCountersItWasDrawnWith) {
+    ModelWorld world;
+    world.business->setInvoiceNumberSchemeMutableArray(
+        {token(tokentype::businessNumber, 0), Value("/"), token(tokentype::year, 0)});
+    InvoiceNumbersInUse inUse;
+    const std::string first = *drawInvoiceNumber(*world.client, std::nullopt, inUse);
+    inUse.insert(first);
+    const std::string second = *drawInvoiceNumber(*world.client, std::nullopt, inUse);
+    EXPECT_EQ(first, "1001/(year)");
+    EXPECT_EQ(second, "1002/(year)");
+    const std::nullopt_t undated = std::nullopt;
+    EXPECT_EQ(redatedInvoiceNumber(*world.client, first, undated, june15of2010, {second}), "1001/2010");
+    EXPECT_EQ(redatedInvoiceNumber(*world.client, second, undated, june15of2010, {"1001/2010"}), "1002/2010");
+    EXPECT_EQ(redatedInvoiceNumber(*world.client, "1002/2010", june15of2010, december5of2009, {}), "1002/2009");
+    EXPECT_EQ(redatedInvoiceNumber(*world.client, "1002/2010", june15of2010, undated, {}), "1002/(year)");
+    EXPECT_EQ(world.business->nextInvoiceNumber(), 1003);
+    // A number typed by hand is left alone.
+    EXPECT_FALSE(redatedInvoiceNumber(*world.client, "Spring job", undated, june15of2010, {}));
+    // Taken after all (the counter was lowered by hand meanwhile): a new draw.
+    EXPECT_EQ(redatedInvoiceNumber(*world.client, "1001/(year)", undated, june15of2010, {"1001/2010"}), "1003/2010");
+
+    EXPECT_EQ(world.business->nextInvoiceNumber(), 1004);
+
+    // The date the number shows settles digits that run together: 1002 and 15, not 10021 and 5.
+    world.business->setInvoiceNumberSchemeMutableArray({token(tokentype::businessNumber, 0), token(tokentype::day, 0)});
+    EXPECT_EQ(redatedInvoiceNumber(*world.client, "100215", june15of2010, december5of2009, {}), "10025");
+    // Without the date (a duplicate is drawn with today's, and has no sent date yet),
+    // the counters already drawn settle it: 1005, 2023 and 14, not 10052, 0231 and 4.
+    world.business->setInvoiceNumberSchemeMutableArray(
+        {token(tokentype::businessNumber, 0), token(tokentype::year, 0), token(tokentype::day, 0)});
+    world.business->setNextInvoiceNumber(1006);
+    ASSERT_TRUE(countersOfInvoiceNumber(*world.client, "1005202314"));
+    EXPECT_EQ(countersOfInvoiceNumber(*world.client, "1005202314")->business, 1005);
+}
+
+TEST(InvoiceNumberingTest, DrawsNeverGiveANumberInUse) {
+    using tokentype::businessNumber, tokentype::clientNumber, tokentype::year;
+    const struct {
+        const char* what;
+        ValueList scheme;
+        std::vector<std::string> inUse;
+        const char* number;
+        int64_t businessAfter;
+    } cases[] = {
+        {"free", {token(businessNumber, 0)}, {"1000"}, "1001", 1002},
+        {"taken numbers are skipped", {token(businessNumber, 0)}, {"1001", "1002"}, "1003", 1004},
+        {"client counters of another client", {token(clientNumber, 0)}, {"1001"}, "1002", 1003},
+        {"no counter: a suffix", {Value("X-"), token(year, 0)}, {"X-2010", "X-2010-2"}, "X-2010-3", 1002},
+    };
+    for (const auto& c : cases) {
+        ModelWorld world;
+        world.business->setInvoiceNumberSchemeMutableArray(c.scheme);
+        InvoiceNumbersInUse inUse(c.inUse.begin(), c.inUse.end());
+        EXPECT_EQ(drawInvoiceNumber(*world.client, june15of2010, inUse), c.number) << c.what;
+        EXPECT_EQ(world.business->nextInvoiceNumber(), c.businessAfter) << c.what;
+    }
+}
+
+// Regression: a counter at the largest 64-bit value wrapped to invoice -9223372036854775808.
+TEST(InvoiceNumberingTest, ACounterAtItsLargestValueIsNeverWrapped) {
+    constexpr int64_t largest = std::numeric_limits<int64_t>::max();
+    for (bool businessAtLargest : {true, false}) {
+        ModelWorld world;
+        (businessAtLargest ? world.business : world.client)->setNextInvoiceNumber(largest);
+        world.business->setInvoiceNumberSchemeMutableArray(
+            {token(tokentype::businessNumber, 0), Value("/"), token(tokentype::clientNumber, 0)});
+        EXPECT_FALSE(invoiceCountersCanAdvance(*world.client));
+        EXPECT_FALSE(drawInvoiceNumber(*world.client, std::nullopt, {}));
+        newInvoiceNumberBasedOnClient(*world.client, std::nullopt, true);
+        EXPECT_EQ((businessAtLargest ? world.business : world.client)->nextInvoiceNumber(), largest);
+    }
+    ModelWorld world;
+    world.business->setInvoiceNumberSchemeMutableArray({token(tokentype::businessNumber, 0)});
+    std::vector<std::shared_ptr<DXInvoice>> invoices = {world.invoice(), world.invoice()};
+    EXPECT_FALSE(regenerateInvoiceNumbers(*world.business, largest - 1, {world.client}, invoices));
+    EXPECT_EQ(world.business->nextInvoiceNumber(), largest);
+}
+
+// Regression: renumbering a scheme of client counters alone gave each client's
+// first invoice the same number.
+TEST(InvoiceNumberingTest, RenumberingClientCountersGivesEveryInvoiceItsOwnNumber) {
+    ModelWorld world;
+    world.business->setInvoiceNumberSchemeMutableArray({token(tokentype::clientNumber, 0)});
+    auto other = world.company(false);
+    other->setClientOfBusinessUUID(world.business->uuid());
+    std::vector<std::shared_ptr<DXInvoice>> invoices = {world.invoice(), world.invoice(), world.invoice()};
+    invoices[1]->setInvoiceOfClientUUID(other->uuid());
+    for (size_t i = 0; i < invoices.size(); ++i) invoices[i]->setCreatedOn(Date{double(i + 1)});
+    EXPECT_TRUE(regenerateInvoiceNumbers(*world.business, 1, {world.client, other}, invoices));
+    EXPECT_EQ(invoices[0]->invoiceNumber(), "1");
+    EXPECT_EQ(invoices[1]->invoiceNumber(), "2");  // the other client's 1 was taken
+    EXPECT_EQ(invoices[2]->invoiceNumber(), "3");
 }
 
 }  // namespace
