@@ -23,6 +23,8 @@
 #include "controllers/TransactionViewController.h"
 #include "model/DXCompany.h"
 #include "model/RecordContext.h"
+#include "platform/Settings.h"
+#include "editors/PreferencesWindow.h"
 #include "model/DXToDoItem.h"
 #include "model/DXTransaction.h"
 #include "models/ClientListModel.h"

@@ -176,8 +176,9 @@ TEST_F(CrashConsistencyTest, AKilledRestoreLeavesTheOldStoreOrTheRestoredOne) {
     ASSERT_EQ(run("client add Kept").exitCode, 0);  // its backup holds Base alone
     const std::string backup = listBackups(dataDir() + "/Backup").at(0).name;
     ASSERT_EQ(test::storeInt(dataDir() + "/Backup/" + backup, "select count(*) from companies"), 2);
-    for (int i = 0; i < 40; ++i) ASSERT_EQ(run("client add 'More " + std::to_string(i) + "'").exitCode, 0);
+    // More to copy, without more backups (retention would drop the one above).
     ASSERT_EQ(run("settings set DXToolBackupIntervalSeconds 100000").exitCode, 0);
+    for (int i = 0; i < 40; ++i) ASSERT_EQ(run("client add 'More " + std::to_string(i) + "'").exitCode, 0);
 
     // The kept store's name holds the second: each round's is taken away once checked.
     auto removeKept = [this] {

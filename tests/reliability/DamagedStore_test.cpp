@@ -88,6 +88,8 @@ void overwriteRootPageOfIndex(const std::string& store, const std::string& index
 // warning, and the write went into the damaged store.
 TEST_F(DamagedStoreTest, AWriteWhoseBackupFailsItsCheckIsRefusedAndWritesNothing) {
     ASSERT_EQ(run("settings set DXToolBackupIntervalSeconds 0").exitCode, 0);
+    // The set-up's backup is dated earlier, so that this second's name is free.
+    fs::rename(backupFolder() + "/" + backup, backupFolder() + "/Vantalo_01-01-2020 00-00-00 +0000.sqlite");
     overwriteRootPageOfIndex(storePath(), "companies_uuid", '\x7f');
     const std::string damaged = test::fileBytes(storePath());
     Result r = run("client add Bob");

@@ -387,9 +387,12 @@ TEST_F(ImportFromTabuletTest, CancellingOrARunningTabuletStopsTheImport) {
     session->ui.answer(0);  // Continue
     session->ui.answer(0);  // Continue: now it has quit
     EXPECT_EQ(c.startImport(), ImportFromTabuletController::Outcome::Imported);
-    // Running it twice imports everything twice.
-    EXPECT_EQ(c.startImport(), ImportFromTabuletController::Outcome::Imported);
-    EXPECT_EQ(app().companyController().businessEditorList().size(), 3u);
+    // The same books a second time are refused: a retry never doubles them.
+    session->ui.alerts.clear();
+    EXPECT_EQ(c.startImport(), ImportFromTabuletController::Outcome::Refused);
+    ASSERT_FALSE(session->ui.alerts.empty());
+    EXPECT_NE(session->ui.alerts.back().informativeText.find("imported already"), std::string::npos);
+    EXPECT_EQ(app().companyController().businessEditorList().size(), 2u);
 }
 
 }  // namespace
