@@ -62,7 +62,19 @@ InvoicesView::InvoicesView(AppController& app, const Formatters& formatters, Des
     setObjectName("invoicesView");
     auto* layout = new QVBoxLayout(this);
     title_ = makeViewHeader(this);
-    layout->addWidget(title_);
+    // The search sits on the title's line, where a narrow toolbar cannot hide it.
+    search_ = new QLineEdit(this);
+    search_->setObjectName("invoiceSearch");
+    search_->setPlaceholderText(tr("Search invoices"));
+    search_->setToolTip(tr("Number, client, line description or amount"));
+    search_->setAccessibleName(tr("Search invoices"));
+    search_->setClearButtonEnabled(true);
+    search_->setMinimumWidth(search_->fontMetrics().averageCharWidth() * 24);
+    auto* titleLine = new QHBoxLayout;
+    titleLine->addWidget(title_, 1);
+    titleLine->addWidget(search_);
+    layout->addLayout(titleLine);
+    connect(search_, &QLineEdit::textChanged, this, [this] { refresh(); });
 
     toolbar_ = new QToolBar(tr("Invoice Commands"), this);
     toolbar_->setObjectName("invoiceToolbar");
@@ -186,15 +198,6 @@ void InvoicesView::buildActions() {
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     toolbar_->addWidget(spacer);
     toolbar_->addAction(blueprints);
-    search_ = new QLineEdit(toolbar_);
-    search_->setObjectName("invoiceSearch");
-    search_->setPlaceholderText(tr("Search invoices"));
-    search_->setToolTip(tr("Number, client, line description or amount"));
-    search_->setAccessibleName(tr("Search invoices"));
-    search_->setClearButtonEnabled(true);
-    search_->setMinimumWidth(search_->fontMetrics().averageCharWidth() * 20);
-    toolbar_->addWidget(search_);
-    connect(search_, &QLineEdit::textChanged, this, [this] { refresh(); });
 
     menu_ = new QMenu(tr("&Invoice"), this);
     menu_->setObjectName("invoiceMenu");
