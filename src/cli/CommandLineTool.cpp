@@ -709,8 +709,11 @@ int invoiceDelete(CommandContext& c) {
     if (which.empty()) return fail(c, "an invoice is needed");
     auto invoice = findInvoice(c, which);
     if (!invoice) return CommandLineTool::failed;
+    // --yes confirms the deletion; --decrement chooses to lower the counters with it.
+    if (decrement && c.invocation.yes)
+        c.ui.presetAnswers[invoicequestion::deleteInvoice] = invoicecontrollertext::deleteAndDecrement;
     c.ui.presetAnswers[invoicequestion::decrementInvoiceNumbers] =
-        decrement ? invoicecontrollertext::decrement : invoicecontrollertext::cancel;
+        decrement ? invoicecontrollertext::decrement : invoicecontrollertext::keepNumbers;
     auto deleted = selectInvoice(c, invoice).deletedCurrentlySelectedInvoices();
     if (!deleted) return c.ui.refusedQuestion ? CommandLineTool::failed : fail(c, "the invoice was not deleted");
     printInvoice(c, deleted);

@@ -20,6 +20,7 @@
 #include "QtUserInterface.h"
 #include "app/AppController.h"
 #include "controllers/ToDoViewController.h"
+#include "editors/ClientInspector.h"
 #include "controllers/TransactionViewController.h"
 #include "model/DXCompany.h"
 #include "model/RecordContext.h"
@@ -150,10 +151,26 @@ TEST_F(DesktopAppTest, SourceListAddsAClientAndTheMenuUndoesIt) {
     QTreeView* tree = w.sourceList()->clientTree();
     EXPECT_EQ(tree->selectionModel()->selectedRows().size(), 1);
 
+    // Its inspector opens with the name ready for typing over.
+    ClientInspector* inspector = w.clientInspector();
+    EXPECT_TRUE(inspector->isVisible());
+    auto* name = inspector->findChild<QLineEdit*>("companyName");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(inspector->focusWidget(), name);
+    EXPECT_EQ(name->selectedText(), "New Client");
+    inspector->hide();
+    // A double click on the client opens it again.
+    const QModelIndex row = w.sourceList()->clientModel()->indexOf(clients[0].get());
+    const QPoint at = tree->visualRect(row).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_TRUE(inspector->isVisible());
+    inspector->hide();
+
     app->endEvent();
     QAction* undo = menuAction(w, "undoAction");
     EXPECT_TRUE(undo->isEnabled());
-    EXPECT_EQ(undo->text().toStdString(), "&Undo Insert Company");
+    EXPECT_EQ(undo->text().toStdString(), "&Undo New Client");
     undo->trigger();
     EXPECT_TRUE(app->controller().companyController().clientList().active.empty());
     EXPECT_EQ(w.sourceList()->clientModel()->rowCount(w.sourceList()->clientModel()->groupIndex(0)), 0);

@@ -210,6 +210,8 @@ void CompanyController::prepareNewBusiness(DXCompany& company) {
         company.setInvoiceNumberSchemeMutableArray({*schemeToken(tokentype::businessNumber, 0)});
         services_.expenses.createExpenseCategoriesForBusiness(
             company, {"Travel", "Office Supplies", "Marketing", "Publications"});
+        // Due in 14 days: due on receipt would make every invoice overdue once sent.
+        company.setDefaultDueOnReceipt(false);
     }
     company.setDefaultMileageCost(*Decimal::parse("0.55"));
 }

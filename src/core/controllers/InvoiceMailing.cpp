@@ -47,7 +47,9 @@ bool userMailScriptIsInstalled(const Paths& paths) {
 }
 
 std::string installCustomEmailScript(const Paths& paths, UserInterface& ui, const Clock& clock, Logger& logger) {
-    Alert question{mailtext::installQuestion, mailtext::installInformative, {mailtext::install, mailtext::cancel}};
+    Alert question{mailtext::installQuestion,
+                   formatWithObjects(mailtext::installInformative, {paths.applicationSupportFolder()}),
+                   {mailtext::install, mailtext::cancel}};
     question.identifier = mailtext::installQuestionIdentifier;
     if (chosenButton(question, ui.runAlert(question)) != mailtext::install) return "";
 

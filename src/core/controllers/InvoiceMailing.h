@@ -20,8 +20,8 @@ inline constexpr const char* defaultScript = "email_invoice_using_mail";
 inline constexpr const char* installQuestion = "Use a custom AppleScript for Email?";
 inline constexpr const char* installQuestionIdentifier = "installCustomEmailScript";
 inline constexpr const char* installInformative =
-    "By installing this custom AppleScript file in your Application Support folder Vantalo will begin to use it "
-    "instead of the built-in AppleScript. For more information see the help book.";
+    "Vantalo will copy this script into its data folder (%@) and hand invoices to it instead of to your default mail "
+    "program.";
 inline constexpr const char* install = "Install";
 inline constexpr const char* cancel = "Cancel";
 }  // namespace mailtext

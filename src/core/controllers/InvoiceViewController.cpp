@@ -639,12 +639,26 @@ std::shared_ptr<DXInvoice> InvoiceViewController::deletedCurrentlySelectedInvoic
     auto invoice = selectedInvoiceFor("delete invoice");
     if (!invoice) return nullptr;
     const std::string number = numberOf(*invoice);
-    Alert question{formatWithObjects(text::deleteInvoiceQuestion, {number}),
-                   formatWithObjects(text::deleteInvoiceInformative, {number}),
-                   {text::deleteButton, text::cancel}};
-    question.identifier = invoicequestion::deleteInvoice;
-    if (!confirmSuppressible(services_.ui, services_.alerts, question, alertkey::deleteWarningForInvoices))
-        return nullptr;
+    // One question holds the choice of lowering the counters; a second question after
+    // the first made its "Cancel" look like it would cancel the deletion.
+    bool decrement = false;
+    if (!services_.alerts.alertSuppressionStateOfAlert(alertkey::deleteWarningForInvoices)) {
+        Alert question{formatWithObjects(text::deleteInvoiceQuestion, {number}),
+                       formatWithObjects(text::deleteInvoiceInformative, {number}) + "\n\n" + text::decrementInformative,
+                       {text::deleteButton, text::deleteAndDecrement, text::cancel}};
+        question.identifier = invoicequestion::deleteInvoice;
+        question.showsSuppressionButton = true;
+        const AlertResponse answer = services_.ui.runAlert(question);
+        services_.alerts.setAlertSuppressionStateOfAlert(answer.suppressionChecked, alertkey::deleteWarningForInvoices);
+        const std::string chosen = chosenButton(question, answer);
+        if (chosen != text::deleteButton && chosen != text::deleteAndDecrement) return nullptr;
+        decrement = chosen == text::deleteAndDecrement;
+    } else {
+        // Deleting is no longer asked about; the counters still are.
+        Alert decrementQuestion{text::decrementQuestion, text::decrementInformative, {text::decrement, text::keepNumbers}};
+        decrementQuestion.identifier = invoicequestion::decrementInvoiceNumbers;
+        decrement = chosenButton(decrementQuestion, services_.ui.runAlert(decrementQuestion)) == text::decrement;
+    }
 
     std::shared_ptr<DXInvoice> selectAfter;
     auto shown = shownInvoices();
@@ -656,9 +670,6 @@ std::shared_ptr<DXInvoice> InvoiceViewController::deletedCurrentlySelectedInvoic
             selectAfter = *(it - 1);
     }
 
-    Alert decrementQuestion{text::decrementQuestion, text::decrementInformative, {text::decrement, text::cancel}};
-    decrementQuestion.identifier = invoicequestion::decrementInvoiceNumbers;
-    const bool decrement = chosenButton(decrementQuestion, services_.ui.runAlert(decrementQuestion)) == text::decrement;
     UndoGroup group(services_.undoManager);
     if (decrement) {
         auto client = invoice->client();

@@ -50,6 +50,8 @@ inline constexpr const char* decrementInformative =
     "When this invoice was created it incremented the 'next invoice numbers'. To keep your invoice number series "
     "intact you may want to decrement the numbers with this deletion.";
 inline constexpr const char* decrement = "Decrement";
+inline constexpr const char* deleteAndDecrement = "Delete and Decrement";
+inline constexpr const char* keepNumbers = "Keep Numbers";
 inline constexpr const char* notDecremented = "The next invoice numbers were not lowered.";
 inline constexpr const char* notDecrementedInformative =
     "Lowering them would make the next invoice number %@, a number an invoice of this business already has.";

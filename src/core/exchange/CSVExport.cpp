@@ -5,6 +5,7 @@
 #include <map>
 
 #include "app/AppController.h"
+#include "formats/strings.h"
 #include "controllers/ToDoViewController.h"
 #include "model/DXExpense.h"
 #include "model/DXExpenseCategory.h"
@@ -340,8 +341,9 @@ bool CSVExport::exportInstancesToCSVFileAt(CSVKind kind, const std::string& path
 void CSVExport::exportIntoCSV() {
     UserInterface& ui = app_.services().ui;
     if (!app_.alerts().alertSuppressionStateOfAlert(alertkey::csvIsNotABackup)) {
-        // This desktop has no help book, so the notice offers no article.
-        Alert notice{csvtext::notABackup, csvtext::notABackupInformative, {csvtext::close}, true};
+        Alert notice{csvtext::notABackup,
+                     formatWithObjects(csvtext::notABackupInformative, {app_.services().paths.applicationSupportFolder()}),
+                     {csvtext::close}, true};
         AlertResponse answer = ui.runAlert(notice);
         app_.alerts().setAlertSuppressionStateOfAlert(answer.suppressionChecked, alertkey::csvIsNotABackup);
     }

@@ -17,8 +17,8 @@ class DXBaseObject;
 namespace csvtext {
 inline constexpr const char* notABackup = "CSV Export is not a backup.";
 inline constexpr const char* notABackupInformative =
-    "CSV Export is typically used for totaling in a spreadsheet program. If you need to backup your Vantalo data you "
-    "need to copy the files from \"Application Support\". Please see the help book article for more info.";
+    "CSV Export is typically used for totaling in a spreadsheet program. To back up your Vantalo data, copy its data "
+    "folder: %@";
 inline constexpr const char* close = "Close";
 inline constexpr const char* chooseFolderTitle = "Choose a Folder";
 inline constexpr const char* choose = "Choose";
@@ -30,7 +30,7 @@ inline constexpr const char* overwriteFiles = "Overwrite Files";
 inline constexpr const char* cancel = "Cancel";
 inline constexpr const char* exportComplete = "Export Complete!";
 inline constexpr const char* exportCompleteInformative =
-    "The export is now complete. Would you like to reveal the files in Finder?";
+    "The export is now complete. Would you like to show the files in the file manager?";
 inline constexpr const char* revealFiles = "Reveal Files";
 inline constexpr const char* couldNotWrite = "Could not write export document out...";
 inline constexpr const char* exportFailed = "Export Failed!";

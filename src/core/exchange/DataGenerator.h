@@ -15,7 +15,7 @@ class DXToDoItem;
 namespace samplebusinesstext {
 inline constexpr const char* question = "Do you want to generate the demo business \u201CHarborview Web Design\u201D?";
 inline constexpr const char* informative =
-    "This is a sample buisness. Feel free to use it to test out Vantalo and delete it using the business editor "
+    "This is a sample business. Feel free to use it to test out Vantalo and delete it using the business editor "
     "later.";
 inline constexpr const char* generate = "Generate";
 inline constexpr const char* cancel = "Cancel";

@@ -3,6 +3,7 @@
 #include "store/RemovedRecords.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <limits>
 
@@ -146,12 +147,20 @@ void DXInvoice::updateStatus() {
 
 bool DXInvoice::isOverdue() const {
     if (!isPublished()) return false;
-    // The dates first: the amount due is worked out only for an invoice past due.
-    if (!dueOnReceipt_) {
-        if (!dueDate_) return false;
+    // The dates first: the amount due is worked out only for an invoice past due:
+    // after its due date, or at once when due on receipt, but never within a day of
+    // its sending.
+    std::optional<Date> after;
+    if (dueOnReceipt_)
+        after = Date{-std::numeric_limits<double>::infinity()};
+    else if (dueDate_)
+        after = *dueDate_;
+    if (!after) return false;
+    if (sentDate_) after = std::max(*after, sentDate_->addingSeconds(86400));
+    if (std::isfinite(after->secondsSince1970)) {
         // Without the application's clock there is no today to be late against.
         if (!context_ || !context_->clock) return false;
-        if (!(*dueDate_ < context_->clock->now())) return false;
+        if (!(*after < context_->clock->now())) return false;
     }
     return totalDue() > Decimal::zero();
 }

@@ -99,7 +99,8 @@ TemplateBundleInstaller::Kind TemplateBundleInstaller::openFile(const std::strin
 
     std::error_code ec;
     if (fs::weakly_canonical(source, ec) == fs::weakly_canonical(destination, ec) || source == destination) {
-        ui.runAlert({installtext::alreadyInstalled, installtext::alreadyInstalledInformative, {installtext::ok}});
+        ui.runAlert({installtext::alreadyInstalled, formatWithObjects(installtext::alreadyInstalledInformative, {userFolder}),
+                     {installtext::ok}});
         return Kind::None;
     }
 
@@ -114,8 +115,9 @@ TemplateBundleInstaller::Kind TemplateBundleInstaller::openFile(const std::strin
         formatWithObjects(invoice ? installtext::installInvoiceQuestion : installtext::installReportQuestion,
                           {displayName});
     question.informativeText =
-        replacing ? formatWithObjects(installtext::replaceInformative, {displayName})
-                  : std::string(invoice ? installtext::placeInvoiceInformative : installtext::placeReportInformative);
+        replacing ? formatWithObjects(installtext::replaceInformative, {displayName, userFolder})
+                  : formatWithObjects(invoice ? installtext::placeInvoiceInformative : installtext::placeReportInformative,
+                                      {userFolder});
     question.buttons = {installtext::install, installtext::cancel};
     question.style = replacing ? Alert::Style::Critical : Alert::Style::Warning;
     if (ui.runAlert(question).buttonIndex != 0) return Kind::None;

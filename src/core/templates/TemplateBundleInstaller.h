@@ -13,14 +13,14 @@ class UserInterface;
 namespace installtext {
 inline constexpr const char* alreadyInstalled = "Template is already installed.";
 inline constexpr const char* alreadyInstalledInformative =
-    "You are trying to install a template that is already in the Application Support folder.";
+    "You are trying to install a template that is already in Vantalo's data folder (%@).";
 inline constexpr const char* installInvoiceQuestion = "Do you want to install the invoice theme \u201c%@\u201d?";
 inline constexpr const char* installReportQuestion = "Do you want to install the report \u201c%@\u201d?";
 inline constexpr const char* replaceInformative =
-    "There was already a copy of \u201c%@\u201d in the Application Support folder. The previous copy will be moved "
-    "to the Trash.";
-inline constexpr const char* placeInvoiceInformative = "The invoice theme will be placed in the Application Support folder.";
-inline constexpr const char* placeReportInformative = "The report will be placed in the Application Support folder.";
+    "There was already a copy of \u201c%@\u201d in Vantalo's data folder (%@). The previous copy will be moved "
+    "to the trash.";
+inline constexpr const char* placeInvoiceInformative = "The invoice theme will be placed in Vantalo's data folder (%@).";
+inline constexpr const char* placeReportInformative = "The report will be placed in Vantalo's data folder (%@).";
 inline constexpr const char* install = "Install";
 inline constexpr const char* cancel = "Cancel";
 inline constexpr const char* ok = "OK";

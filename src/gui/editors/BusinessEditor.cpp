@@ -36,6 +36,7 @@
 #include "widgets/CompanyFields.h"
 #include "widgets/FormattedLineEdit.h"
 #include "widgets/RecordForm.h"
+#include "widgets/CloseKeys.h"
 
 namespace vantalo {
 
@@ -60,6 +61,7 @@ QPushButton* button(const QString& text, QWidget* parent, const char* name) {
 BusinessEditor::BusinessEditor(AppController& app, const Formatters& formatters, DesktopChooser& chooser,
                                QWidget* parent)
     : QWidget(parent, Qt::Window), app_(app), formatters_(formatters), chooser_(chooser) {
+    closeWithEscapeAndCloseKey(this);
     setObjectName("businessEditor");
     setWindowTitle(tr("Businesses"));
     form_ = new RecordForm(formatters_, this);

@@ -4,6 +4,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -16,12 +17,14 @@
 #include "widgets/Formatters.h"
 #include "widgets/RecordForm.h"
 #include "widgets/ViewHeader.h"
+#include "widgets/CloseKeys.h"
 
 namespace vantalo {
 
 ClientInspector::ClientInspector(AppController& app, const Formatters& formatters, DesktopChooser& chooser,
                                  QWidget* parent)
     : QWidget(parent, Qt::Tool), app_(app), formatters_(formatters) {
+    closeWithEscapeAndCloseKey(this);
     setObjectName("clientInspector");
     setWindowTitle(tr("Client Inspector"));
     form_ = new RecordForm(formatters, this);
@@ -85,6 +88,14 @@ void ClientInspector::showAndRaise() {
     show();
     raise();
     activateWindow();
+}
+
+void ClientInspector::focusName() {
+    tabs_->setCurrentIndex(0);
+    if (auto* name = findChild<QLineEdit*>("companyName")) {
+        name->setFocus(Qt::OtherFocusReason);
+        name->selectAll();
+    }
 }
 
 void ClientInspector::refresh() {

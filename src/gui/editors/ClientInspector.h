@@ -21,6 +21,8 @@ public:
     ClientInspector(AppController& app, const Formatters& formatters, DesktopChooser& chooser, QWidget* parent);
     void showAndRaise();
     void refresh();
+    // On the Contact page, the cursor in the name, its text selected for typing over.
+    void focusName();
     RecordForm* form() const { return form_; }
     QCheckBox* activeBox() const { return active_; }
     QLabel* balanceLabel() const { return balance_; }

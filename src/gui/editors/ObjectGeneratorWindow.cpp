@@ -16,6 +16,7 @@
 #include "exchange/ObjectGenerator.h"
 #include "platform/UserInterface.h"
 #include "widgets/Formatters.h"
+#include "widgets/CloseKeys.h"
 
 namespace vantalo {
 
@@ -26,6 +27,7 @@ constexpr int64_t kMostRecords = 50'000'000;
 
 ObjectGeneratorWindow::ObjectGeneratorWindow(AppController& app, UserInterface& ui, QWidget* parent)
     : QWidget(parent), app_(app), ui_(ui) {
+    closeWithEscapeAndCloseKey(this);
     setWindowFlag(Qt::Window);
     setObjectName("objectGenerator");
     setWindowTitle(tr("Object Generator"));

@@ -16,11 +16,13 @@
 #include "platform/Settings.h"
 #include "VCardAddressBook.h"
 #include "widgets/Formatters.h"
+#include "widgets/CloseKeys.h"
 
 namespace vantalo {
 
 PreferencesWindow::PreferencesWindow(AppController& app, DesktopChooser& chooser, QWidget* parent)
     : QWidget(parent, Qt::Window), app_(app), chooser_(chooser) {
+    closeWithEscapeAndCloseKey(this);
     setObjectName("preferencesWindow");
     setWindowTitle(tr("Preferences"));
     Settings& settings = app_.services().settings;

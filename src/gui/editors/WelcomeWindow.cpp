@@ -9,10 +9,12 @@
 #include "app/AppController.h"
 #include "platform/Settings.h"
 #include "widgets/ViewHeader.h"
+#include "widgets/CloseKeys.h"
 
 namespace vantalo {
 
 WelcomeWindow::WelcomeWindow(Settings& settings, QWidget* parent) : QWidget(parent, Qt::Dialog) {
+    closeWithEscapeAndCloseKey(this);
     setObjectName("welcomeWindow");
     setWindowTitle(tr("Welcome to Vantalo"));
     auto* layout = new QVBoxLayout(this);

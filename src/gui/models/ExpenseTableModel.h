@@ -34,6 +34,18 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
+protected:
+    const char* sortProperty(int column) const override {
+        switch (column) {
+        case Date: return "date";
+        case Category: return "expenseCategoryName";
+        case Type: return "costTypeAsString";
+        case Cost: return "cost";
+        case Note: return "note";
+        }
+        return nullptr;
+    }
+
 private:
     const Formatters& formatters_;
     std::unique_ptr<ListFollower<DXExpense>> follower_;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPalette>
 #include <QStyle>
+#include <cmath>
 
 #include "controllers/InvoiceViewController.h"
 #include "platform/Clock.h"
@@ -24,7 +25,7 @@ InvoiceTableModel::InvoiceTableModel(InvoiceViewController& controller, const Fo
     source = [&controller] { return asRecords(controller.shownInvoices()); };
     // The filter reads the deletion mark, the order the number.
     follower_ = std::make_unique<ListFollower<DXInvoice>>(controller.invoiceList(), *this,
-                                                          std::set<std::string, std::less<>>{"deletedOn", "invoiceNumber"});
+                                                          std::set<std::string, std::less<>>{"deletedOn", "invoiceNumber", "status"});
 }
 
 std::shared_ptr<DXInvoice> InvoiceTableModel::invoiceAt(int row) const {
@@ -40,6 +41,7 @@ QVariant InvoiceTableModel::headerData(int section, Qt::Orientation orientation,
     if (role != Qt::DisplayRole) return {};
     switch (section) {
     case Number: return tr("Number");
+    case Client: return tr("Client");
     case Status: return tr("Status");
     case Sent: return tr("Sent");
     case Due: return tr("Due");
@@ -67,8 +69,12 @@ const InvoiceTableModel::Figures& InvoiceTableModel::figuresOf(const DXInvoice& 
     f.total = formatters_.display(FieldKind::Currency, Value(invoice.totalCost()));
     // Nothing is due on an invoice not yet sent.
     if (invoice.isPublished()) f.amountDue = formatters_.display(FieldKind::Currency, Value(invoice.totalDue()));
-    if (!f.overdue && invoice.isPublished() && invoice.dueDate() && (!keptUntil_ || *invoice.dueDate() < *keptUntil_))
-        keptUntil_ = *invoice.dueDate();
+    // When a kept "not overdue" runs out: after the due date (or, due on receipt, at
+    // once), and never within a day of sending, as the invoice reckons it.
+    std::optional<Date> after = invoice.dueOnReceipt() ? std::nullopt : invoice.dueDate();
+    if (invoice.sentDate() && (after || invoice.dueOnReceipt()))
+        after = std::max(after.value_or(*invoice.sentDate()), invoice.sentDate()->addingSeconds(86400));
+    if (!f.overdue && invoice.isPublished() && after && (!keptUntil_ || *after < *keptUntil_)) keptUntil_ = *after;
     return figures_.emplace(&invoice, std::move(f)).first->second;
 }
 
@@ -89,6 +95,7 @@ QVariant InvoiceTableModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole) return {};
     switch (column) {
     case Number: return toQString(invoice->invoiceNumber());
+    case Client: return toQString(invoice->invoiceOfClientName());
     case Status: return tr(invoice->status().c_str());
     case Sent: return formatters_.display(FieldKind::Date, Value(invoice->sentDate()));
     case Due:

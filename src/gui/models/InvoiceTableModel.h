@@ -20,7 +20,7 @@ struct Formatters;
 class InvoiceTableModel : public RecordTableModel {
     Q_OBJECT
 public:
-    enum Column { Number, Status, Sent, Due, Total, AmountDue, ColumnCount };
+    enum Column { Number, Client, Status, Sent, Due, Total, AmountDue, ColumnCount };
 
     InvoiceTableModel(InvoiceViewController& controller, const Formatters& formatters, const Clock& clock,
                       QObject* parent = nullptr);
@@ -33,6 +33,18 @@ public:
 
 protected:
     void forget(const DXBaseObject* record) override;
+    const char* sortProperty(int column) const override {
+        switch (column) {
+        case Number: return "invoiceNumber";
+        case Client: return "invoiceOfClientName";
+        case Status: return "status";
+        case Sent: return "sentDate";
+        case Due: return "dueDate";
+        case Total: return "totalCost";
+        case AmountDue: return "totalDue";
+        }
+        return nullptr;
+    }
 
 private:
     // An invoice's figures sum every line and payment, and a paint asks for them

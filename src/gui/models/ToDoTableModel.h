@@ -32,6 +32,18 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
+protected:
+    const char* sortProperty(int column) const override {
+        switch (column) {
+        case Done: return "isComplete";
+        case Name: return "name";
+        case Client: return "todoOfClientName";
+        case Due: return "dueDate";
+        case Hours: return "timeInSeconds";
+        }
+        return nullptr;
+    }
+
 private:
     ToDoViewController& controller_;
     const Formatters& formatters_;

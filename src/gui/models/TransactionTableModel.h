@@ -28,6 +28,18 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
+protected:
+    const char* sortProperty(int column) const override {
+        switch (column) {
+        case Date: return "transactionDate";
+        case Type: return "transactionType";
+        case Charge: return "chargeValue";
+        case Payment: return "paymentValue";
+        case Note: return "transactionNote";
+        }
+        return nullptr;
+    }
+
 private:
     TransactionViewController& controller_;
     const Formatters& formatters_;

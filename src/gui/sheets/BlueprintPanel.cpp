@@ -20,6 +20,7 @@
 #include "sheets/LineItemTable.h"
 #include "widgets/LineItemDelegate.h"
 #include "widgets/RecordTable.h"
+#include "widgets/CloseKeys.h"
 
 namespace vantalo {
 
@@ -57,6 +58,7 @@ void BlueprintPanel::selectBlueprintsIn(InvoiceViewController& controller, const
 
 BlueprintPanel::BlueprintPanel(AppController& app, const Formatters& formatters, QWidget* parent)
     : QWidget(parent, Qt::Tool), app_(app), controller_(app.invoiceController()) {
+    closeWithEscapeAndCloseKey(this);
     setObjectName("blueprintPanel");
     setWindowTitle(tr("Line Item Blueprints"));
     auto* layout = new QVBoxLayout(this);

@@ -135,6 +135,13 @@ InvoiceEditSheet::InvoiceEditSheet(AppController& app, const Formatters& formatt
     table_->addAction(deleteKey);
     connect(deleteKey, &QAction::triggered, deleteButton_, &QPushButton::click);
     connect(add, &QPushButton::clicked, this, [this] { controller_.createNewInvoiceLineItem(); });
+    // The window's New key, pressed in the sheet, makes a line of the invoice being edited.
+    auto* newKey = new QAction(tr("New Line Item"), this);
+    newKey->setObjectName("newLineItemAction");
+    newKey->setShortcut(QKeySequence::New);
+    newKey->setShortcutContext(Qt::WindowShortcut);
+    addAction(newKey);
+    connect(newKey, &QAction::triggered, add, &QPushButton::click);
     connect(deleteButton_, &QPushButton::clicked, this, [this] {
         takeSelectionFromTable();
         controller_.deletedCurrentlySelectedInvoiceLineItems();
@@ -151,13 +158,12 @@ InvoiceEditSheet::InvoiceEditSheet(AppController& app, const Formatters& formatt
             &InvoiceEditSheet::takeSelectionFromTable);
     connect(delegate, &LineItemDelegate::draftChanged, this, [this](const QPersistentModelIndex& at, const QString& text) {
         if (!invoice_) return;
-        if (auto totals = model_->totalsWithDraft(*invoice_, at, text)) {
-            DXInvoice::Totals t = *totals;
-            totals_->setText(tr("Subtotal %1 \u2003 Tax %2 \u2003 <b>Total %3</b>")
-                                 .arg(formatters_.display(FieldKind::Currency, Value(t.subtotal)),
-                                      formatters_.display(FieldKind::Currency, Value(t.tax1 + t.tax2)),
-                                      formatters_.display(FieldKind::Currency, Value(t.total))));
-        }
+        // Text the cell refuses counts as the cell's stored value, never as the part of
+        // it that was valid on the way ("12" of "12o", "1" of a German "1.5").
+        if (auto totals = model_->totalsWithDraft(*invoice_, at, text))
+            showTotals(*totals);
+        else
+            showTotals(invoice_);
     });
     connect(delegate, &LineItemDelegate::draftEnded, this, [this] { showTotals(invoice_); });
     form_->didEdit = [this](const std::string&) { showTotals(invoice_); };
@@ -244,7 +250,10 @@ void InvoiceEditSheet::updateColumns() {
 
 void InvoiceEditSheet::showTotals(const std::shared_ptr<DXInvoice>& invoice) {
     if (!invoice) return totals_->clear();
-    DXInvoice::Totals t = invoice->totals();
+    showTotals(invoice->totals());
+}
+
+void InvoiceEditSheet::showTotals(const DXInvoice::Totals& t) {
     totals_->setText(tr("Subtotal %1 \u2003 Tax %2 \u2003 <b>Total %3</b>")
                          .arg(formatters_.display(FieldKind::Currency, Value(t.subtotal)),
                               formatters_.display(FieldKind::Currency, Value(t.tax1 + t.tax2)),

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string_view>
 
+#include "model/DXInvoice.h"
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -13,7 +15,6 @@ class QTableView;
 namespace vantalo {
 
 class AppController;
-class DXInvoice;
 class DXInvoiceLineItem;
 class InvoiceViewController;
 class LineItemTableModel;
@@ -53,6 +54,7 @@ protected:
 
 private:
     void showTotals(const std::shared_ptr<DXInvoice>& invoice);
+    void showTotals(const DXInvoice::Totals& totals);
     void takeSelectionFromTable();
     void updateColumns();
 

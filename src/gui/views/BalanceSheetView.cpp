@@ -1,5 +1,6 @@
 #include "views/BalanceSheetView.h"
 
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -9,7 +10,11 @@
 #include <QVBoxLayout>
 
 #include "app/AppController.h"
+#include "controllers/InvoiceViewController.h"
 #include "controllers/TransactionViewController.h"
+#include "model/DXInvoice.h"
+#include "model/DXTransaction.h"
+#include "platform/Clock.h"
 #include "model/DXCompany.h"
 #include "models/TransactionTableModel.h"
 #include "widgets/RecordTable.h"
@@ -22,6 +27,12 @@ BalanceSheetView::BalanceSheetView(AppController& app, const Formatters& formatt
     : QWidget(parent), app_(app), controller_(app.transactionController()), formatters_(formatters) {
     setObjectName("balanceSheetView");
     auto* layout = new QVBoxLayout(this);
+    summary_ = new QLabel(this);
+    summary_->setObjectName("businessSummary");
+    summary_->setTextFormat(Qt::RichText);
+    summary_->setWordWrap(true);
+    summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(summary_);
     auto* top = new QHBoxLayout;
     title_ = makeViewHeader(this);
     top->addWidget(title_, 1);
@@ -33,6 +44,7 @@ BalanceSheetView::BalanceSheetView(AppController& app, const Formatters& formatt
 
     model_ = new TransactionTableModel(controller_, formatters, this);
     table_ = makeRecordTable(this, "transactionTable", tr("Charges and payments"), model_, formatters, TransactionTableModel::Note);
+    enableSorting(table_, model_, app.services().settings);
     layout->addWidget(table_, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -85,6 +97,33 @@ void BalanceSheetView::updateBalance() {
     balance_->setText(balance ? tr("Balance: %1").arg(formatters_.display(FieldKind::Currency, Value(*balance)))
                               : QString());
     balance_->setAccessibleName(balance_->text());
+    updateSummary();
+}
+
+void BalanceSheetView::updateSummary() {
+    auto business = app_.companyController().activeBusiness();
+    summary_->setVisible(business != nullptr);
+    if (!business) return;
+    Decimal owed, overdue, paid;
+    for (const auto& invoice : app_.invoiceController().invoicesOfBusinessWithUUID(business->uuid()).value_or(
+             std::vector<std::shared_ptr<DXInvoice>>{})) {
+        if (!invoice->isPublished() || invoice->isPaid()) continue;
+        const Decimal due = invoice->totalDue();
+        if (!(due > Decimal::zero())) continue;
+        owed = owed + due;
+        if (invoice->isOverdue()) overdue = overdue + due;
+    }
+    // This calendar month where the person is.
+    const QDate today = QDateTime::fromSecsSinceEpoch(qint64(app_.services().clock.now().secondsSince1970)).date();
+    for (const auto& t : app_.transactionController().transactions()) {
+        if (!t->isPayment() || t->isDeleted() || t->transactionOfBusinessUUID() != business->uuid()) continue;
+        const QDate day = QDateTime::fromSecsSinceEpoch(qint64(t->transactionDate().secondsSince1970)).date();
+        if (day.year() == today.year() && day.month() == today.month()) paid = paid + t->transactionValue();
+    }
+    auto money = [this](const Decimal& d) { return formatters_.display(FieldKind::Currency, Value(d)).toHtmlEscaped(); };
+    summary_->setText(tr("Owed to you: <b>%1</b> \u2003 Overdue: <b>%2</b> \u2003 Paid this month: <b>%3</b>")
+                          .arg(money(owed), money(overdue), money(paid)));
+    summary_->setAccessibleName(tr("Owed to you %1, overdue %2, paid this month %3").arg(money(owed), money(overdue), money(paid)));
 }
 
 void BalanceSheetView::takeSelectionFromTable() {

@@ -26,11 +26,14 @@ public:
     QTableView* table() const { return table_; }
     TransactionTableModel* model() const { return model_; }
     QLabel* balanceLabel() const { return balance_; }
+    // The business at a glance: owed in total, overdue in total, paid this month.
+    QLabel* summaryLabel() const { return summary_; }
 
 private:
     void takeSelectionFromTable();
     void showControllerSelection();
     void updateBalance();
+    void updateSummary();
 
     AppController& app_;
     TransactionViewController& controller_;
@@ -39,6 +42,7 @@ private:
     QTableView* table_;
     QLabel* title_;
     QLabel* balance_;
+    QLabel* summary_;
     QPushButton *paymentButton_, *chargeButton_, *deleteButton_;
     bool syncing_ = false;
 };

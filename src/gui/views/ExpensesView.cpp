@@ -45,6 +45,7 @@ ExpensesView::ExpensesView(AppController& app, const Formatters& formatters, QWi
     };
     table_ = makeRecordTable(this, "expenseTable", tr("Expenses"), model_, formatters, ExpenseTableModel::Note);
     table_->setItemDelegate(new ChoiceItemDelegate(formatters, table_));
+    enableSorting(table_, model_, app.services().settings);
     layout->addWidget(table_, 1);
 
     auto* bottom = new QHBoxLayout;

@@ -7,8 +7,11 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QCursor>
+#include <QMainWindow>
 #include <QMenu>
+#include <QStatusBar>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfDocumentRenderOptions>
@@ -29,6 +32,7 @@
 #include "controllers/InvoiceMailing.h"
 #include "controllers/InvoiceViewController.h"
 #include "model/DXCompany.h"
+#include "model/DXInvoiceLineItem.h"
 #include "models/InvoiceTableModel.h"
 #include "platform/Paths.h"
 #include "platform/UserInterface.h"
@@ -58,7 +62,19 @@ InvoicesView::InvoicesView(AppController& app, const Formatters& formatters, Des
     setObjectName("invoicesView");
     auto* layout = new QVBoxLayout(this);
     title_ = makeViewHeader(this);
-    layout->addWidget(title_);
+    // The search sits on the title's line, where a narrow toolbar cannot hide it.
+    search_ = new QLineEdit(this);
+    search_->setObjectName("invoiceSearch");
+    search_->setPlaceholderText(tr("Search invoices"));
+    search_->setToolTip(tr("Number, client, line description or amount"));
+    search_->setAccessibleName(tr("Search invoices"));
+    search_->setClearButtonEnabled(true);
+    search_->setMinimumWidth(search_->fontMetrics().averageCharWidth() * 24);
+    auto* titleLine = new QHBoxLayout;
+    titleLine->addWidget(title_, 1);
+    titleLine->addWidget(search_);
+    layout->addLayout(titleLine);
+    connect(search_, &QLineEdit::textChanged, this, [this] { refresh(); });
 
     toolbar_ = new QToolBar(tr("Invoice Commands"), this);
     toolbar_->setObjectName("invoiceToolbar");
@@ -67,7 +83,9 @@ InvoicesView::InvoicesView(AppController& app, const Formatters& formatters, Des
     layout->addWidget(toolbar_);
 
     model_ = new InvoiceTableModel(controller_, formatters, app.services().clock, this);
+    model_->source = [this] { return asRecords(listedInvoices()); };
     table_ = makeRecordTable(this, "invoiceTable", tr("Invoices"), model_, formatters, InvoiceTableModel::AmountDue);
+    enableSorting(table_, model_, app.services().settings);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -116,7 +134,11 @@ void InvoicesView::buildActions() {
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    QAction* newInvoice = make(tr("New Invoice"), "document-new", "newInvoiceAction", [this] { controller_.createNewInvoice(); });
+    QAction* newInvoice = make(tr("New Invoice"), "document-new", "newInvoiceAction", [this] {
+        // Made where the person sees it, whichever view was in front.
+        if (showView) showView();
+        controller_.createNewInvoice();
+    });
     QAction* edit = make(tr("Edit\u2026"), "document-edit", "editInvoiceAction", [this] { controller_.editSelectedInvoice(); });
     QAction* duplicate = make(tr("Duplicate"), "edit-copy", "duplicateInvoiceAction", [this] { controller_.duplicateSelectedInvoice(); });
     QAction* publish = make(tr("Publish\u2026"), "mail-send", "publishInvoiceAction", [this] { controller_.publishSelectedInvoice(); });
@@ -126,8 +148,9 @@ void InvoicesView::buildActions() {
     QAction* blueprints = make(tr("Blueprints"), "view-list-details", "showBlueprintsAction", [this] {
         showBlueprintPanel();
     });
-    // The window already binds New (Ctrl+N), Print (Ctrl+P) and Delete; these keys work
-    // while the invoice list (or the PDF beside it) has the focus.
+    // The window already binds New (Ctrl+N), Print (Ctrl+P) and Delete. These keys act
+    // on the selected invoice wherever the focus is in the window, as the menu does;
+    // while another view is shown they are disabled (updateActions).
     const std::pair<QAction*, QKeySequence> keys[] = {
         {edit, QKeySequence(Qt::CTRL | Qt::Key_E)},
         {duplicate, QKeySequence(Qt::CTRL | Qt::Key_D)},
@@ -137,7 +160,7 @@ void InvoicesView::buildActions() {
     };
     for (const auto& [a, key] : keys) {
         a->setShortcut(key);
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        a->setShortcutContext(Qt::WindowShortcut);
         addAction(a);
     }
     newInvoice->setToolTip(tr("A new invoice for the selected client"));
@@ -155,7 +178,7 @@ void InvoicesView::buildActions() {
                                     std::pair{"emailInvoiceAction", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)}}) {
         QAction* a = action(name);
         a->setShortcut(key);
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        a->setShortcutContext(Qt::WindowShortcut);
         addAction(a);
     }
 
@@ -208,7 +231,10 @@ void InvoicesView::showContextMenu(const QPoint& pos) {
 }
 
 void InvoicesView::updateActions() {
-    auto invoice = controller_.selectedInvoice();
+    // The commands act on what this view shows: with another view in front, an
+    // invoice the person cannot see is never duplicated, published or deleted.
+    const bool shown = !controller_.invoiceViewIsShown || controller_.invoiceViewIsShown();
+    auto invoice = shown ? controller_.selectedInvoice() : nullptr;
     const bool hasClient = controller_.selectedClient && controller_.selectedClient();
     const bool hasPdf = invoice && invoice->pdfRepresentation();
     action("newInvoiceAction")->setEnabled(hasClient);
@@ -222,9 +248,62 @@ void InvoicesView::updateActions() {
     if (auto* b = toolbar_->findChild<QToolButton*>("followUpButton")) b->setEnabled(hasPdf);
 }
 
+void InvoicesView::setScope(Scope scope) {
+    if (scope == scope_) return;
+    scope_ = scope;
+    refresh();
+}
+
+namespace {
+
+// Whether the invoice is found by every word of the search text, in its number, its
+// client's name, a line's description, or its total (as shown, or as typed plainly).
+bool invoiceMatches(const DXInvoice& invoice, const QStringList& words, const Formatters& formatters) {
+    QStringList texts{toQString(invoice.invoiceNumber()), toQString(invoice.invoiceOfClientName())};
+    for (const auto& row : invoice.lineItems()) texts << toQString(row->lineItemDescription());
+    const Decimal total = invoice.totalCost();
+    texts << formatters.display(FieldKind::Currency, Value(total)) << toQString(total.text())
+          << toQString(total.fixedText(2));
+    for (const QString& word : words)
+        if (std::none_of(texts.begin(), texts.end(), [&](const QString& t) { return t.contains(word, Qt::CaseInsensitive); }))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::shared_ptr<DXInvoice>> InvoicesView::listedInvoices() const {
+    std::vector<std::shared_ptr<DXInvoice>> list;
+    if (scope_ == Scope::Client) {
+        list = controller_.shownInvoices();
+    } else if (auto business = controller_.activeBusiness ? controller_.activeBusiness() : nullptr) {
+        for (auto& invoice : controller_.invoicesOfBusinessWithUUID(business->uuid()).value_or(decltype(list){})) {
+            const bool wanted = scope_ == Scope::All ||
+                                (scope_ == Scope::Open && !invoice->isPaid() && !invoice->isEstimate()) ||
+                                (scope_ == Scope::Overdue && invoice->isOverdue()) ||
+                                (scope_ == Scope::Paid && invoice->isPaid());
+            if (wanted) list.push_back(std::move(invoice));
+        }
+        std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
+            return a->invoiceNumberAsNumber() > b->invoiceNumberAsNumber();
+        });
+    }
+    const QStringList words = search_ ? search_->text().split(' ', Qt::SkipEmptyParts) : QStringList();
+    if (!words.isEmpty())
+        std::erase_if(list, [&](const auto& invoice) { return !invoiceMatches(*invoice, words, formatters_); });
+    return list;
+}
+
 void InvoicesView::refresh() {
     auto client = controller_.selectedClient ? controller_.selectedClient() : nullptr;
-    title_->setText(client ? toQString(client->sourceListDescription()) : tr("No Client Selected"));
+    switch (scope_) {
+    case Scope::Client: title_->setText(client ? toQString(client->sourceListDescription()) : tr("No Client Selected")); break;
+    case Scope::All: title_->setText(tr("All Invoices")); break;
+    case Scope::Open: title_->setText(tr("Open Invoices")); break;
+    case Scope::Overdue: title_->setText(tr("Overdue Invoices")); break;
+    case Scope::Paid: title_->setText(tr("Paid Invoices")); break;
+    }
+    table_->setColumnHidden(InvoiceTableModel::Client, scope_ == Scope::Client);
     syncing_ = true;
     model_->resync();
     model_->redrawAll();
@@ -246,6 +325,9 @@ void InvoicesView::controllerChanged(std::string_view what) {
         refresh();
     } else if (what == "preview" || what == "lineItems" || what == "lineItemOrder" || what == "taxColumns") {
         if (auto invoice = controller_.selectedInvoice()) model_->recordChanged(invoice.get());
+        // A selection the controller made (a duplicate, the row after a deletion) is
+        // the one highlighted: the list, the PDF and the commands name one invoice.
+        if (what == "preview" && !syncing_) showControllerSelection();
         if (editSheet_ && editSheet_->isVisible()) editSheet_->controllerChanged(what);
         updatePdf();
     } else if (what == "pdf") {
@@ -374,7 +456,7 @@ void InvoicesView::publishActionRequested(PublishFollowUp action, const std::sha
     }
     case PublishFollowUp::Preview: preview(*invoice); break;
     case PublishFollowUp::Save: saveToDisk(*invoice); break;
-    case PublishFollowUp::Email: controller_.emailClient(invoice); break;
+    case PublishFollowUp::Email: email(invoice); break;
     case PublishFollowUp::None: break;
     }
 }
@@ -468,12 +550,40 @@ void InvoicesView::saveToDisk(const DXInvoice& invoice) {
     auto path = chooser_.chooseFileToSave(tr("Save Invoice").toStdString(), start);
     if (!path) return;
     std::string error;
-    if (!controller_.saveToDisk(invoice, *path, &error))
+    if (!controller_.saveToDisk(invoice, *path, &error)) {
         ui_.runAlert({toStdString(tr("The invoice could not be saved as PDF.")), error, {"OK"}, false,
                       Alert::Style::Critical});
+        return;
+    }
+    // A save that worked says so too, where the window keeps its passing notes.
+    if (auto* main = qobject_cast<QMainWindow*>(window()))
+        main->statusBar()->showMessage(tr("Saved %1").arg(toQString(*path)), 8000);
 }
 
-void InvoicesView::email() { controller_.emailClient(); }
+void InvoicesView::email() {
+    if (auto invoice = controller_.selectedInvoice())
+        email(invoice);
+    else
+        ui_.beep();
+}
+
+void InvoicesView::email(const std::shared_ptr<DXInvoice>& invoice) {
+    // Each way this can fail is said, not only written to the log.
+    auto client = invoice->client();
+    if (!client || !client->emailAddress() || client->emailAddress()->empty()) {
+        const QString name = client ? toQString(client->displayName()) : tr("The client");
+        ui_.runAlert({toStdString(tr("%1 has no e-mail address.").arg(name)),
+                      toStdString(tr("Add the address in the client inspector (Client \u2192 Show Inspector), then "
+                                     "e-mail the invoice again.")),
+                      {"OK"}});
+        return;
+    }
+    if (!controller_.emailClient(invoice))
+        ui_.runAlert({toStdString(tr("The invoice could not be handed to a mail program.")),
+                      toStdString(tr("No mail program took the message. Save the invoice as PDF and attach it to a "
+                                     "message yourself, or set a default mail program for this desktop.")),
+                      {"OK"}, false, Alert::Style::Critical});
+}
 
 InvoiceEditSheet* InvoicesView::editSheet() {
     if (!editSheet_) {

@@ -4,11 +4,13 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 class QAction;
 class QPdfDocument;
 class QPrinter;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QSplitter;
 class QTableView;
@@ -42,10 +44,22 @@ public:
                  QWidget* parent = nullptr);
     ~InvoicesView() override;
 
+    // What the list shows: the selected client's invoices, or those of every client
+    // of the business (all, the open ones, the overdue ones, the paid ones).
+    enum class Scope { Client, All, Open, Overdue, Paid };
+    void setScope(Scope scope);
+    Scope scope() const { return scope_; }
+    // The invoices listed, before the table's sorting: the scope's, narrowed by the
+    // search text (number, client, line description, amount).
+    std::vector<std::shared_ptr<DXInvoice>> listedInvoices() const;
+    QLineEdit* searchField() const { return search_; }
+
     // What the controller announced ("invoices", "preview", "editSheet", ...).
     void controllerChanged(std::string_view what);
     // Shows the records again (after undo, a client switch).
     void refresh();
+    // Enables the commands for the selection (none while another view is shown).
+    void updateActions();
 
     // The follow-ups on the selected invoice's PDF, or on a given invoice's.
     void print();
@@ -55,6 +69,7 @@ public:
     void saveToDisk();
     void saveToDisk(const DXInvoice& invoice);
     void email();
+    void email(const std::shared_ptr<DXInvoice>& invoice);
     // Stands in for the print dialog when set (tests): false cancels.
     std::function<bool(QPrinter& printer)> askForPrinter;
 
@@ -84,7 +99,6 @@ private:
     void buildActions();
     void takeSelectionFromTable();
     void showControllerSelection();
-    void updateActions();
     void updatePdf();
     void scheduleRendering();
     void render();
@@ -103,6 +117,8 @@ private:
     InvoiceTableModel* model_;
     QTableView* table_;
     QLabel* title_;
+    QLineEdit* search_ = nullptr;
+    Scope scope_ = Scope::Client;
     QToolBar* toolbar_;
     QSplitter* splitter_;
     InvoicePdfPane* pdf_;

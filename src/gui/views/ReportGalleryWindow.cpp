@@ -13,10 +13,12 @@
 #include "shell/MainWindowRouter.h"
 #include "widgets/Formatters.h"
 #include "widgets/LockedDownWebView.h"
+#include "widgets/CloseKeys.h"
 
 namespace vantalo {
 
 ReportGalleryWindow::ReportGalleryWindow(AppController& app, QWidget* parent) : QWidget(parent), app_(app) {
+    closeWithEscapeAndCloseKey(this);
     setWindowFlag(Qt::Window);
     setObjectName("reportGallery");
     setWindowTitle(tr("Add a Report"));

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "app/AppController.h"
+#include "controllers/InvoiceViewController.h"
 #include "controllers/ToDoViewController.h"
 #include "model/DXCompany.h"
 #include "models/ToDoTableModel.h"
@@ -79,6 +80,7 @@ ToDosView::ToDosView(AppController& app, const Formatters& formatters, QWidget* 
         return invoice ? invoice->invoiceNumber().value_or("") : std::string();
     };
     table_ = makeRecordTable(this, "toDoTable", tr("To dos"), model_, formatters, ToDoTableModel::Name);
+    enableSorting(table_, model_, app.services().settings);
     layout->addWidget(table_, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -115,7 +117,15 @@ ToDosView::ToDosView(AppController& app, const Formatters& formatters, QWidget* 
     connect(deleteButton_, &QPushButton::clicked, this, [this] { controller_.deletedCurrentlySelectedToDos(); });
     connect(startButton_, &QPushButton::clicked, this, [this] { controller_.startTimerForSelectedToDos(); });
     connect(stopButton_, &QPushButton::clicked, this, [this] { controller_.stopTimerForSelectedToDos(); });
-    connect(invoiceButton_, &QPushButton::clicked, this, [this] { controller_.createNewInvoiceWithSelectedToDos(); });
+    connect(invoiceButton_, &QPushButton::clicked, this, [this] {
+        // The new invoice is the one selected and open for checking, not the one
+        // that happened to be selected before.
+        if (auto invoice = controller_.createNewInvoiceWithSelectedToDos()) {
+            InvoiceViewController& invoices = app_.invoiceController();
+            invoices.setSelectedInvoices({invoice});
+            invoices.editSelectedInvoice();
+        }
+    });
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
         controller_.setSearchStringScope(text.isEmpty() ? std::nullopt : std::optional(toStdString(text)));
     });

@@ -7,10 +7,14 @@
 #include <QStyleOptionViewItem>
 #include <QTableView>
 #include <algorithm>
+#include <sstream>
+#include <string>
 
 #include "widgets/FormattedItemDelegate.h"
 #include "widgets/FormattedLineEdit.h"
 #include "widgets/Formatters.h"
+#include "SettingKeys.h"
+#include "platform/Settings.h"
 
 namespace vantalo {
 
@@ -72,6 +76,28 @@ QTableView* makeRecordTable(QWidget* parent, const char* objectName, const QStri
     QObject::connect(model, &QAbstractItemModel::layoutChanged, header, refit);
     QObject::connect(model, &QAbstractItemModel::dataChanged, header, refit);
     return table;
+}
+
+void enableSorting(QTableView* table, RecordTableModel* model, Settings& settings) {
+    auto* header = table->horizontalHeader();
+    const std::string key = std::string(windowkey::tableSortOrderPrefix) + table->objectName().toStdString();
+    int column = -1;
+    Qt::SortOrder order = Qt::AscendingOrder;
+    if (const Value stored = settings.valueForKey(key); const std::string* text = stored.textValue()) {
+        std::istringstream in(*text);
+        int c = -1, o = 0;
+        if (in >> c >> o && c >= 0 && c < model->columnCount() && (o == 0 || o == 1)) {
+            column = c;
+            order = o == 1 ? Qt::DescendingOrder : Qt::AscendingOrder;
+        }
+    }
+    header->setSortIndicatorClearable(true);
+    header->setSortIndicator(column, order);
+    table->setSortingEnabled(true);
+    model->sort(column, order);
+    QObject::connect(header, &QHeaderView::sortIndicatorChanged, table, [&settings, key](int c, Qt::SortOrder o) {
+        settings.setValueForKey(key, Value(std::to_string(c) + " " + (o == Qt::DescendingOrder ? "1" : "0")));
+    });
 }
 
 namespace {

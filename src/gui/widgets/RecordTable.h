@@ -17,6 +17,7 @@ class QWidget;
 namespace vantalo {
 
 struct Formatters;
+class Settings;
 
 // A table whose cell editor keeps a refused value until it is mended or given up
 // (Escape): clicking another cell or field beeps and leaves the editor as it is,
@@ -39,6 +40,10 @@ private:
 QTableView* makeRecordTable(QWidget* parent, const char* objectName, const QString& accessibleName,
                             QAbstractItemModel* model, const Formatters& formatters, int stretchColumn,
                             QAbstractItemDelegate* delegate = nullptr);
+
+// Sorts the table by a click on a column's header (a third click goes back to the
+// list's own order), and keeps the order chosen in the settings under the table's name.
+void enableSorting(QTableView* table, RecordTableModel* model, Settings& settings);
 
 // The width a table needs to show every column of its first rows uncut, frame and
 // vertical scroll bar included.

@@ -151,7 +151,13 @@ ShellActions MainWindow::shellActions() {
     a.createNewInvoiceLineItem = [this] { app_.invoiceController().createNewInvoiceLineItem(); };
     a.createNewPayment = [this] { app_.transactionController().createNewPayment(); };
     a.createNewExpense = [this] { app_.expenseController().createNewExpense(); };
-    a.createNewClient = [this] { app_.companyController().createNewClient(); };
+    a.createNewClient = [this] {
+        if (!app_.companyController().createNewClient()) return;
+        app_.undoManager().setActionName(toStdString(tr("New Client")));
+        // A new client is named first: its inspector opens with the name ready for typing.
+        clientInspector()->showAndRaise();
+        clientInspector_->focusName();
+    };
     a.deleteSelectedClients = [this] { app_.companyController().deletedCurrentlySelectedClientsInSourceList(); };
     a.createNewExpenseCategory = [this] {
         if (auto c = app_.expenseController().createNewExpenseCategory()) {
@@ -328,6 +334,13 @@ void MainWindow::connectControllers() {
             [this](int segment) { router_->sourceListSegmentButtonClicked(segment); });
     connect(sourceList_, &SourceList::clientSelectionChanged, this, &MainWindow::clientSelectionChanged);
     connect(sourceList_, &SourceList::clientContextMenuRequested, this, &MainWindow::showClientContextMenu);
+    connect(sourceList_, &SourceList::invoiceScopeChosen, this, [this](int row) {
+        invoicesView_->setScope(static_cast<InvoicesView::Scope>(row + 1));
+        clientSelectionChanged();
+    });
+    connect(sourceList_->clientTree(), &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (sourceList_->clientModel()->clientAt(index)) clientInspector()->showAndRaise();
+    });
 }
 
 void MainWindow::connectInvoicesView() {
@@ -366,6 +379,8 @@ void MainWindow::showView(const std::string& identifier) {
     views_->setCurrentWidget(it->second);
     app_.selectedMainView = identifier;
     if (QAction* a = viewAction(identifier)) a->setChecked(true);
+    sourceList_->setInvoiceScopesShown(identifier == mainview::invoices);
+    invoicesView_->updateActions();
     validateMenus();
 }
 
@@ -415,9 +430,16 @@ void MainWindow::activeBusinessChanged() {
     sourceList_->resyncReports();
     clientSelectionChanged();
     refreshExpensesAndReports();
+    // The report shown belonged to the other business: rerun what is selected now.
+    reportSelectionChanged();
 }
 
 void MainWindow::clientSelectionChanged() {
+    // A client chosen takes the place of a list of every client's invoices.
+    if (app_.companyController().selectedClient()) {
+        sourceList_->clearInvoiceScope();
+        invoicesView_->setScope(InvoicesView::Scope::Client);
+    }
     app_.toDoViewController().setSelectedClient(app_.companyController().selectedClient());
     toDosView_->refresh();
     balanceSheetView_->refresh();

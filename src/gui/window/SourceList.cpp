@@ -5,6 +5,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QListView>
+#include <QListWidget>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QToolButton>
@@ -63,6 +64,7 @@ SourceList::SourceList(AppController& app, QWidget* parent) : QWidget(parent), a
         });
         for (const QModelIndex& i : rows)
             if (auto c = clientModel_->clientAt(i)) selected.push_back(c);
+        if (!selected.empty()) clearInvoiceScope();
         app_.companyController().selectedClients = std::move(selected);
         emit clientSelectionChanged();
     });
@@ -95,7 +97,34 @@ SourceList::SourceList(AppController& app, QWidget* parent) : QWidget(parent), a
         emit reportSelectionChanged();
     });
     reports_ = reportList_;
-    pages_->addWidget(clients_);
+    scopes_ = new QListWidget(this);
+    scopes_->setObjectName("invoiceScopeList");
+    scopes_->setAccessibleName(tr("Invoices of every client"));
+    for (const QString& name : {tr("All Invoices"), tr("Open"), tr("Overdue"), tr("Paid")})
+        new QListWidgetItem(QIcon::fromTheme("x-office-document"), name, scopes_);
+    scopes_->setFrameShape(QFrame::NoFrame);
+    scopes_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scopes_->setFixedHeight(scopes_->sizeHintForRow(0) * scopes_->count() + 2 * scopes_->frameWidth() + 2);
+    scopes_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    scopes_->hide();
+    connect(scopes_, &QListWidget::itemSelectionChanged, this, [this] {
+        if (syncing_) return;
+        const int row = invoiceScope();
+        if (row < 0) return;
+        // A scope stands in place of a client: no client stays selected behind it.
+        syncing_ = true;
+        clients_->selectionModel()->clearSelection();
+        syncing_ = false;
+        app_.companyController().selectedClients.clear();
+        emit invoiceScopeChosen(row);
+    });
+    auto* clientPage = new QWidget(this);
+    auto* clientLayout = new QVBoxLayout(clientPage);
+    clientLayout->setContentsMargins(0, 0, 0, 0);
+    clientLayout->setSpacing(0);
+    clientLayout->addWidget(scopes_);
+    clientLayout->addWidget(clients_, 1);
+    pages_->addWidget(clientPage);
     pages_->addWidget(categories_);
     pages_->addWidget(reports_);
     layout->addWidget(pages_, 1);
@@ -134,6 +163,19 @@ void SourceList::selectTab(int tab) {
 }
 
 int SourceList::currentTab() const { return pages_->currentIndex(); }
+
+void SourceList::setInvoiceScopesShown(bool shown) { scopes_->setVisible(shown); }
+
+int SourceList::invoiceScope() const {
+    const auto selected = scopes_->selectedItems();
+    return selected.isEmpty() ? -1 : scopes_->row(selected.front());
+}
+
+void SourceList::clearInvoiceScope() {
+    syncing_ = true;
+    scopes_->clearSelection();
+    syncing_ = false;
+}
 
 void SourceList::setPage(int tab, QWidget* page) {
     QWidget* old = pages_->widget(tab);
@@ -177,8 +219,12 @@ void SourceList::resyncCategories() {
 void SourceList::resyncReports() {
     syncing_ = true;
     reportModel_->resync();
+    // A report the list no longer shows (another business's, a deleted one) is not
+    // selected: the pane and Save as PDF would act on what the person cannot see.
+    auto& selected = app_.reportViewController().selectedReports;
+    std::erase_if(selected, [this](const auto& r) { return reportModel_->rowOf(r.get()) < 0; });
     QItemSelection selection;
-    for (const auto& r : app_.reportViewController().selectedReports) {
+    for (const auto& r : selected) {
         int row = reportModel_->rowOf(r.get());
         if (row >= 0) selection.select(reportModel_->index(row, 0), reportModel_->index(row, 0));
     }

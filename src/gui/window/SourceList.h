@@ -5,6 +5,7 @@
 
 class QLabel;
 class QListView;
+class QListWidget;
 class QStackedWidget;
 class QToolButton;
 class QTreeView;
@@ -32,6 +33,13 @@ public:
     void setPage(int tab, QWidget* page);
 
     QTreeView* clientTree() const { return clients_; }
+    // Above the clients while the Invoices view is shown: "All Invoices", "Open",
+    // "Overdue" and "Paid" (rows 0 to 3), each in place of a client.
+    QListWidget* invoiceScopeList() const { return scopes_; }
+    void setInvoiceScopesShown(bool shown);
+    // The scope row chosen, -1 for none (a client instead).
+    int invoiceScope() const;
+    void clearInvoiceScope();
     QListView* categoryList() const { return categories_; }
     ClientListModel* clientModel() const { return clientModel_; }
     CategoryListModel* categoryModel() const { return categoryModel_; }
@@ -54,12 +62,14 @@ signals:
     void categorySelectionChanged();
     void reportSelectionChanged();
     void clientContextMenuRequested(const QPoint& globalPos);
+    void invoiceScopeChosen(int row);
 
 private:
     AppController& app_;
     QLabel* title_;
     QStackedWidget* pages_;
     QTreeView* clients_;
+    QListWidget* scopes_;
     QListView* categories_;
     QWidget* reports_;
     ClientListModel* clientModel_;

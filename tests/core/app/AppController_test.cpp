@@ -164,6 +164,12 @@ TEST_F(AppControllerTest, DeletingABusinessHidesItsClientsAndUndoBringsThemBack)
     auto b = app.companyController().createNewBusiness();
     app.undoManager().endEvent();
     ASSERT_EQ(app.companyController().businessEditorList().size(), 2u);
+    // Both the first business and a new one bill at 14 days, not due on receipt, and
+    // their clients take that over.
+    for (const auto& company : {a, b, client}) {
+        EXPECT_FALSE(company->defaultDueOnReceipt()) << *company->displayName();
+        EXPECT_EQ(company->defaultDueDateIncrement(), 14);
+    }
     EXPECT_EQ(app.companyController().activeBusiness(), a);  // a new business does not become active
 
     app.companyController().businessEditorSelection = {a};

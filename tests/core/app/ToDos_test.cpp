@@ -267,8 +267,7 @@ TEST_F(ToDosLifecycleTest, DeletingTheInvoiceReleasesItsToDos) {
 
     s->app.companyController().selectedClients = {client};
     s->app.invoiceController().setSelectedInvoices({invoice});
-    s->ui.answer(0);  // delete the invoice
-    s->ui.answer(1);  // keep the counters
+    s->ui.answer(0);  // delete the invoice, keeping the counters
     s->app.invoiceController().deletedCurrentlySelectedInvoices();
     EXPECT_TRUE(invoice->isDeleted());
     EXPECT_FALSE(work->isInvoiced());

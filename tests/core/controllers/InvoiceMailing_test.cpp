@@ -69,6 +69,8 @@ TEST(InvoiceMailingTest, InstallingTheUserScriptKeepsTheOldOne) {
     EXPECT_EQ(installCustomEmailScript(paths, ui, clock, log), "");
     EXPECT_FALSE(userMailScriptIsInstalled(paths));
     EXPECT_EQ(ui.alerts[0].messageText, "Use a custom AppleScript for Email?");
+    EXPECT_NE(ui.alerts[0].informativeText.find("data folder (" + paths.applicationSupportFolder() + ")"), std::string::npos)
+        << ui.alerts[0].informativeText;
 
     std::ofstream(dir.file("email_invoice_using_user_script")) << "mine";
     ui.answer(0);  // "Install"

@@ -48,6 +48,8 @@ protected:
             client->setAddressCity(std::string("San Francisco"));
             client->setAddressState(std::string("CA"));
             client->setAddressZipcode(std::string("94105"));
+            // The rendered samples are due on receipt (no longer a new client's default).
+            client->setDefaultDueOnReceipt(true);
         });
         invoices().randomNumberForRendering = [] { return 4242L; };
     }

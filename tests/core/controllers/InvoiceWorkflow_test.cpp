@@ -501,13 +501,18 @@ TEST_F(InvoiceWorkflowTest, DeletingAnInvoiceWithAndWithoutDecrement) {
     auto third = newInvoice({"3"});   // 1003, shown on top
     ASSERT_EQ(invoices().shownInvoices(), (std::vector{third, second, first}));
 
-    // "Cancel" at the first question deletes nothing but keeps the box's state.
+    // One question, with the decrement as its second button; "Cancel" deletes nothing
+    // but keeps the box's state.
     invoices().setSelectedInvoices({second});
-    ui.answer(1, true);
+    ui.answer(2, true);
     EXPECT_FALSE(command([&] { return invoices().deletedCurrentlySelectedInvoices(); }));
     EXPECT_FALSE(second->deletedOn());
+    ASSERT_EQ(ui.alerts.size(), 1u);
     EXPECT_EQ(ui.alerts.back().messageText, "Delete invoice 1002?");
-    EXPECT_EQ(ui.alerts.back().informativeText, "Are you sure you want to delete the invoice 1002?");
+    EXPECT_EQ(ui.alerts.back().informativeText.rfind("Are you sure you want to delete the invoice 1002?", 0), 0u)
+        << ui.alerts.back().informativeText;
+    EXPECT_NE(ui.alerts.back().informativeText.find("decrement the numbers"), std::string::npos);
+    EXPECT_EQ(ui.alerts.back().buttons, (std::vector<std::string>{"Delete", "Delete and Decrement", "Cancel"}));
     EXPECT_TRUE(app.alerts().alertSuppressionStateOfAlert("DXDeleteWarningForInvoices"));
     app.alerts().reset();
 
@@ -516,28 +521,25 @@ TEST_F(InvoiceWorkflowTest, DeletingAnInvoiceWithAndWithoutDecrement) {
     const struct {
         const char* name;
         std::shared_ptr<DXInvoice> target, selectedAfter;
-        int decrementAnswer;
+        int answer;
         int64_t counterChange;
         bool refusedWithReason;
     } cases[] = {
-        {"Cancel keeps the counters", second, third, 1, 0, false},
-        {"Decrement below a newer number is refused and says why", second, third, 0, 0, true},
-        {"Decrement after the newest invoice lowers both", third, second, 0, -1, false},
+        {"Delete keeps the counters", second, third, 0, 0, false},
+        {"Decrement below a newer number is refused and says why", second, third, 1, 0, true},
+        {"Decrement after the newest invoice lowers both", third, second, 1, -1, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         invoices().setSelectedInvoices({c.target});
         const int64_t businessCounter = business->nextInvoiceNumber(), clientCounter = client->nextInvoiceNumber();
         ui.alerts.clear();
-        ui.answer(0);  // "Delete"
-        ui.answer(c.decrementAnswer);
+        ui.answer(c.answer);
         EXPECT_EQ(command([&] { return invoices().deletedCurrentlySelectedInvoices(); }), c.target);
-        ASSERT_EQ(ui.alerts.size(), c.refusedWithReason ? 3u : 2u);
-        EXPECT_EQ(ui.alerts[1].messageText, "Decrement the next client and business invoice numbers?");
-        EXPECT_EQ(ui.alerts[1].buttons, (std::vector<std::string>{"Decrement", "Cancel"}));
+        ASSERT_EQ(ui.alerts.size(), c.refusedWithReason ? 2u : 1u);
         if (c.refusedWithReason) {
-            EXPECT_EQ(ui.alerts[2].messageText, "The next invoice numbers were not lowered.");
-            EXPECT_NE(ui.alerts[2].informativeText.find("1003"), std::string::npos) << ui.alerts[2].informativeText;
+            EXPECT_EQ(ui.alerts[1].messageText, "The next invoice numbers were not lowered.");
+            EXPECT_NE(ui.alerts[1].informativeText.find("1003"), std::string::npos) << ui.alerts[1].informativeText;
         }
         EXPECT_TRUE(c.target->isDeleted());
         EXPECT_EQ(business->nextInvoiceNumber(), businessCounter + c.counterChange);
@@ -556,16 +558,23 @@ TEST_F(InvoiceWorkflowTest, DeletingAnInvoiceWithAndWithoutDecrement) {
     // The top invoice gives way to the second; a lone invoice to none.
     invoices().setSelectedInvoices({third});
     ui.answer(0);
-    ui.answer(1);
     command([&] { invoices().deletedCurrentlySelectedInvoices(); });
     EXPECT_EQ(invoices().selectedInvoice(), second);
+    // Deleting no longer asked about: only whether to lower the counters, and its
+    // second answer keeps them.
     app.alerts().setAlertSuppressionStateOfAlert(true, "DXDeleteWarningForInvoices");
     ui.alerts.clear();
+    const int64_t counter = business->nextInvoiceNumber();
+    ui.answer(1);
     command([&] { invoices().deletedCurrentlySelectedInvoices(); });
+    EXPECT_TRUE(second->isDeleted());
+    EXPECT_EQ(business->nextInvoiceNumber(), counter);
     invoices().setSelectedInvoices({first});
     command([&] { invoices().deletedCurrentlySelectedInvoices(); });
     EXPECT_FALSE(invoices().selectedInvoice());
-    EXPECT_EQ(ui.alerts.size(), 2u);  // suppressed: only the decrement question, twice
+    ASSERT_EQ(ui.alerts.size(), 2u);
+    EXPECT_EQ(ui.alerts[0].messageText, "Decrement the next client and business invoice numbers?");
+    EXPECT_EQ(ui.alerts[0].buttons, (std::vector<std::string>{"Decrement", "Keep Numbers"}));
     EXPECT_FALSE(command([&] { return invoices().deletedCurrentlySelectedInvoices(); }));
     EXPECT_TRUE(log.contains("Can not delete invoice when no invoice is selected"));
 }

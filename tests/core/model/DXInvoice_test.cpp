@@ -248,6 +248,28 @@ TEST_F(DXInvoiceTest, OverdueNeedsPublishedAnAmountDueAndAPastDueDate) {
         world.paid[invoice->uuid()] = ModelWorld::dec(c.paid);
         EXPECT_EQ(invoice->isOverdue(), c.overdue) << c.status << " " << c.dueOnReceipt << " " << c.paid;
     }
+    // Sent just now, an invoice due on receipt (or with a due date already past) is
+    // not yet late; a day after sending it is.
+    const struct {
+        Date sent;
+        bool dueOnReceipt;
+        std::optional<Date> dueDate;
+        bool overdue;
+    } sentCases[] = {
+        {now, true, std::nullopt, false},
+        {now.addingSeconds(-3600), true, std::nullopt, false},
+        {now.addingSeconds(-2 * 86400.0), true, std::nullopt, true},
+        {now, false, yesterday, false},
+        {yesterday.addingSeconds(-1), false, yesterday, true},
+    };
+    invoice->setStatus("Published");
+    world.paid[invoice->uuid()] = ModelWorld::dec("0");
+    for (const auto& c : sentCases) {
+        invoice->setSentDate(c.sent);
+        invoice->setDueOnReceipt(c.dueOnReceipt);
+        invoice->setDueDate(c.dueDate);
+        EXPECT_EQ(invoice->isOverdue(), c.overdue) << c.sent.secondsSince(now) << " " << c.dueOnReceipt;
+    }
 }
 
 TEST_F(DXInvoiceTest, ColumnsFollowTheCostTypesOfTheLiveRows) {

@@ -325,7 +325,8 @@ TEST(TemplateBundleInstallerTest, InstallsANewBundleByMovingIt) {
     EXPECT_EQ(t.installer.openFile(opened.string() + "/"), TemplateBundleInstaller::Kind::InvoiceTheme);
     ASSERT_EQ(t.ui.alerts.size(), 1u);
     EXPECT_EQ(t.ui.alerts[0].messageText, "Do you want to install the invoice theme \u201cFresh\u201d?");
-    EXPECT_EQ(t.ui.alerts[0].informativeText, "The invoice theme will be placed in the Application Support folder.");
+    EXPECT_EQ(t.ui.alerts[0].informativeText,
+              "The invoice theme will be placed in Vantalo's data folder (" + t.user("InvoiceTemplates").string() + ").");
     EXPECT_EQ(t.ui.alerts[0].buttons, (std::vector<std::string>{"Install", "Cancel"}));
     EXPECT_FALSE(fs::exists(opened));
     EXPECT_TRUE(fs::exists(t.user("InvoiceTemplates") / "Fresh.VOInvoiceTemplate" / "template.html"));
@@ -344,8 +345,8 @@ TEST(TemplateBundleInstallerTest, ReplacingSendsTheOldCopyToTheTrash) {
         ASSERT_EQ(t.ui.alerts.size(), 1u);
         EXPECT_EQ(t.ui.alerts[0].messageText, "Do you want to install the report \u201cSales\u201d?");
         EXPECT_EQ(t.ui.alerts[0].informativeText,
-                  "There was already a copy of \u201cSales\u201d in the Application Support folder. The previous copy "
-                  "will be moved to the Trash.");
+                  "There was already a copy of \u201cSales\u201d in Vantalo's data folder (" +
+                      t.user("ReportTemplates").string() + "). The previous copy will be moved to the trash.");
         EXPECT_EQ(t.ui.alerts[0].style, Alert::Style::Critical);
         EXPECT_EQ(t.trashed, std::vector<std::string>{old.string()});
         if (trashWorks) {
@@ -406,7 +407,8 @@ TEST(TemplateBundleInstallerTest, RefusesWhatItShouldNotInstall) {
     ASSERT_EQ(t.ui.alerts.size(), 1u);
     EXPECT_EQ(t.ui.alerts[0].messageText, "Template is already installed.");
     EXPECT_EQ(t.ui.alerts[0].informativeText,
-              "You are trying to install a template that is already in the Application Support folder.");
+              "You are trying to install a template that is already in Vantalo's data folder (" +
+                  t.user("InvoiceTemplates").string() + ").");
     EXPECT_TRUE(fs::exists(installed));
 
     // Cancelled: nothing changes.

@@ -14,6 +14,9 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
+#include <QHeaderView>
+#include <QListWidget>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,12 +24,14 @@
 #include "app/AppController.h"
 #include "app/DesktopApp.h"
 #include "controllers/InvoiceViewController.h"
+#include "controllers/ToDoViewController.h"
 #include "controllers/TransactionViewController.h"
 #include "gui/GuiTest.h"
 #include "model/DXCompany.h"
 #include "model/DXInvoice.h"
 #include "model/DXInvoiceLineItem.h"
 #include "model/DXTransaction.h"
+#include "models/ClientListModel.h"
 #include "models/InvoiceTableModel.h"
 #include "models/LineItemTableModel.h"
 #include "models/TransactionTableModel.h"
@@ -34,11 +39,14 @@
 #include "sheets/InvoiceEditSheet.h"
 #include "sheets/PaymentSheet.h"
 #include "sheets/PublishSheet.h"
+#include "controllers/CompanyController.h"
+#include "fakes/FreshUUID.h"
 #include "support/PdfTools.h"
 #include "support/TempDir.h"
 #include "views/BalanceSheetView.h"
 #include "views/InvoicePdfPane.h"
 #include "views/InvoicesView.h"
+#include "views/ToDosView.h"
 #include "widgets/FormattedLineEdit.h"
 #include "window/MainWindow.h"
 #include "window/SourceList.h"
@@ -228,6 +236,29 @@ TEST_F(InvoicesViewTest, TheBillingCycleThroughTheWidgetsAndBackByUndo) {
         QApplication::processEvents();
         EXPECT_TRUE(sheet->totalsLabel()->text().contains(QString::fromUtf8("484,93")));
     }
+    // Text a cell refuses counts as the cell's stored value, not as the valid part typed
+    // on the way ("12" of "12o" would make 483,14; one hour of "1.5" 437,33).
+    {
+        const struct {
+            std::shared_ptr<DXInvoiceLineItem> row;
+            int column;
+            const char* text;
+        } refused[] = {{made[1], Row::Rate, "12o"}, {made[0], Row::Quantity, "1.5"}};
+        for (const auto& c : refused) {
+            QModelIndex cell = rows->index(rows->rowOf(c.row.get()), c.column);
+            table->setCurrentIndex(cell);
+            table->edit(cell);
+            QLineEdit* editor = cellEditor(table);
+            ASSERT_NE(editor, nullptr);
+            editor->selectAll();
+            QTest::keyClicks(editor, c.text);
+            EXPECT_TRUE(static_cast<FormattedLineEdit*>(editor)->isRefused()) << c.text;
+            EXPECT_TRUE(sheet->totalsLabel()->text().contains(QString::fromUtf8("484,93")))
+                << c.text << ": " << sheet->totalsLabel()->text().toStdString();
+            QTest::keyClick(editor, Qt::Key_Escape);
+            QApplication::processEvents();
+        }
+    }
 
     // Done prints the fresh PDF.
     QTest::mouseClick(sheet->findChild<QPushButton*>("doneButton"), Qt::LeftButton);
@@ -291,7 +322,8 @@ TEST_F(InvoicesViewTest, TheBillingCycleThroughTheWidgetsAndBackByUndo) {
     EXPECT_EQ(invoice->totalDue(), *Decimal::parse("484.93"));
     {
         // The list's figures follow the payment taken back, and its overdue mark
-        // the clock passing the due date with nothing else changing.
+        // the clock passing the due date with nothing else changing (never on the day
+        // the invoice went out).
         auto cell = [&](int column, int role) { return view->model()->index(0, column).data(role); };
         EXPECT_TRUE(cell(InvoiceTableModel::AmountDue, Qt::DisplayRole).toString().contains("484,93"));
         invoice->setDueOnReceipt(false);
@@ -299,6 +331,8 @@ TEST_F(InvoicesViewTest, TheBillingCycleThroughTheWidgetsAndBackByUndo) {
         app->endEvent();
         EXPECT_FALSE(cell(InvoiceTableModel::Number, Qt::DecorationRole).isValid());
         clock->t = clock->t.addingSeconds(7200);
+        EXPECT_FALSE(cell(InvoiceTableModel::Number, Qt::DecorationRole).isValid()) << "sent today";
+        clock->t = invoice->sentDate()->addingSeconds(86400 + 1);
         EXPECT_TRUE(cell(InvoiceTableModel::Number, Qt::DecorationRole).isValid());
         EXPECT_EQ(cell(InvoiceTableModel::Number, Qt::ToolTipRole).toString(), "Overdue");
     }
@@ -477,6 +511,219 @@ TEST_F(InvoicesViewTest, APdfThatCannotBeSavedOrPrintedSaysSoAndAPrintedPageShow
     view->table()->setFocus();
     QTest::keyClick(view->table(), Qt::Key_D, Qt::ControlModifier);
     EXPECT_EQ(view->model()->rowCount(), 2);
+}
+
+// The records the invoice list highlights, top to bottom.
+std::vector<std::shared_ptr<DXInvoice>> highlighted(InvoicesView* view) {
+    std::vector<std::shared_ptr<DXInvoice>> shown;
+    QModelIndexList rows = view->table()->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    for (const QModelIndex& i : rows) shown.push_back(view->model()->invoiceAt(i.row()));
+    return shown;
+}
+
+// The menu's keys act on the selected invoice wherever the focus is in the window
+// (the source list, after a view switch, after the sheet closed), the copy a
+// duplicate makes is the one highlighted, and with another view in front the keys
+// do nothing to invoices the person cannot see.
+TEST_F(InvoicesViewTest, MenuKeysActOnTheSelectionWhereverTheFocusIsAndTheDuplicateIsHighlighted) {
+    auto app = launched();
+    MainWindow& w = app->window();
+    InvoicesView* view = w.invoicesView();
+    InvoiceViewController& invoices = app->controller().invoiceController();
+    clientInInvoicesView(*app);
+    auto original = newInvoiceWithPdf(*app, view);
+    QTreeView* clients = w.sourceList()->clientTree();
+    auto pressInSourceList = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QApplication::setActiveWindow(&w);
+        clients->setFocus();
+        QTest::keyClick(clients, key, modifiers);
+        app->endEvent();
+    };
+
+    pressInSourceList(Qt::Key_D, Qt::ControlModifier);
+    ASSERT_EQ(view->model()->rowCount(), 2) << "Ctrl+D with the focus in the source list";
+    auto copy = invoices.selectedInvoice();
+    ASSERT_NE(copy, original);
+    EXPECT_EQ(highlighted(view), std::vector{copy}) << "the copy is highlighted, not the original";
+
+    // Ctrl+E opens the copy; Ctrl+N in its sheet adds a line to it.
+    pressInSourceList(Qt::Key_E, Qt::ControlModifier);
+    InvoiceEditSheet* sheet = view->editSheet();
+    ASSERT_TRUE(sheet->isVisible());
+    QApplication::setActiveWindow(sheet);
+    QTest::keyClick(sheet, Qt::Key_N, Qt::ControlModifier);
+    app->endEvent();
+    EXPECT_EQ(copy->lineItems().size(), 1u);
+    EXPECT_TRUE(original->lineItems().empty());
+    if (QLineEdit* open = cellEditor(sheet->lineItemTable())) QTest::keyClick(open, Qt::Key_Escape);
+    QTest::mouseClick(sheet->findChild<QPushButton*>("doneButton"), Qt::LeftButton);
+    ASSERT_FALSE(sheet->isVisible());
+    app->endEvent();
+
+    // After the sheet closed, wherever the focus went: Ctrl+Shift+P publishes the copy.
+    QApplication::setActiveWindow(&w);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, Qt::Key_P,
+                    Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(view->publishSheet()->isVisible());
+    EXPECT_EQ(invoices.publishSheet.invoice, copy);
+    view->publishSheet()->reject();
+    app->endEvent();
+
+    // Another view in front: the invoice keys and menu items are disabled.
+    pressInSourceList(Qt::Key_1, Qt::ControlModifier);
+    ASSERT_EQ(w.router().currentlySelectedToolbarItemIdentifier(), "To Dos");
+    pressInSourceList(Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(invoices.shownInvoices().size(), 2u);
+    EXPECT_FALSE(view->action("duplicateInvoiceAction")->isEnabled());
+    pressInSourceList(Qt::Key_2, Qt::ControlModifier);
+    EXPECT_TRUE(view->action("duplicateInvoiceAction")->isEnabled());
+}
+
+// "All Invoices" and its status entries in the source list show every client's
+// invoices; the search narrows them by number, client, line description or amount;
+// a header click sorts by the figures themselves and the order is kept for the next
+// launch; the Balance Sheet opens with what is owed, overdue and paid this month.
+TEST_F(InvoicesViewTest, AllInvoicesAreListedSearchedAndSortedAndTheBalanceSheetSumsThemUp) {
+    const auto totalColumn = InvoiceTableModel::Total;
+    {
+        auto app = launched();
+        MainWindow& w = app->window();
+        InvoicesView* view = w.invoicesView();
+        InvoiceViewController& invoices = app->controller().invoiceController();
+        CompanyController& companies = app->controller().companyController();
+        auto makeInvoice = [&](const std::shared_ptr<DXCompany>& client, const char* description, const char* amount) {
+            auto invoice = invoices.createNewInvoiceInstanceForClient(*client);
+            auto row = std::make_shared<DXInvoiceLineItem>(freshUUID(), clock->t);
+            row->setLineItemOfInvoiceUUID(invoice->uuid());
+            row->setLineItemDescription(std::string(description));
+            row->setFixedCost(*Decimal::parse(amount));
+            invoice->addLineItem(row);
+            invoices.addInvoice(invoice);
+            return invoice;
+        };
+        auto acme = companies.createNewClient();
+        acme->setCompanyName(std::string("Acme"));
+        auto zenith = companies.createNewClient();
+        zenith->setCompanyName(std::string("Zenith"));
+        auto small = makeInvoice(acme, "Hosting", "100");
+        auto large = makeInvoice(acme, "Shop", "2000");
+        auto logo = makeInvoice(zenith, "Logo design", "30");
+        logo->setStatus("Published");
+        logo->setSentDate(clock->t.addingSeconds(-30 * 86400.0));
+        logo->setDueOnReceipt(false);
+        logo->setDueDate(clock->t.addingSeconds(-16 * 86400.0));
+        app->endEvent();
+        w.router().switchMainWindowView("Invoices");
+        QListWidget* scopes = w.sourceList()->invoiceScopeList();
+        ASSERT_TRUE(scopes->isVisible());
+
+        auto listed = [&] {
+            std::vector<std::shared_ptr<DXInvoice>> rows;
+            for (int r = 0; r < view->model()->rowCount(); ++r) rows.push_back(view->model()->invoiceAt(r));
+            return rows;
+        };
+        auto chooseScope = [&](int row) {
+            QTest::mouseClick(scopes->viewport(), Qt::LeftButton, {}, scopes->visualItemRect(scopes->item(row)).center());
+            app->endEvent();
+        };
+        chooseScope(0);
+        EXPECT_EQ(companies.selectedClient(), nullptr) << "a scope stands in place of a client";
+        EXPECT_EQ(listed().size(), 3u);
+        EXPECT_FALSE(view->table()->isColumnHidden(InvoiceTableModel::Client));
+        EXPECT_FALSE(view->action("newInvoiceAction")->isEnabled());
+
+        const struct {
+            const char* search;
+            std::vector<std::shared_ptr<DXInvoice>> found;
+        } searches[] = {
+            {"logo", {logo}}, {"2000", {large}}, {"zen", {logo}}, {"acme host", {small}}, {"nothing", {}},
+        };
+        for (const auto& c : searches) {
+            view->searchField()->setText(QString::fromUtf8(c.search));
+            EXPECT_EQ(listed(), c.found) << c.search;
+        }
+        view->searchField()->clear();
+        chooseScope(2);  // Overdue
+        EXPECT_EQ(listed(), std::vector{logo});
+        chooseScope(1);  // Open: not paid, estimates aside
+        EXPECT_EQ(listed().size(), 3u);
+        chooseScope(3);  // Paid
+        EXPECT_TRUE(listed().empty());
+        chooseScope(0);
+
+        // Sorted by the total's figure, not its text: 30 < 100 < 2000.
+        QHeaderView* header = view->table()->horizontalHeader();
+        auto clickHeader = [&](int column) {
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                              QPoint(header->sectionViewportPosition(column) + 4, header->height() / 2));
+        };
+        clickHeader(totalColumn);
+        EXPECT_EQ(listed(), (std::vector{logo, small, large}));
+        clickHeader(totalColumn);
+        EXPECT_EQ(listed(), (std::vector{large, small, logo}));
+        // A new invoice takes its place in the order chosen.
+        auto middle = makeInvoice(zenith, "Review", "500");
+        app->endEvent();
+        EXPECT_EQ(listed(), (std::vector{large, middle, small, logo}));
+
+        // A client chosen puts its own invoices back.
+        const QModelIndex acmeRow = w.sourceList()->clientModel()->indexOf(acme.get());
+        QTest::mouseClick(w.sourceList()->clientTree()->viewport(), Qt::LeftButton, {},
+                          w.sourceList()->clientTree()->visualRect(acmeRow).center());
+        app->endEvent();
+        EXPECT_EQ(w.sourceList()->invoiceScope(), -1);
+        EXPECT_EQ(listed(), (std::vector{large, small}));
+        EXPECT_TRUE(view->table()->isColumnHidden(InvoiceTableModel::Client));
+
+        // The Balance Sheet starts with the business's figures.
+        invoices.setSelectedInvoices({logo});
+        ASSERT_TRUE(invoices.addPayment());
+        invoices.paymentSheet.paymentAmount = *Decimal::parse("10");
+        ASSERT_TRUE(invoices.addPaymentOKButtonClicked());
+        app->endEvent();
+        w.router().switchMainWindowView("Balance Sheet");
+        const QString summary = w.balanceSheetView()->summaryLabel()->text();
+        EXPECT_TRUE(summary.contains(QString::fromUtf8("Owed to you: <b>20,00\u00a0€</b>"))) << summary.toStdString();
+        EXPECT_TRUE(summary.contains(QString::fromUtf8("Overdue: <b>20,00\u00a0€</b>"))) << summary.toStdString();
+        EXPECT_TRUE(summary.contains(QString::fromUtf8("Paid this month: <b>10,00\u00a0€</b>"))) << summary.toStdString();
+        w.findChild<QAction*>("saveAction")->trigger();
+        w.close();
+    }
+    // The order chosen is the next launch's.
+    auto again = launched();
+    InvoicesView* view = again->window().invoicesView();
+    EXPECT_EQ(view->model()->sortColumn(), totalColumn);
+    EXPECT_EQ(view->model()->sortOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(view->table()->horizontalHeader()->sortIndicatorSection(), totalColumn);
+}
+
+// "New Invoice from To Dos" selects the invoice it made, highlighted in the list and
+// open in its sheet, not the invoice that was selected before.
+TEST_F(InvoicesViewTest, TheInvoiceMadeFromToDosIsTheOneSelectedAndOpen) {
+    auto app = launched();
+    MainWindow& w = app->window();
+    InvoicesView* view = w.invoicesView();
+    InvoiceViewController& invoices = app->controller().invoiceController();
+    clientInInvoicesView(*app);
+    auto before = newInvoiceWithPdf(*app, view);
+    w.router().switchMainWindowView("To Dos");
+    ToDoViewController& toDos = app->controller().toDoViewController();
+    auto work = toDos.createNewToDo();
+    work->setName(std::string("Workshop"));
+    toDos.setSelectedToDos({work});
+    app->endEvent();
+    QTest::mouseClick(w.toDosView()->findChild<QPushButton*>("invoiceToDosButton"), Qt::LeftButton);
+    app->endEvent();
+    EXPECT_EQ(w.router().currentlySelectedToolbarItemIdentifier(), "Invoices");
+    auto made = invoices.selectedInvoice();
+    ASSERT_NE(made, nullptr);
+    ASSERT_NE(made, before);
+    ASSERT_EQ(made->lineItems().size(), 1u);
+    EXPECT_EQ(made->lineItems()[0]->lineItemDescription(), "Workshop");
+    EXPECT_EQ(highlighted(view), std::vector{made});
+    EXPECT_TRUE(view->editSheet()->isVisible());
+    EXPECT_EQ(invoices.invoiceBeingEdited(), made);
 }
 
 }  // namespace

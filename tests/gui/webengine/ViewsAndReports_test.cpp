@@ -26,6 +26,7 @@
 #include "WebEngineHtmlPrinter.h"
 #include "app/AppController.h"
 #include "app/DesktopApp.h"
+#include "controllers/CompanyController.h"
 #include "controllers/ExpenseViewController.h"
 #include "controllers/InvoiceViewController.h"
 #include "controllers/ReportViewController.h"
@@ -436,6 +437,30 @@ TEST_F(ViewsTest, AReportTemplateDroppedOnTheWindowIsInstalledAndListed) {
     EXPECT_EQ(answers.messages[0].toStdString(), "Do you want to install the report \u201cMileage\u201d?");
     auto reports = app->controller().reportViewController().shownReports();
     EXPECT_TRUE(std::any_of(reports.begin(), reports.end(), [](auto& r) { return r->reportName() == "Mileage"; }));
+}
+
+// Switching the business leaves nothing of the other business's report on screen or
+// in the commands: its report is no longer selected, and the pane is rerun.
+TEST_F(ViewsTest, SwitchingTheBusinessClearsTheOtherBusinesssReport) {
+    auto app = launched();
+    MainWindow& w = app->window();
+    CompanyController& companies = app->controller().companyController();
+    auto second = companies.createNewBusiness();
+    app->endEvent();
+    clickToolbar(w, "Reports");
+    selectReport(w, "Unpaid Invoices");
+    ReportsView* view = w.reportsView();
+    ASSERT_TRUE(runAndWait(view, view->findChild<QPushButton*>("runReportButton")));
+    ASSERT_FALSE(view->shownHtml().isEmpty());
+    const QString before = view->shownHtml();
+
+    companies.setActiveBusiness(second);
+    QApplication::processEvents();
+    EXPECT_EQ(app->controller().reportViewController().selectedReport(), nullptr);
+    EXPECT_NE(view->shownHtml(), before) << "the other business's report is not shown";
+    EXPECT_FALSE(view->findChild<QPushButton*>("saveReportButton")->isEnabled());
+    w.validateMenus();
+    EXPECT_FALSE(w.findChild<QAction*>("printAction")->isEnabled());
 }
 
 }  // namespace
