@@ -167,10 +167,23 @@ std::shared_ptr<DXCompany> findClient(CommandContext& c, const std::string& text
     return findCompany(c, liveClients(*c.app), text, "client");
 }
 
+// Costs and invoice figures must stay exact: a value that would round or overflow
+// one is refused, naming the figure.
+RecordCheck figuresCheck(DXBaseObject& record) {
+    if (auto* row = dynamic_cast<DXInvoiceLineItem*>(&record))
+        return [row]() -> std::optional<std::string> {
+            if (auto invoice = row->invoice()) return invoice->figuresRangeProblem();
+            return row->costRangeProblem();
+        };
+    if (auto* cost = dynamic_cast<DXCost*>(&record)) return [cost] { return cost->costRangeProblem(); };
+    if (auto* invoice = dynamic_cast<DXInvoice*>(&record)) return [invoice] { return invoice->figuresRangeProblem(); };
+    return nullptr;
+}
+
 bool applyFields(CommandContext& c, DXBaseObject& record, const std::vector<std::string>& arguments) {
     std::string error;
     auto assignments = splitAssignments(arguments, error);
-    if (!assignments || !applyAssignments(record, record.propertyTable(), *assignments, error)) {
+    if (!assignments || !applyAssignments(record, record.propertyTable(), *assignments, error, figuresCheck(record))) {
         fail(c, error);
         return false;
     }
@@ -212,7 +225,7 @@ void showCompany(CommandContext& c, const DXCompany& company) {
     for (const auto& key : company.keys()) {
         Value v = company.valueForKey(key);
         if (v.kind() == Value::Kind::Bytes || v.kind() == Value::Kind::List) continue;
-        std::string text = v.isNone() ? "-" : v.kind() == Value::Kind::Date ? isoDateText(*v.dateValue())
+        std::string text = v.isNone() ? "-" : v.kind() == Value::Kind::Date ? localDateTimeText(*v.dateValue())
                                                                               : v.description();
         rows.push_back({key, text});
     }
@@ -451,6 +464,9 @@ int transactionList(CommandContext& c) {
     std::vector<std::shared_ptr<DXTransaction>> list;
     for (const auto& t : c.app->transactionController().transactionArray())
         if (!t->isDeleted() && t->transactionOfClientUUID() == client->uuid()) list.push_back(t);
+    // Newest first, as the Balance Sheet shows them.
+    std::stable_sort(list.begin(), list.end(),
+                     [](const auto& a, const auto& b) { return a->transactionDate() > b->transactionDate(); });
     if (c.invocation.json) {
         nlohmann::json array = nlohmann::json::array();
         for (const auto& t : list) array.push_back(recordToJson(*t));
@@ -459,7 +475,7 @@ int transactionList(CommandContext& c) {
     }
     std::vector<std::vector<std::string>> rows;
     for (const auto& t : list)
-        rows.push_back({isoDateText(t->transactionDate()).substr(0, 10), t->transactionType(),
+        rows.push_back({localDayText(t->transactionDate()), t->transactionType(),
                         amountText(t->transactionValue()), t->transactionNote().value_or("")});
     printTable(c.out, rows);
     return CommandLineTool::ok;
@@ -833,7 +849,7 @@ void showExpenses(CommandContext& c, const std::vector<std::shared_ptr<DXExpense
     std::vector<std::vector<std::string>> rows;
     for (const auto& e : list) {
         auto category = c.app->expenseController().expenseCategoryWithUUID(e->categoryUUID().value_or(""));
-        rows.push_back({isoDateText(e->date()).substr(0, 10),
+        rows.push_back({localDayText(e->date()),
                         category ? category->name().value_or("") : "-", amountText(e->cost()),
                         e->note().value_or("")});
     }
@@ -939,8 +955,11 @@ std::vector<Command> commandTable() {
          "Renders a report of the active business to HTML (standard output unless --html names a file) or to PDF "
          "(--pdf; --yes replaces an existing file).", D::Read, 1,
          7, reportRun},
-        {"report", "add", "TEMPLATE", "Adds a report of a report template to the active business.", D::Write, 1, 1,
+        {"report", "add", "TEMPLATE",
+         "Adds a report of a report template to the active business (one per template name).", D::Write, 1, 1,
          reportAdd},
+        {"report", "new", "", "Adds a report without a template to the active business; it shows by its UUID.",
+         D::Write, 0, 0, reportNew},
         {"report", "delete", "NAME",
          "Deletes a report for every business and moves its template aside (asks first; --yes confirms); the "
          "default reports are kept.",
@@ -1159,6 +1178,7 @@ int CommandLineTool::runCommand(const Command& command, Invocation& invocation) 
         return failed;
     }
     if (result != ok || data != Command::Data::Write) return finish(result);
+    ui.lastInformative.clear();
     if (!app.save()) {
         const DataLifecycle& lifecycle = app.lifecycle();
         if (lifecycle.backupFailedItsCheck) {
@@ -1168,11 +1188,15 @@ int CommandLineTool::runCommand(const Command& command, Invocation& invocation) 
                          << " backup list` shows the backups that pass a full check\n";
             return failed;
         }
-        std::string why;
-        for (const auto& error : lifecycle.lastSaveErrors) why += (why.empty() ? "" : "; ") + error.message;
-        streams_.err << kToolName << ": the store could not be saved"
-                     << (why.empty() ? std::string() : " (" + printableForTerminal(why) + ")")
-                     << "; nothing was changed\n";
+        // The save's alert may have been confirmed by --yes or gone unasked without a
+        // terminal: what SQLite said is printed here in any case.
+        std::string why = ui.lastInformative;
+        if (why.empty())
+            for (const auto& error : lifecycle.lastSaveErrors)
+                why += (why.empty() ? "" : "; ") + std::to_string(error.code) + ": " + error.message;
+        streams_.err << kToolName << ": the store could not be saved; nothing was changed";
+        if (!why.empty()) streams_.err << ": " << printableForTerminal(why);
+        streams_.err << "\n";
         return failed;
     }
     // The change is in the store; only the safety copy before it is missing.

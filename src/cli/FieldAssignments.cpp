@@ -1,5 +1,6 @@
 #include "FieldAssignments.h"
 
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 
@@ -40,8 +41,26 @@ std::optional<Date> parseLocalDate(std::string_view text) {
     local.tm_isdst = -1;
     std::time_t when = std::mktime(&local);
     if (when == std::time_t(-1) || local.tm_mday != d) return std::nullopt;  // 2026-02-30 is refused
+    if (when <= 0) return std::nullopt;  // it would be stored as a date that reads as none
     return Date{double(when)};
 }
+
+namespace {
+
+std::string localText(Date date, const char* format) {
+    if (!std::isfinite(date.secondsSince1970)) return "-";
+    std::time_t t = static_cast<std::time_t>(std::floor(date.secondsSince1970));
+    std::tm local{};
+    if (!localtime_r(&t, &local)) return "-";
+    char buffer[64];
+    std::strftime(buffer, sizeof buffer, format, &local);
+    return buffer;
+}
+
+}  // namespace
+
+std::string localDayText(Date date) { return localText(date, "%Y-%m-%d"); }
+std::string localDateTimeText(Date date) { return localText(date, "%Y-%m-%d %H:%M:%S %z"); }
 
 std::optional<Value> valueForField(const PropertyTable::Property& property, std::string_view text, std::string& error) {
     if (text == "none") {
@@ -52,7 +71,8 @@ std::optional<Value> valueForField(const PropertyTable::Property& property, std:
     switch (property.kind) {
         case Value::Kind::Date:
             if (auto d = parseLocalDate(text)) return Value(*d);
-            error = property.name + ": '" + std::string(text) + "' is not a date (YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS)";
+            error = property.name + ": '" + std::string(text) +
+                    "' is not a date (YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS, from 1970-01-02 on)";
             return std::nullopt;
         case Value::Kind::Decimal:
         {
@@ -78,7 +98,7 @@ std::optional<Value> valueForField(const PropertyTable::Property& property, std:
 }
 
 bool applyAssignments(KeyValueObject& record, const PropertyTable& table,
-                      const std::vector<FieldAssignment>& assignments, std::string& error) {
+                      const std::vector<FieldAssignment>& assignments, std::string& error, const RecordCheck& check) {
     std::vector<std::pair<std::string, Value>> values;
     for (const auto& a : assignments) {
         const PropertyTable::Property* p = table.find(a.key);
@@ -93,20 +113,24 @@ bool applyAssignments(KeyValueObject& record, const PropertyTable& table,
         if (!v) return false;
         values.emplace_back(a.key, std::move(*v));
     }
-    for (const auto& [key, value] : values) {
+    // What was there before, to put back when a later step is refused.
+    std::vector<std::pair<std::string, Value>> earlier;
+    auto refuse = [&](std::string why) {
+        error = std::move(why);
+        for (auto it = earlier.rbegin(); it != earlier.rend(); ++it) record.setValueForKey(it->first, it->second);
+        return false;
+    };
+    for (size_t i = 0; i < values.size(); ++i) {
+        const auto& [key, value] = values[i];
+        Value before = record.valueForKey(key);
         SetValueResult set = record.setValueForKey(key, value);
-        if (set == SetValueResult::OutOfRange) {
-            error = key + ": '" + value.description() + "' is not accepted (allowed: " + table.find(key)->accepts + ")";
-            return false;
-        }
-        if (set == SetValueResult::ReadOnly) {
-            error = key + " cannot be changed";
-            return false;
-        }
-        if (set != SetValueResult::Ok) {
-            error = "could not set " + key;
-            return false;
-        }
+        if (set == SetValueResult::OutOfRange)
+            return refuse(key + ": '" + value.description() + "' is not accepted (allowed: " + table.find(key)->accepts + ")");
+        if (set == SetValueResult::ReadOnly) return refuse(key + " cannot be changed");
+        if (set != SetValueResult::Ok) return refuse("could not set " + key);
+        earlier.emplace_back(key, std::move(before));
+        if (check)
+            if (auto problem = check()) return refuse(key + ": '" + assignments[i].text + "' is refused: " + *problem);
     }
     return true;
 }

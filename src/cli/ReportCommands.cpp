@@ -15,10 +15,22 @@
 #include "model/DXCompany.h"
 #include "model/DXReport.h"
 #include "formats/strings.h"
+#include "platform/Logger.h"
+#include "templates/TemplateErrorLogger.h"
 
 namespace vantalo {
 
 namespace {
+
+// Template errors go to standard error as "Template error: …" lines.
+class StreamLogger : public Logger {
+public:
+    explicit StreamLogger(std::ostream& err) : err_(err) {}
+    void log(std::string_view line) override { err_ << printableForTerminal(line) << "\n"; }
+
+private:
+    std::ostream& err_;
+};
 
 // A report of the active business by UUID, else by name.
 std::shared_ptr<DXReport> findReport(CommandContext& c, const std::string& text) {
@@ -107,15 +119,20 @@ int reportRun(CommandContext& c) {
         report->setEndDate(to);
     }
     if (!pdfFile.empty()) return writeReportPDF(c, *report, pdfFile);
-    std::string html = c.app->reportViewController().htmlRepresentation(*report);
+    // As `template render`: what was rendered is written, each template error
+    // (a budget run out included) is told, and the run then fails.
+    StreamLogger log(c.err);
+    TemplateErrorLogger errors(log);
+    std::string html = c.app->reportViewController().htmlRepresentation(*report, &errors);
+    const int result = errors.errorCount() > 0 ? CommandLineTool::failed : CommandLineTool::ok;
     if (htmlFile.empty()) {
         c.out << html;
-        return CommandLineTool::ok;
+        return result;
     }
     std::ofstream out(htmlFile, std::ios::binary | std::ios::trunc);
     out << html;
     if (!out.flush()) return fail(c, "cannot write " + htmlFile);
-    return CommandLineTool::ok;
+    return result;
 }
 
 int reportAdd(CommandContext& c) {
@@ -125,7 +142,18 @@ int reportAdd(CommandContext& c) {
     if (!bundle) return fail(c, "no report template named '" + name + "'");
     auto business = c.app->companyController().activeBusiness();
     if (!business) return fail(c, "there is no active business");
+    // A second report of one name would make `report run NAME` ambiguous.
+    for (const auto& report : reports.shownReports())
+        if (report->reportName() == name)
+            return fail(c, "the active business already has a report named '" + name + "'");
     auto report = reports.createReportFromTemplateBundle(*bundle, *business);
+    c.output.push_back([&c, report] { printReports(c, {report}); });
+    return CommandLineTool::ok;
+}
+
+int reportNew(CommandContext& c) {
+    auto report = c.app->reportViewController().createNewReport();
+    if (!report) return fail(c, "there is no active business");
     c.output.push_back([&c, report] { printReports(c, {report}); });
     return CommandLineTool::ok;
 }

@@ -13,6 +13,7 @@ TerminalUserInterface::TerminalUserInterface(std::istream& in, std::ostream& err
 
 AlertResponse TerminalUserInterface::runAlert(const Alert& alert) {
     lastMessage = alert.messageText;
+    lastInformative = alert.informativeText;
     if (alert.buttons.size() <= 1) {
         // A notice: shown, nothing to decide.
         err_ << printableForTerminal(alert.messageText, TerminalText::Message);

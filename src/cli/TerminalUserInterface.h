@@ -28,6 +28,7 @@ public:
     std::map<std::string, std::string> presetAnswers;
     bool refusedQuestion = false;
     std::string lastMessage;  // the last alert shown, for the error line of a refused command
+    std::string lastInformative;  // and its informative text (a failed save's SQLite codes and messages)
 
 private:
     std::istream& in_;

@@ -297,5 +297,106 @@ TEST_F(CommandLineToolTest, AChangeIsSavedAndTheUserToldWhenItsBackupIsNotUsable
     EXPECT_EQ(read.err.find("warning"), std::string::npos) << "a command that writes nothing backs nothing up";
 }
 
+// Regression: `invoice item … costType=3 productCost=1e100 quantityOfProduct=1e100`
+// was taken, the row cost NaN, publishing booked a "NaN" charge; two 38-digit
+// amounts made a rounded subtotal; a counter at the largest value wrapped.
+TEST_F(CommandLineToolTest, FiguresBeyondTheExactRangeOfADecimalAreRefusedNamingTheField) {
+    ASSERT_EQ(run("client add Acme").exitCode, 0);
+    Result created = run("--json invoice new Acme");
+    ASSERT_EQ(created.exitCode, 0) << created.err;
+    const std::string uuid = created.json()["uuid"];
+    const std::string big = "98765432109876543210987654321098765432";  // 38 digits; twice it needs 39
+    const struct {
+        const char* what;
+        std::string fields;
+        const char* message;
+    } refusals[] = {
+        {"product beyond the range", "costType=3 productCost=1e100 quantityOfProduct=1e100",
+         "quantityOfProduct: '1e100' is refused"},
+        {"product of more than 38 digits", "costType=3 productCost=1.5 quantityOfProduct=" + big, "quantityOfProduct"},
+        {"time beyond the range", "costType=2 timeInSeconds=7200 hourlyRate=9e164", "hourlyRate"},
+    };
+    for (const auto& r : refusals) {
+        Result refused = run("invoice item " + uuid + " " + r.fields);
+        EXPECT_EQ(refused.exitCode, 1) << r.what;
+        EXPECT_NE(refused.err.find(r.message), std::string::npos) << r.what << "\n" << refused.err;
+        EXPECT_NE(refused.err.find("range of a decimal"), std::string::npos) << refused.err;
+    }
+    ASSERT_EQ(run("invoice item " + uuid + " fixedCost=" + big).exitCode, 0);
+    Result second = run("invoice item " + uuid + " fixedCost=" + big);
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_NE(second.err.find("fixedCost"), std::string::npos) << second.err;
+    EXPECT_NE(second.err.find("subtotal"), std::string::npos) << second.err;
+    nlohmann::json invoice = run("--json invoice show " + uuid).json();
+    EXPECT_EQ(invoice["lineItems"].size(), 1u) << "nothing refused reached the store";
+    EXPECT_EQ(invoice["subtotalCost"], big);
+    ASSERT_EQ(run("invoice publish " + uuid).exitCode, 0);
+    EXPECT_EQ(run("--json client balance Acme").json()["clientBalance"], "-" + big);
+    EXPECT_EQ(storeText("select count(*) from transactions where transactionValue = 'NaN'"), "0");
+
+    ASSERT_EQ(run("business set 'New Company' nextInvoiceNumber=9223372036854775807").exitCode, 0);
+    Result wrapped = run("invoice new Acme");
+    EXPECT_EQ(wrapped.exitCode, 1);
+    EXPECT_NE(wrapped.err.find("largest"), std::string::npos) << wrapped.err;
+    EXPECT_EQ(storeText("select nextInvoiceNumber from companies where isBusiness = 1"), "9223372036854775807");
+}
+
+// Regression: lists printed the UTC day (a row of 2026-03-05 in Berlin showed
+// 2026-03-04), and transactions came oldest first.
+TEST_F(CommandLineToolTest, ListsShowLocalDaysAndTransactionsNewestFirst) {
+    timeZone = "Europe/Berlin";
+    ASSERT_EQ(run("client add Acme").exitCode, 0);
+    for (const char* day : {"2026-03-05", "2026-04-01"}) {
+        Result created = run("--json invoice new Acme");
+        ASSERT_EQ(created.exitCode, 0) << created.err;
+        const std::string uuid = created.json()["uuid"];
+        ASSERT_EQ(run("invoice item " + uuid + " fixedCost=10").exitCode, 0);
+        ASSERT_EQ(run("invoice publish " + uuid + " sentDateForPublish=" + day).exitCode, 0);
+    }
+    Result list = run("transaction list Acme");
+    ASSERT_EQ(list.exitCode, 0) << list.err;
+    const size_t april = list.out.find("2026-04-01"), march = list.out.find("2026-03-05");
+    ASSERT_NE(april, std::string::npos) << list.out;
+    ASSERT_NE(march, std::string::npos) << list.out;
+    EXPECT_LT(april, march) << list.out;
+    // JSON keeps the instant, in ISO 8601 with its offset.
+    EXPECT_EQ(run("--json transaction list Acme").json()[0]["transactionDate"], "2026-03-31T22:00:00Z");
+
+    ASSERT_EQ(run("expense add Travel fixedCost=5 date=2026-03-05").exitCode, 0);
+    Result expenses = run("expense list");
+    EXPECT_NE(expenses.out.find("2026-03-05"), std::string::npos) << expenses.out;
+    // A date that the store would read as none is refused.
+    Result early = run("expense add Travel fixedCost=5 date=1969-12-31");
+    EXPECT_EQ(early.exitCode, 1);
+    EXPECT_NE(early.err.find("from 1970-01-02 on"), std::string::npos) << early.err;
+}
+
+// Regression: `business add Second` made Second the active business of the next command.
+TEST_F(CommandLineToolTest, AddingABusinessKeepsTheActiveOne) {
+    ASSERT_EQ(run("client add Acme").exitCode, 0);
+    ASSERT_EQ(run("business add Second").exitCode, 0);
+    Result status = run("--json status");
+    ASSERT_EQ(status.exitCode, 0) << status.err;
+    EXPECT_EQ(status.json()["activeBusiness"]["companyName"], "New Company");
+    Result client = run("--json client add Beta");
+    ASSERT_EQ(client.exitCode, 0) << client.err;
+    EXPECT_EQ(run("--json client list").json().size(), 2u) << "Beta went to the business in use";
+}
+
+// Regression: with --yes or without a terminal, a failed save said only "could not be saved".
+TEST_F(CommandLineToolTest, AFailedSaveTellsWhatSQLiteSaid) {
+    ASSERT_EQ(run("client add Acme").exitCode, 0);
+    ASSERT_EQ(test::storeExec(dir.file("data/Vantalo.sqlite"),
+                              "CREATE TRIGGER refuse BEFORE INSERT ON companies BEGIN SELECT RAISE(ABORT, 'no room'); END"),
+              "");
+    for (const char* yes : {"", "--yes "}) {
+        Result failed = run(std::string(yes) + "client add Beta");
+        EXPECT_EQ(failed.exitCode, 1);
+        EXPECT_NE(failed.err.find("the store could not be saved; nothing was changed"), std::string::npos) << failed.err;
+        EXPECT_NE(failed.err.find("Error codes and messages:"), std::string::npos) << yes << failed.err;
+        EXPECT_NE(failed.err.find(": no room"), std::string::npos) << yes << failed.err;
+    }
+}
+
 }  // namespace
 }  // namespace vantalo

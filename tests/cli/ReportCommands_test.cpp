@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -65,6 +66,55 @@ TEST_F(CommandLineToolTest, ReportsAreListedRunAddedAndDeleted) {
     Result added = run("report add 'Expense Details'");
     ASSERT_EQ(added.exitCode, 0) << added.err;
     EXPECT_EQ(run("--json report list").json().size(), 9u);
+}
+
+// Regression: a report whose template ran over the template budget printed what it
+// had with exit status 0 and no word, and `report add` of a name the business
+// already had made `report run NAME` ambiguous.
+TEST_F(CommandLineToolTest, AReportRunOverItsBudgetFailsWithTheTemplateErrorAndNamesStayUnique) {
+    const std::string folder = dir.file("Deep.VOReportTemplate");
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/Info.plist") << R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+	<key>RequiredDataSet</key>
+	<string>expenses</string>
+	<key>ShortDescription</key>
+	<string>Nested too deep.</string>
+	<key>TemplateIdentifier</key>
+	<string>org.example.report.deep</string>
+	<key>Version</key>
+	<real>1</real>
+</dict>
+</plist>
+)";
+    std::string deep = "<h1>Deep</h1>";
+    for (int i = 0; i < 1100; ++i) deep += "{% if business %}";  // more blocks open at once than a run allows
+    std::ofstream(folder + "/template.html") << deep;
+    Result installed = run("--yes theme install '" + folder + "'");
+    ASSERT_EQ(installed.exitCode, 0) << installed.err;
+    if (run("report run Deep").err.find("no report named") != std::string::npos) {
+        ASSERT_EQ(run("report add Deep").exitCode, 0);
+    }
+
+    Result ran = run("report run Deep");
+    EXPECT_EQ(ran.exitCode, 1);
+    EXPECT_NE(ran.out.find("<h1>Deep</h1>"), std::string::npos) << "what was rendered is still written";
+    EXPECT_NE(ran.err.find("Template error: "), std::string::npos) << ran.err;
+
+    Result again = run("report add Deep");
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_NE(again.err.find("already has a report named 'Deep'"), std::string::npos) << again.err;
+    EXPECT_EQ(run("report run Deep").err.find("reports are named"), std::string::npos);
+
+    // A report without a template is made by `report new` and shows by its UUID.
+    Result made = run("--json report new");
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const std::string uuid = made.json()[0]["uuid"];
+    Result blank = run("report run " + uuid);
+    EXPECT_EQ(blank.exitCode, 0) << blank.err;
+    EXPECT_NE(blank.out.find("No Template Selected"), std::string::npos) << blank.out;
 }
 
 }  // namespace

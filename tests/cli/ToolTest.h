@@ -27,7 +27,7 @@ protected:
     Result run(const std::string& arguments, const std::string& input = "") {
         std::string in = dir.file("stdin"), out = dir.file("stdout"), err = dir.file("stderr");
         std::ofstream(in) << input;
-        std::string command = "XDG_CONFIG_HOME='" + dir.file("config") + "' LC_ALL=en_US.UTF-8 TZ=UTC '" +
+        std::string command = "XDG_CONFIG_HOME='" + dir.file("config") + "' LC_ALL=en_US.UTF-8 TZ=" + timeZone + " '" +
                               std::string(VANTALO_CLI_PATH) + "' --data-dir '" + dir.file("data") + "' " + arguments +
                               " < '" + in + "' > '" + out + "' 2> '" + err + "'";
         int status = std::system(command.c_str());
@@ -48,6 +48,7 @@ protected:
     }
 
     test::TempDir dir;
+    std::string timeZone = "UTC";  // the zone the tool runs in
 };
 
 }  // namespace vantalo

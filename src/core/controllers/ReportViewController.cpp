@@ -383,11 +383,11 @@ void ReportViewController::markReportAsNotDeleted(const std::shared_ptr<DXReport
 
 // ---- rendering ------------------------------------------------------------------
 
-std::string ReportViewController::htmlRepresentation(DXReport& report) {
+std::string ReportViewController::htmlRepresentation(DXReport& report, TemplateEngineDelegate* errors) {
     if (!report.reportTemplate()) return text::noTemplateSelected;
     auto engine = TemplateEngine::create();
-    TemplateErrorLogger errors(services_.records.logger);
-    engine->setDelegate(&errors);
+    TemplateErrorLogger logged(services_.records.logger);
+    engine->setDelegate(errors ? errors : &logged);
     engine->setClock(&services_.records.clock);
     // Filters format as the records and data sets do.
     engine->setUserLocale(services_.records.context.userLocale());

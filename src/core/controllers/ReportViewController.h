@@ -106,8 +106,9 @@ public:
 
     // The report through its template, with the data sets the template names, for
     // the active business. "<h1>No Template Selected</h1>" without a template; a
-    // template that is gone is alerted and forgotten.
-    std::string htmlRepresentation(DXReport& report);
+    // template that is gone is alerted and forgotten. Template errors are logged,
+    // or go to `errors` when given.
+    std::string htmlRepresentation(DXReport& report, TemplateEngineDelegate* errors = nullptr);
     // The HTML of the selected report, the empty text without one.
     std::string updateReportWebView();
 

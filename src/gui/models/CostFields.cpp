@@ -4,6 +4,7 @@
 
 #include "formats/Value.h"
 #include "model/DXCost.h"
+#include "model/DXExpense.h"
 
 namespace vantalo {
 
@@ -49,6 +50,25 @@ bool writeCostField(DXCost& cost, std::string_view key, const Value& value) {
     else
         return false;
     return true;
+}
+
+bool writeCostFieldInRange(DXCost& cost, std::string_view key, const Value& value, std::string* why) {
+    // Tried first on a detached copy: no undo step, no notice.
+    DXExpense scratch(cost.uuid().str(), Date{});
+    scratch.setCostType(cost.costType());
+    scratch.setFixedCost(cost.fixedCost());
+    scratch.setHourlyRate(cost.hourlyRate());
+    scratch.setTimeInSeconds(cost.timeInSeconds());
+    scratch.setProductCost(cost.productCost());
+    scratch.setQuantityOfProduct(cost.quantityOfProduct());
+    scratch.setMileageCost(cost.mileageCost());
+    scratch.setMilesTraveled(cost.milesTraveled());
+    if (!writeCostField(scratch, key, value)) return false;
+    if (auto problem = scratch.costRangeProblem()) {
+        if (why) *why = std::string(key) + ": " + *problem;
+        return false;
+    }
+    return writeCostField(cost, key, value);
 }
 
 }  // namespace vantalo

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "widgets/Formatters.h"
@@ -26,5 +27,8 @@ inline constexpr CostField fixedCostField{"fixedCost", FieldKind::Currency};
 // Stores a parsed value in one of those fields. False, changing nothing, when the
 // value is not a number or does not fit the field (hours beyond what seconds hold).
 bool writeCostField(DXCost& cost, std::string_view key, const Value& value);
+// As writeCostField, but refused (false, nothing changed) when the cost would then
+// leave the exact range of a decimal; why goes to `why` when given.
+bool writeCostFieldInRange(DXCost& cost, std::string_view key, const Value& value, std::string* why = nullptr);
 
 }  // namespace vantalo

@@ -134,13 +134,13 @@ bool ExpenseTableModel::setData(const QModelIndex& index, const QVariant& value,
     case Rate: {
         const CostField field = rateField(*e);
         auto parsed = formatters_.parse(field.kind, text);
-        return parsed && writeCostField(*e, field.key, *parsed);
+        return parsed && writeCostFieldInRange(*e, field.key, *parsed);
     }
     case Quantity: {
         auto field = quantityFieldOf(e->costType());
         if (!field) return false;
         auto parsed = formatters_.parse(field->kind, text);
-        return parsed && writeCostField(*e, field->key, *parsed);
+        return parsed && writeCostFieldInRange(*e, field->key, *parsed);
     }
     case Note: e->setNote(text.isEmpty() ? std::nullopt : std::optional(toStdString(text))); return true;
     }

@@ -209,6 +209,15 @@ bool LineItemTableModel::setData(const QModelIndex& index, const QVariant& value
     } else if (auto field = fieldAt(*row, column)) {
         auto parsed = formatters_.parse(static_cast<FieldKind>(field->kind), value.toString());
         if (!parsed) return false;
+        // A value whose cost or invoice total would leave the exact range of a
+        // decimal is refused before it reaches the row: no NaN, no rounded total.
+        auto draft = row->duplicate(row->createdOn());
+        if (!write(*draft, field->key, *parsed)) return false;
+        auto invoice = row->invoice();
+        if (auto problem = invoice ? invoice->figuresRangeProblem(row.get(), draft.get()) : draft->costRangeProblem()) {
+            if (refusedEdit) refusedEdit(std::string(field->key) + ": " + *problem);
+            return false;
+        }
         written = write(*row, field->key, *parsed);
     }
     if (!written) return false;

@@ -46,6 +46,9 @@ public:
 
     // Told after a cell wrote its record (the row may have to move).
     std::function<void(DXInvoiceLineItem& row)> didEdit;
+    // Told why a typed value was refused though it reads (its cost or the
+    // invoice's total would leave the exact range of a decimal), naming the field.
+    std::function<void(const std::string& why)> refusedEdit;
 
 private:
     // What a typed cell holds for its row's type; none when the cell takes no value.

@@ -181,6 +181,13 @@ InvoiceEditSheet::InvoiceEditSheet(AppController& app, const Formatters& formatt
             Qt::QueuedConnection);
     };
 
+    // Said under the table once the cell's editor has closed (closing shows the totals again).
+    model_->refusedEdit = [this](const std::string& why) {
+        QMetaObject::invokeMethod(
+            this, [this, why] { totals_->setText(tr("Not stored: %1").arg(toQString(why).toHtmlEscaped())); },
+            Qt::QueuedConnection);
+    };
+
     const int em = fontMetrics().averageCharWidth();
     resize(em * 130, fontMetrics().height() * 36);
 }

@@ -43,8 +43,16 @@ ReportGalleryWindow::ReportGalleryWindow(AppController& app, QWidget* parent) : 
     add_->setObjectName("galleryAddButton");
     add_->setAccessibleName(add_->text());
     row->addWidget(add_);
+    // A report whose template is chosen later, in its editor.
+    addBlank_ = new QPushButton(tr("Add Report Without Template"), this);
+    addBlank_->setObjectName("galleryAddBlankButton");
+    addBlank_->setAccessibleName(addBlank_->text());
+    row->addWidget(addBlank_);
     layout->addLayout(row);
     connect(add_, &QPushButton::clicked, this, &ReportGalleryWindow::addReport);
+    connect(addBlank_, &QPushButton::clicked, this, [this] {
+        if (app_.reportViewController().createNewReport()) emit reportAdded();
+    });
     const int em = fontMetrics().averageCharWidth();
     resize(em * 120, fontMetrics().height() * 38);
 }
@@ -55,6 +63,7 @@ void ReportGalleryWindow::showAndRaise() {
     for (const auto& bundle : reports.reportTemplates())
         if (bundle.templateName()) templates_->addItem(toQString(*bundle.templateName()));
     add_->setEnabled(templates_->count() > 0 && app_.companyController().activeBusiness());
+    addBlank_->setEnabled(app_.companyController().activeBusiness() != nullptr);
 
     if (page_) {
         const QString folder = toQString(app_.services().paths.resourcesFolder());
