@@ -165,6 +165,16 @@ TEST_F(BusinessEditorTest, AddedBusinessIsAskedAboutThenDeletedAndActiveMoves) {
     EXPECT_EQ(editor->businessList()->model()->rowCount(), 1);
 }
 
+// Regression: the list showed the businesses in the order they were made.
+TEST_F(BusinessEditorTest, TheListIsSortedByName) {
+    business->setCompanyName(std::string("Zephyr Studio"));
+    QTest::mouseClick(find<QWidget>(editor, "addBusiness"), Qt::LeftButton);
+    QAbstractItemModel* model = editor->businessList()->model();
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(model->index(0, 0).data().toString().toStdString(), "New Business");
+    EXPECT_EQ(model->index(1, 0).data().toString().toStdString(), "Zephyr Studio");
+}
+
 TEST_F(BusinessEditorTest, LogoComesFromTheFileDialogAndRefusesOtherFiles) {
     QImage image(8, 4, QImage::Format_RGB32);
     image.fill(Qt::blue);
