@@ -22,7 +22,7 @@ else
   what="${seconds}s"
 fi
 build_dir=${VANTALO_FUZZ_BUILD_DIR:-build-fuzz}
-targets=${VANTALO_FUZZ_TARGETS:-"template_engine keyed_archive property_list vcard json scheme"}
+targets=${VANTALO_FUZZ_TARGETS:-"template_engine keyed_archive property_list vcard json scheme einvoice_xml"}
 
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
