@@ -135,13 +135,13 @@ std::optional<Bytes> QpdfArchiver::embedInvoice(const Bytes& source, const Embed
         stream.setSubtype("text/xml");
         stream.setCreationDate(pdfDate(invoice.created));
         stream.setModDate(pdfDate(invoice.created));
-        auto spec = QPDFFileSpecObjectHelper::createFileSpec(pdf, kAttachmentName, stream);
-        spec.setDescription("Factur-X invoice");
-        QPDFObjectHandle specObject = spec.getObjectHandle();
-        specObject.replaceKey("/AFRelationship", QPDFObjectHandle::newName("/Alternative"));
-        QPDFEmbeddedFileDocumentHelper(pdf).replaceEmbeddedFile(kAttachmentName, spec);
+        auto fileSpec = QPDFFileSpecObjectHelper::createFileSpec(pdf, kAttachmentName, stream);
+        fileSpec.setDescription("Factur-X invoice");
+        QPDFObjectHandle fileSpecObject = fileSpec.getObjectHandle();
+        fileSpecObject.replaceKey("/AFRelationship", QPDFObjectHandle::newName("/Alternative"));
+        QPDFEmbeddedFileDocumentHelper(pdf).replaceEmbeddedFile(kAttachmentName, fileSpec);
         QPDFObjectHandle associated = QPDFObjectHandle::newArray();
-        associated.appendItem(specObject);
+        associated.appendItem(fileSpecObject);
         catalog.replaceKey("/AF", associated);
 
         QPDFObjectHandle metadata = QPDFObjectHandle::newStream(&pdf, xmpPacket(invoice));

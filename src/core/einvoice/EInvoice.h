@@ -21,7 +21,7 @@ std::optional<Format> formatNamed(std::string_view name);
 std::string_view formatName(Format format);
 bool isUBL(Format format);
 bool isXRechnung(Format format);
-// BT-24: the specification the document claims to follow.
+// BT-24: the rules the document claims to follow.
 std::string_view specificationIdentifier(Format format);
 
 // A seller or buyer (BG-4 / BG-7) with its address, contact and identifiers.
