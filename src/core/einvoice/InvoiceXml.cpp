@@ -311,10 +311,10 @@ void UBL::party(xmlNode* parent, const char* name, const Party& p, bool seller) 
 }
 
 std::string UBL::write() {
-    xmlNode* root = credit_ ? xml_.root("CreditNote", "urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2")
-                            : xml_.root("Invoice", "urn:oasis:names:specification:ubl:schema:xsd:Invoice-2");
-    cac_ = xml_.declare(root, "cac", "urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2");
-    cbc_ = xml_.declare(root, "cbc", "urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2");
+    xmlNode* root = credit_ ? xml_.root("CreditNote", ublCreditNoteNamespace)
+                            : xml_.root("Invoice", ublInvoiceNamespace);
+    cac_ = xml_.declare(root, "cac", ublAggregateNamespace);
+    cbc_ = xml_.declare(root, "cbc", ublBasicNamespace);
 
     xml_.text(root, cbc_, "CustomizationID", std::string(specificationIdentifier(inv_.format)));
     xml_.text(root, cbc_, "ProfileID", "urn:fdc:peppol.eu:2017:poacc:billing:01:1.0");

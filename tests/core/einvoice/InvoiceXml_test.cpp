@@ -29,10 +29,10 @@ public:
             {"rsm", "urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100"},
             {"ram", "urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100"},
             {"udt", "urn:un:unece:uncefact:data:standard:UnqualifiedDataType:100"},
-            {"inv", "urn:oasis:names:specification:ubl:schema:xsd:Invoice-2"},
-            {"cn", "urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2"},
-            {"cac", "urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2"},
-            {"cbc", "urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2"},
+            {"inv", einvoice::ublInvoiceNamespace},
+            {"cn", einvoice::ublCreditNoteNamespace},
+            {"cac", einvoice::ublAggregateNamespace},
+            {"cbc", einvoice::ublBasicNamespace},
         };
         for (auto [prefix, href] : namespaces)
             xmlXPathRegisterNs(context.get(), reinterpret_cast<const xmlChar*>(prefix),
