@@ -9,7 +9,7 @@
 #include "app/AppController.h"
 #include "controllers/InvoiceMailing.h"
 #include "controllers/InvoiceViewController.h"
-#include "einvoice/FacturXPdf.h"
+#include "einvoice/EInvoiceFile.h"
 #include "einvoice/InvoiceMapping.h"
 #include "einvoice/InvoiceXml.h"
 #include "model/DXInvoice.h"
@@ -99,37 +99,31 @@ int invoiceEInvoice(CommandContext& c) {
     if (!invoice) return CommandLineTool::failed;
     auto format = chosenFormat(c, a, *invoice);
     if (!format) return CommandLineTool::failed;
+    // The check runs before the browser engine starts, and tells every finding.
     einvoice::Mapped mapped = einvoice::mapInvoice(*invoice, *format);
     for (const auto& p : mapped.problems) c.err << "vantalo-cli: " << severityWord(p) << ": " << p.text << "\n";
     if (mapped.hasErrors()) return fail(c, "the e-invoice was not written; `invoice check` lists what is missing");
 
     const bool pdf = *format == einvoice::Format::FacturX && !a.xmlOnly;
     std::string out = a.out;
-    if (out.empty()) {
-        out = recommendedFilenameForPDF(*invoice);
-        if (out.size() > 4 && out.ends_with(".pdf")) out.resize(out.size() - 4);
-        out += "-" + std::string(einvoice::formatName(*format)) + (pdf ? ".pdf" : ".xml");
-    }
+    if (out.empty()) out = einvoice::eInvoiceFileName(*invoice, *format, pdf);
     std::error_code ec;
     // Refused before the browser engine starts, not after.
     if (fs::exists(fs::symlink_status(out, ec)) && !c.invocation.yes)
         return fail(c, out + " exists; use --yes to replace it");
-    Bytes bytes;
+    std::unique_ptr<HtmlPrinter> printer;
+    InvoiceViewController& invoices = c.app->invoiceController();
     if (pdf) {
         std::string error;
-        std::unique_ptr<HtmlPrinter> printer = loadHtmlPrinter(error);
+        printer = loadHtmlPrinter(error);
         if (!printer) return fail(c, error);
-        InvoiceViewController& invoices = c.app->invoiceController();
         invoices.htmlPrinter = printer.get();
-        QpdfArchiver archiver;
-        einvoice::FacturXResult made = einvoice::facturXPdfOfInvoice(invoices, *invoice, archiver, c.settings);
-        invoices.htmlPrinter = nullptr;
-        if (!made.pdf) return fail(c, made.error);
-        bytes = std::move(*made.pdf);
-    } else {
-        const std::string xml = einvoice::writeXml(mapped.invoice);
-        bytes.assign(xml.begin(), xml.end());
     }
+    QpdfArchiver archiver;
+    einvoice::EInvoiceFile made = einvoice::makeEInvoiceFile(invoices, *invoice, *format, archiver, c.settings, a.xmlOnly);
+    invoices.htmlPrinter = nullptr;
+    if (!made.bytes) return fail(c, made.error);
+    const Bytes& bytes = *made.bytes;
     std::string error;
     if (!c.app->services().files.writeFileAtomically(out, bytes, error))
         return fail(c, "could not write the e-invoice to " + out + ": " + error);

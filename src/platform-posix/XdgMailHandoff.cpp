@@ -72,9 +72,19 @@ std::string XdgMailHandoff::defaultMailProgramLocation() const {
 }
 
 std::vector<std::string> XdgMailHandoff::commandFor(const std::string& scriptName, const MailRequest& r) const {
-    if (scriptName == kUserScriptName)
-        return {folder_ + "/" + kUserScriptName, r.subject, r.clientName, r.recipient, r.attachmentPath};
-    return {"xdg-email", "--subject", r.subject, "--attach", r.attachmentPath, r.recipient};
+    std::vector<std::string> command;
+    if (scriptName == kUserScriptName) {
+        command = {folder_ + "/" + kUserScriptName, r.subject, r.clientName, r.recipient, r.attachmentPath};
+        command.insert(command.end(), r.moreAttachments.begin(), r.moreAttachments.end());
+        return command;
+    }
+    command = {"xdg-email", "--subject", r.subject, "--attach", r.attachmentPath};
+    for (const auto& path : r.moreAttachments) {
+        command.push_back("--attach");
+        command.push_back(path);
+    }
+    command.push_back(r.recipient);
+    return command;
 }
 
 bool XdgMailHandoff::mailInvoice(const std::string& scriptName, const MailRequest& request, std::string& error) {

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QImage>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include "QtUserInterface.h"
 #include "app/AppController.h"
 #include "app/DesktopApp.h"
+#include "editors/ClientInspector.h"
 #include "editors/SchemeEditor.h"
 #include "model/DXCompany.h"
 #include "numbering/SchemeTokens.h"
@@ -218,6 +220,59 @@ TEST_F(BusinessEditorTest, FieldsWriteTheirPropertiesAndRefuseBadAmounts) {
     QTest::keyClick(rate, Qt::Key_Return);
     EXPECT_EQ(business->defaultHourlyRate(), Decimal::parse("85.5").value());
     EXPECT_FALSE(app->ui().endEditing()) << "a refused amount holds the editing";
+}
+
+}  // namespace
+}  // namespace vantalo
+
+namespace vantalo {
+namespace {
+
+// The e-invoice tabs of the business editor and the client inspector write the
+// side fields like any other field: typed text is normalised, text a field's rule
+// refuses stays in the field instead of reaching the record, and undo takes an
+// edit back.
+TEST_F(BusinessEditorTest, EInvoiceFieldsAreNormalisedRefusedAndUndone) {
+    auto type = [&](QWidget* in, const char* key, const QString& text) {
+        auto* line = find<QLineEdit>(in, key);
+        line->setFocus();
+        line->selectAll();
+        QTest::keyClicks(line, text);
+        QTest::keyClick(line, Qt::Key_Return);
+        return line;
+    };
+    type(editor, "iban", "de89 3704 0044 0532 0130 00");
+    EXPECT_EQ(business->sideField("iban").value_or(""), "DE89370400440532013000");
+
+    QLineEdit* iban = type(editor, "iban", "DE00 3704 0044 0532 0130 00");
+    EXPECT_EQ(business->sideField("iban").value_or(""), "DE89370400440532013000") << "wrong check digits";
+    EXPECT_FALSE(iban->hasAcceptableInput());
+    EXPECT_FALSE(iban->toolTip().isEmpty()) << "the field says why";
+    iban->clear();
+    QTest::keyClick(iban, Qt::Key_Return);
+    EXPECT_FALSE(business->sideField("iban")) << "an emptied field clears it";
+
+    type(editor, "vatID", "de 123 456 789");
+    EXPECT_EQ(business->sideField("vatID").value_or(""), "DE123456789");
+    app->endEvent();
+    auto* regime = find<QComboBox>(editor, "vatRegime");
+    regime->setCurrentIndex(regime->findData("smallBusiness"));
+    emit regime->activated(regime->currentIndex());
+    EXPECT_EQ(business->sideField("vatRegime").value_or(""), "smallBusiness");
+    app->endEvent();
+    app->window().findChild<QAction*>("undoAction")->trigger();
+    EXPECT_FALSE(business->sideField("vatRegime"));
+    EXPECT_EQ(business->sideField("vatID").value_or(""), "DE123456789") << "undo takes back the last edit only";
+    EXPECT_EQ(regime->currentIndex(), regime->findData("")) << "the field shows the record again";
+
+    auto* inspector = app->window().clientInspector();
+    inspector->showAndRaise();
+    auto* format = find<QComboBox>(inspector, "einvoiceFormat");
+    format->setCurrentIndex(format->findData("xrechnung"));
+    emit format->activated(format->currentIndex());
+    EXPECT_EQ(client->sideField("einvoiceFormat").value_or(""), "xrechnung");
+    type(inspector, "buyerReference", "04011000-12345-67");
+    EXPECT_EQ(client->sideField("buyerReference").value_or(""), "04011000-12345-67");
 }
 
 }  // namespace

@@ -80,3 +80,38 @@ TextBox pdfTextBoxOfFirstPage(const Bytes& pdf) {
 std::string pdfPageSize(const Bytes& pdf) { return lineAfter(pdfInfo(pdf), "Page size:"); }
 
 }  // namespace vantalo::test
+
+namespace vantalo::test {
+
+GrayPage pdfFirstPageGray(const Bytes& pdf, int dpi) {
+    TempDir dir;
+    writeFile(dir.file("in.pdf"), pdf);
+    run("pdftoppm -gray -f 1 -l 1 -singlefile -r " + std::to_string(dpi) + " '" + dir.file("in.pdf") + "' '" +
+        dir.file("page") + "' 2>/dev/null");
+    std::ifstream in(dir.file("page.pgm"), std::ios::binary);
+    GrayPage page;
+    std::string magic;
+    int maximum = 0;
+    if (!(in >> magic >> page.width >> page.height >> maximum) || magic != "P5" || maximum != 255) return {};
+    in.get();
+    page.pixels.resize(size_t(page.width) * size_t(page.height));
+    if (!in.read(reinterpret_cast<char*>(page.pixels.data()), std::streamsize(page.pixels.size()))) return {};
+    return page;
+}
+
+double differingShare(const GrayPage& a, const GrayPage& b, int maxShift) {
+    const int width = std::min(a.width, b.width) - maxShift, height = std::min(a.height, b.height) - maxShift;
+    if (width <= maxShift || height <= maxShift) return 1;
+    double best = 1;
+    for (int dy = -maxShift; dy <= maxShift; ++dy)
+        for (int dx = -maxShift; dx <= maxShift; ++dx) {
+            size_t differing = 0;
+            for (int y = maxShift; y < height; ++y)
+                for (int x = maxShift; x < width; ++x)
+                    differing += std::abs(int(a.at(x, y)) - int(b.at(x + dx, y + dy))) > 64;
+            best = std::min(best, double(differing) / (double(width - maxShift) * double(height - maxShift)));
+        }
+    return best;
+}
+
+}  // namespace vantalo::test

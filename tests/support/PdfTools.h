@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "formats/Value.h"
 
@@ -21,5 +22,23 @@ struct TextBox {
 TextBox pdfTextBoxOfFirstPage(const Bytes& pdf);
 // Writes the bytes to a file.
 void writeFile(const std::string& path, const Bytes& bytes);
+
+}  // namespace vantalo::test
+
+namespace vantalo::test {
+
+// Page 1 drawn in grey by pdftoppm at `dpi`: one byte a pixel, row by row; empty
+// when the page cannot be drawn.
+struct GrayPage {
+    int width = 0, height = 0;
+    std::vector<unsigned char> pixels;
+    unsigned char at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+};
+GrayPage pdfFirstPageGray(const Bytes& pdf, int dpi);
+// The share of the pixels both pages have (from the top left) that differ by more
+// than a quarter of the grey scale, with b moved by up to maxShift pixels each way
+// to match best (a page box made a point taller moves the print by a fraction of a
+// pixel); 1 when either page is empty.
+double differingShare(const GrayPage& a, const GrayPage& b, int maxShift = 1);
 
 }  // namespace vantalo::test

@@ -19,7 +19,9 @@
 #include "controllers/InvoiceMailing.h"
 #include "controllers/TransactionViewController.h"
 #include "formats/strings.h"
+#include "formats/FormatterLocale.h"
 #include "model/DXCompany.h"
+#include "model/EInvoiceFields.h"
 #include "model/DXTransaction.h"
 #include "numbering/InvoiceNumbering.h"
 #include "platform/Clock.h"
@@ -536,6 +538,14 @@ bool InvoiceViewController::publishSelectedInvoiceOKButtonClicked() {
     UndoGroup group(services_.undoManager);
     const PublishSheetValues values = publishSheet;
     const Date sent = values.sentDateForPublish;
+    // The invoice keeps the currency it went out in, whatever its business bills in
+    // later. Set before the status, which fixes it, so undo frees it again.
+    if (!invoice->sideField(einvoicefield::currencyCode)) {
+        auto business = client->business();
+        auto currency = business ? business->sideField(einvoicefield::currencyCode) : std::nullopt;
+        if (!currency) currency = currencyCodeOfLocale(services_.context.userLocale().monetary.localeName);
+        if (currency) invoice->setSideField(einvoicefield::currencyCode, currency);
+    }
     invoice->setStatus(invoicetext::published);
     // The dates first: a dated scheme gives the invoice its final number here, and
     // the charge cites that one.
@@ -728,11 +738,21 @@ std::vector<std::shared_ptr<DXInvoiceLineItem>> InvoiceViewController::deletedCu
 }
 
 std::optional<std::string> InvoiceViewController::writePDFToTemporaryPath(const DXInvoice& invoice) {
-    const std::string path = services_.paths.temporaryFolder() + "/" + recommendedFilenameForPDF(invoice);
-    // The temporary folder is shared: the PDF goes there only as a new file of our own.
+    if (!invoice.pdfRepresentation()) {
+        const std::string path = services_.paths.temporaryFolder() + "/" + recommendedFilenameForPDF(invoice);
+        refuse(formatWithObjects(text::noPDFToMail, {numberOf(invoice), path}));
+        return std::nullopt;
+    }
+    return writeTemporaryFile(invoice, recommendedFilenameForPDF(invoice), *invoice.pdfRepresentation());
+}
+
+std::optional<std::string> InvoiceViewController::writeTemporaryFile(const DXInvoice& invoice, const std::string& name,
+                                                                     const Bytes& bytes) {
+    const std::string path = services_.paths.temporaryFolder() + "/" + name;
+    // The temporary folder is shared: the file goes there only as a new file of our own.
     std::string error;
     FileOps* files = services_.context.fileOps;
-    if (!invoice.pdfRepresentation() || !files || !files->writePrivateFile(path, *invoice.pdfRepresentation(), error)) {
+    if (!files || !files->writePrivateFile(path, bytes, error)) {
         refuse(formatWithObjects(text::noPDFToMail, {numberOf(invoice), path}));
         return std::nullopt;
     }
@@ -755,9 +775,22 @@ bool InvoiceViewController::emailClient() {
 
 bool InvoiceViewController::emailClient(const std::shared_ptr<DXInvoice>& invoice) {
     if (!invoice) return false;
-    auto written = writePDFToTemporaryPath(*invoice);
+    MailFiles mailFiles;
+    if (mailFilesFor) {
+        auto chosen = mailFilesFor(*invoice);
+        if (!chosen) return true;
+        mailFiles = std::move(*chosen);
+    }
+    auto written = mailFiles.pdf ? writeTemporaryFile(*invoice, recommendedFilenameForPDF(*invoice), *mailFiles.pdf)
+                                 : writePDFToTemporaryPath(*invoice);
     if (!written) return false;
     const std::string& path = *written;
+    std::vector<std::string> more;
+    for (const auto& [name, bytes] : mailFiles.more) {
+        auto morePath = writeTemporaryFile(*invoice, name, bytes);
+        if (!morePath) return false;
+        more.push_back(*morePath);
+    }
     std::string error;
     MailHandoff* handoff = services_.mailHandoff;
     if (!handoff) {
@@ -773,6 +806,7 @@ bool InvoiceViewController::emailClient(const std::shared_ptr<DXInvoice>& invoic
         client ? client->displayName().value_or("") : "",
         client ? client->emailAddress().value_or("") : "",
         path,
+        std::move(more),
     };
     if (!handoff->mailInvoice(script, request, error)) {
         services_.logger.log(formatWithObjects(mailtext::scriptError, {error}));

@@ -305,9 +305,18 @@ public:
     // Deletes the selected invoice after the questions; what was deleted, or none.
     std::shared_ptr<DXInvoice> deletedCurrentlySelectedInvoices();
     std::vector<std::shared_ptr<DXInvoiceLineItem>> deletedCurrentlySelectedInvoiceLineItems();
-    // Hands the selected invoice's PDF to the user's mail program.
+    // Hands the selected invoice's PDF to the user's mail program. False when it
+    // could not be handed over; a mail the person called off is no failure.
     bool emailClient();
     bool emailClient(const std::shared_ptr<DXInvoice>& invoice);
+    // What a mail carries instead of or beside the invoice's PDF: the e-invoice in
+    // the client's format. Set by the window, which may ask the person; unset, the
+    // PDF alone. The call answering none calls the mail off.
+    struct MailFiles {
+        std::optional<Bytes> pdf;                          // instead of the PDF (a Factur-X PDF)
+        std::vector<std::pair<std::string, Bytes>> more;   // file name and contents, after the PDF
+    };
+    std::function<std::optional<MailFiles>(DXInvoice& invoice)> mailFilesFor;
     // Writes the selected invoice's PDF to the temporary folder for the desktop's
     // viewer; the path written, none when there is nothing to show or it failed.
     std::optional<std::string> openInPreview();
@@ -385,6 +394,8 @@ private:
     std::shared_ptr<DXInvoice> selectedInvoiceFor(std::string_view command);
     void appendCopiesOfSelectedBlueprints(DXInvoice& invoice);
     std::optional<std::string> writePDFToTemporaryPath(const DXInvoice& invoice);
+    // `bytes` under `name` in the temporary folder, as a new file of our own.
+    std::optional<std::string> writeTemporaryFile(const DXInvoice& invoice, const std::string& name, const Bytes& bytes);
     void invoiceDidChange(DXInvoice& invoice, std::string_view key, const Value& old);
     void lineItemDidChange(DXInvoiceLineItem& row, std::string_view key);
     // Every path that outdates a PDF goes through here, so a PDF printed meanwhile is

@@ -77,6 +77,9 @@ inline constexpr const char* tooManyDecimals =
 inline constexpr const char* noReferenceForPeppol =
     "The invoice has neither a buyer reference (BT-10) nor an order reference (BT-13); Peppol needs one (invoice "
     "set … buyerReference=… or orderReference=…).";
+inline constexpr const char* notSubjectNeedsTaxNumber =
+    "An invoice not subject to VAT (category O) may not name your VAT identifier, so the business needs a tax "
+    "number (BT-32) for the client to tell who it is (business set … taxNumber=…).";
 inline constexpr const char* notSubjectMixed =
     "Lines not subject to VAT (category O) cannot share an invoice with lines of another VAT category.";
 

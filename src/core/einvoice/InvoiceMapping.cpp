@@ -1,5 +1,7 @@
 #include "einvoice/InvoiceMapping.h"
 
+#include "formats/FormatterLocale.h"
+
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/ucurr.h>
@@ -336,9 +338,11 @@ void Builder::checkVat(const DXCompany& business, const DXCompany& client) {
     }
     if (hasO && hasOther) error(text::notSubjectMixed);
     if (hasO) {
-        // Not subject to VAT: no VAT identifier may appear (BR-O-02).
+        // Not subject to VAT: no VAT identifier may appear (BR-O-02), so the seller
+        // is told apart by its tax number (BR-CO-26).
         inv.seller.vatID.reset();
         inv.buyer.vatID.reset();
+        if (!inv.seller.taxNumber) error(text::notSubjectNeedsTaxNumber);
     }
     if (!inv.seller.vatID) inv.seller.identifier = inv.seller.taxNumber;
     (void)client;
@@ -461,14 +465,6 @@ std::optional<std::string> isoCountryCode(const DXCompany& company, const std::s
     return std::nullopt;
 }
 
-std::optional<std::string> currencyOfLocale(const std::string& localeName) {
-    UErrorCode status = U_ZERO_ERROR;
-    UChar buffer[4] = {};
-    int32_t length = ucurr_forLocale(localeName.c_str(), buffer, 4, &status);
-    if (U_FAILURE(status) || length != 3) return std::nullopt;
-    std::string code;
-    icu::UnicodeString(buffer, length).toUTF8String(code);
-    return code;
-}
+std::optional<std::string> currencyOfLocale(const std::string& localeName) { return currencyCodeOfLocale(localeName); }
 
 }  // namespace vantalo::einvoice

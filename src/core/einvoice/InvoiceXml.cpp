@@ -213,7 +213,9 @@ std::string CII::write() {
         xml_.text(t, ram_, "BasisAmount", amountText(b.taxableAmount));
         xml_.text(t, ram_, "CategoryCode", b.category);
         if (b.exemptionReasonCode) xml_.text(t, ram_, "ExemptionReasonCode", *b.exemptionReasonCode);
-        if (b.category != "O") xml_.text(t, ram_, "RateApplicablePercent", numberText(b.rate));
+        // A breakdown states its rate even outside the scope of VAT (0): XRechnung
+        // wants it (BR-DE-14), EN 16931 forbids a rate only on lines and charges.
+        xml_.text(t, ram_, "RateApplicablePercent", numberText(b.category == "O" ? Decimal() : b.rate));
     }
     if (inv_.periodStart && inv_.periodEnd) {
         xmlNode* period = xml_.element(settlement, ram_, "BillingSpecifiedPeriod");
@@ -263,7 +265,8 @@ private:
                      const VatBreakdown* breakdown) {
         xmlNode* t = xml_.element(parent, cac_, name);
         xml_.text(t, cbc_, "ID", category);
-        if (category != "O") xml_.text(t, cbc_, "Percent", numberText(rate));
+        // Outside the scope of VAT only the breakdown states a rate, 0 (see the CII writer).
+        if (category != "O" || breakdown) xml_.text(t, cbc_, "Percent", numberText(category == "O" ? Decimal() : rate));
         if (breakdown && breakdown->exemptionReasonCode)
             xml_.text(t, cbc_, "TaxExemptionReasonCode", *breakdown->exemptionReasonCode);
         if (breakdown && breakdown->exemptionReason)

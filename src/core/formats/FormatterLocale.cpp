@@ -8,8 +8,20 @@
 
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
+#include <unicode/ucurr.h>
+#include <unicode/unistr.h>
 
 namespace vantalo {
+
+std::optional<std::string> currencyCodeOfLocale(const std::string& localeName) {
+    UErrorCode status = U_ZERO_ERROR;
+    UChar buffer[4] = {};
+    int32_t length = ucurr_forLocale(localeName.c_str(), buffer, 4, &status);
+    if (U_FAILURE(status) || length != 3) return std::nullopt;
+    std::string code;
+    icu::UnicodeString(buffer, length).toUTF8String(code);
+    return code;
+}
 
 namespace {
 

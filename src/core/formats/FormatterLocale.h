@@ -7,6 +7,10 @@
 
 namespace vantalo {
 
+// The currency the locale formats amounts in, as ISO 4217 ("de_DE" -> "EUR");
+// none when ICU does not know.
+std::optional<std::string> currencyCodeOfLocale(const std::string& localeName);
+
 // Which of the POSIX locale categories a formatter, a sort or the page setup follows.
 enum class LocaleCategory { Monetary, Numeric, Time, Collate, Paper };
 

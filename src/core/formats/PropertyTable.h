@@ -250,6 +250,22 @@ public:
         return *this;
     }
 
+    // Puts a rule of the record's state before a stored property's own: a change
+    // `refuses` answers a result for is refused with it (a published invoice's
+    // currency cannot change); setting the value the property has is always fine.
+    PropertyTable& guard(std::string_view name,
+                         std::function<std::optional<SetValueResult>(const KeyValueObject&)> refuses) {
+        const Property* found = find(name);
+        if (!found || !found->set) return *this;
+        Property p = *found;
+        p.set = [inner = p.set, get = p.get, refuses = std::move(refuses)](KeyValueObject& o, const Value& v) {
+            if (auto refused = refuses(o); refused && !(get(o) == v)) return *refused;
+            return inner(o, v);
+        };
+        add(std::move(p));
+        return *this;
+    }
+
     // Takes every property of a base class's table.
     PropertyTable& inherit(const PropertyTable& base) {
         for (const auto& p : base.properties_) add(p);

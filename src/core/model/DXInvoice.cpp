@@ -573,6 +573,11 @@ const PropertyTable& DXInvoice::propertyTable() const {
         t.derived<I>("totalDueUsingFormatter", &I::totalDueUsingFormatter);
         t.derived<I>("totalTimeAsHoursUsingFormatter", &I::totalTimeAsHoursUsingFormatter);
         einvoicefield::addInvoiceProperties<I>(t);
+        // A published invoice was sent in its currency; only reopening it frees that.
+        t.guard(einvoicefield::currencyCode, [](const KeyValueObject& o) -> std::optional<SetValueResult> {
+            if (static_cast<const I&>(o).isPublished()) return SetValueResult::ReadOnly;
+            return std::nullopt;
+        });
         return t;
     }();
     return table;

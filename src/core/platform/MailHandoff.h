@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace vantalo {
 
@@ -11,6 +12,8 @@ struct MailRequest {
     std::string clientName;
     std::string recipient;
     std::string attachmentPath;
+    // Further files, after the PDF: an e-invoice's XML.
+    std::vector<std::string> moreAttachments;
 };
 
 // The desktop's mail program, reached through a hand-off script or tool.

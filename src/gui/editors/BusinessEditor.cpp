@@ -34,6 +34,7 @@
 #include "sheets/RenumberSheet.h"
 #include "sheets/UpdateClientsSheet.h"
 #include "widgets/CompanyFields.h"
+#include "widgets/EInvoiceFormFields.h"
 #include "widgets/FormattedLineEdit.h"
 #include "widgets/RecordForm.h"
 #include "widgets/CloseKeys.h"
@@ -103,6 +104,7 @@ BusinessEditor::BusinessEditor(AppController& app, const Formatters& formatters,
     tabs_->addTab(buildDefaultsPage(), tr("Defaults"));
     tabs_->addTab(buildNumbersPage(), tr("Invoice Numbers"));
     tabs_->addTab(buildWordsPage(), tr("Words"));
+    tabs_->addTab(buildEInvoicePage(), tr("E-Invoicing"));
     split->setStretchFactor(1, 1);
     const int em = fontMetrics().averageCharWidth();
     split->setSizes({em * 30, em * 110});
@@ -176,6 +178,22 @@ QWidget* BusinessEditor::buildDefaultsPage() {
     form->addRow(QString(), update);
     connect(update, &QPushButton::clicked, this, [this] { openUpdateClientsSheet(); });
     return page;
+}
+
+QWidget* BusinessEditor::buildEInvoicePage() {
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    auto* page = new QWidget(scroll);
+    auto* form = new QFormLayout(page);
+    auto* intro = new QLabel(tr("Business clients in the EU take invoices as data (Factur-X, XRechnung). These are "
+                                "the details such an invoice carries about you; the bank account also gives "
+                                "invoices their payment details."),
+                             page);
+    intro->setWordWrap(true);
+    form->addRow(intro);
+    addBusinessEInvoiceFields(*form_, form);
+    scroll->setWidget(page);
+    return scroll;
 }
 
 QWidget* BusinessEditor::buildNumbersPage() {

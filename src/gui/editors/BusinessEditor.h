@@ -26,7 +26,7 @@ struct Formatters;
 class BusinessEditor : public QWidget {
     Q_OBJECT
 public:
-    enum Page { ContactPage, DefaultsPage, NumbersPage, WordsPage };
+    enum Page { ContactPage, DefaultsPage, NumbersPage, WordsPage, EInvoicePage };
 
     BusinessEditor(AppController& app, const Formatters& formatters, DesktopChooser& chooser, QWidget* parent);
 
@@ -55,6 +55,7 @@ private:
     QWidget* buildContactPage();
     QWidget* buildDefaultsPage();
     QWidget* buildNumbersPage();
+    QWidget* buildEInvoicePage();
     QWidget* buildWordsPage();
     void selectionChanged();
     void showSelection();

@@ -14,6 +14,7 @@
 #include "editors/AddressBookLink.h"
 #include "model/DXCompany.h"
 #include "widgets/CompanyFields.h"
+#include "widgets/EInvoiceFormFields.h"
 #include "widgets/Formatters.h"
 #include "widgets/RecordForm.h"
 #include "widgets/ViewHeader.h"
@@ -64,6 +65,19 @@ ClientInspector::ClientInspector(AppController& app, const Formatters& formatter
     auto* scheme = new QPushButton(tr("Edit Invoice Number Scheme\u2026"), defaults);
     defaultsForm->addRow(QString(), scheme);
     tabs_->addTab(defaults, tr("Defaults"));
+
+    auto* einvoiceScroll = new QScrollArea(tabs_);
+    einvoiceScroll->setWidgetResizable(true);
+    auto* einvoice = new QWidget(einvoiceScroll);
+    auto* einvoiceForm = new QFormLayout(einvoice);
+    auto* einvoiceIntro = new QLabel(tr("The format this client's accounts take invoices in, and what its invoices "
+                                        "must name. Publishing and e-mail then include the e-invoice."),
+                                     einvoice);
+    einvoiceIntro->setWordWrap(true);
+    einvoiceForm->addRow(einvoiceIntro);
+    addClientEInvoiceFields(*form_, einvoiceForm);
+    einvoiceScroll->setWidget(einvoice);
+    tabs_->addTab(einvoiceScroll, tr("E-Invoicing"));
     layout->addWidget(tabs_);
 
     connect(active_, &QCheckBox::clicked, this, [this] { emit activeStatusToggled(); });

@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "app/AppController.h"
@@ -27,6 +28,7 @@
 #include "widgets/FormattedLineEdit.h"
 #include "sheets/LineItemTable.h"
 #include "widgets/LineItemDelegate.h"
+#include "widgets/EInvoiceFormFields.h"
 #include "widgets/RecordForm.h"
 #include "widgets/RecordTable.h"
 
@@ -41,20 +43,28 @@ InvoiceEditSheet::InvoiceEditSheet(AppController& app, const Formatters& formatt
     auto* layout = new QVBoxLayout(this);
 
     form_ = new RecordForm(formatters, this);
-    // The form's rows are made in the widget of their layout.
-    auto* columns = new QHBoxLayout;
-    auto* leftBox = new QWidget(this);
-    auto* rightBox = new QWidget(this);
-    auto* left = new QFormLayout(leftBox);
-    auto* right = new QFormLayout(rightBox);
-    for (QFormLayout* f : {left, right}) {
-        f->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
-        f->setContentsMargins(0, 0, 0, 0);
-    }
-    columns->addWidget(leftBox, 1);
-    columns->addSpacing(fontMetrics().averageCharWidth() * 3);
-    columns->addWidget(rightBox, 1);
-    layout->addLayout(columns);
+    // Two columns of fields in `box`; the form's rows are made in the widget of their layout.
+    auto twoColumns = [this](QWidget* box) {
+        auto* columns = new QHBoxLayout(box);
+        columns->setContentsMargins(0, 0, 0, 0);
+        auto* leftBox = new QWidget(box);
+        auto* rightBox = new QWidget(box);
+        auto* left = new QFormLayout(leftBox);
+        auto* right = new QFormLayout(rightBox);
+        for (QFormLayout* f : {left, right}) {
+            f->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+            f->setContentsMargins(0, 0, 0, 0);
+        }
+        columns->addWidget(leftBox, 1);
+        columns->addSpacing(fontMetrics().averageCharWidth() * 3);
+        columns->addWidget(rightBox, 1);
+        return std::pair{left, right};
+    };
+    auto* fieldsBox = new QWidget(this);
+    auto [left, right] = twoColumns(fieldsBox);
+    QWidget* leftBox = left->parentWidget();
+    QWidget* rightBox = right->parentWidget();
+    layout->addWidget(fieldsBox);
 
     form_->addLine(left, tr("Number"), "invoiceNumber");
     status_ = new QComboBox(leftBox);
@@ -75,6 +85,27 @@ InvoiceEditSheet::InvoiceEditSheet(AppController& app, const Formatters& formatt
     theme_->setObjectName("currentTemplate");
     theme_->setAccessibleName(tr("Theme"));
     right->addRow(tr("Theme:"), theme_);
+
+    // What an e-invoice needs beyond the printed one, folded away until asked for.
+    auto* einvoiceToggle = new QToolButton(this);
+    einvoiceToggle->setObjectName("einvoiceDetailsToggle");
+    einvoiceToggle->setText(tr("E-Invoice Details"));
+    einvoiceToggle->setAccessibleName(einvoiceToggle->text());
+    einvoiceToggle->setCheckable(true);
+    einvoiceToggle->setAutoRaise(true);
+    einvoiceToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    einvoiceToggle->setArrowType(Qt::RightArrow);
+    layout->addWidget(einvoiceToggle);
+    auto* einvoiceBox = new QWidget(this);
+    einvoiceBox->setObjectName("einvoiceDetails");
+    auto [einvoiceLeft, einvoiceRight] = twoColumns(einvoiceBox);
+    addInvoiceEInvoiceFields(*form_, einvoiceLeft, einvoiceRight);
+    einvoiceBox->setVisible(false);
+    layout->addWidget(einvoiceBox);
+    connect(einvoiceToggle, &QToolButton::toggled, this, [einvoiceToggle, einvoiceBox](bool on) {
+        einvoiceToggle->setArrowType(on ? Qt::DownArrow : Qt::RightArrow);
+        einvoiceBox->setVisible(on);
+    });
 
     auto* messageBox = new QWidget(this);
     auto* messageForm = new QFormLayout(messageBox);

@@ -10,6 +10,9 @@
 #include <QVBoxLayout>
 
 #include "controllers/InvoiceViewController.h"
+#include "einvoice/EInvoiceFile.h"
+#include "model/DXInvoice.h"
+#include "widgets/EInvoiceFormFields.h"
 #include "widgets/FormattedLineEdit.h"
 
 namespace vantalo {
@@ -23,6 +26,8 @@ PublishSheet::PublishSheet(InvoiceViewController& controller, const Formatters& 
     summary_ = new QLabel(this);
     summary_->setWordWrap(true);
     layout->addWidget(summary_);
+    einvoiceProblems_ = makeEInvoiceNotice(this, "publishEInvoiceProblems");
+    layout->addWidget(einvoiceProblems_);
 
     auto* form = new QFormLayout;
     sent_ = new FormattedLineEdit(formatters, FieldKind::Date, this);
@@ -67,6 +72,12 @@ void PublishSheet::showValues() {
         summary_->setText(tr("Publishing books a charge of %1 for invoice %2 on the client's balance.")
                               .arg(formatters_.display(FieldKind::Currency, Value(v.invoice->totalCost())),
                                    toQString(v.invoice->invoiceNumber())));
+    // Told before the invoice goes out, while it can still be mended.
+    const QStringList problems = v.invoice ? eInvoiceProblemLines(*v.invoice) : QStringList();
+    if (auto format = v.invoice ? einvoice::requestedFormat(*v.invoice) : std::nullopt; format && !problems.isEmpty())
+        einvoiceProblems_->setText(tr("The client takes %1 e-invoices; this one is not complete:")
+                                       .arg(eInvoiceFormatTitle(*format)) + "\n" + problems.join("\n"));
+    einvoiceProblems_->setVisible(!problems.isEmpty());
     sent_->setValue(Value(v.sentDateForPublish));
     due_->setValue(Value(v.dueDateForPublish));
     dueOnReceipt_->setChecked(v.dueOnReceiptForPublish);

@@ -28,6 +28,7 @@ public:
     FormattedLineEdit* dueDate() const { return due_; }
     QCheckBox* dueOnReceipt() const { return dueOnReceipt_; }
     QComboBox* followUp() const { return followUp_; }
+    QLabel* einvoiceProblems() const { return einvoiceProblems_; }
 
 private:
     void sentDateEdited();
@@ -36,6 +37,7 @@ private:
     InvoiceViewController& controller_;
     const Formatters& formatters_;
     QLabel* summary_;
+    QLabel* einvoiceProblems_;
     FormattedLineEdit* sent_;
     FormattedLineEdit* due_;
     QCheckBox* dueOnReceipt_;

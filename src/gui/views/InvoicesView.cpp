@@ -40,6 +40,7 @@
 #include "sheets/InvoiceEditSheet.h"
 #include "sheets/PaymentSheet.h"
 #include "sheets/PublishSheet.h"
+#include "views/EInvoiceOffer.h"
 #include "views/InvoicePdfPane.h"
 #include "widgets/Formatters.h"
 #include "widgets/RecordTable.h"
@@ -89,6 +90,9 @@ InvoicesView::InvoicesView(AppController& app, const Formatters& formatters, Des
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table_->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    einvoice_ = new EInvoiceOffer(app, chooser, ui, this);
+    layout->addWidget(einvoice_->problemLine());
 
     pdf_ = new InvoicePdfPane(this);
     splitter_ = new QSplitter(Qt::Horizontal, this);
@@ -173,6 +177,7 @@ void InvoicesView::buildActions() {
     followUps_->addAction(make(tr("Print\u2026"), "document-print", "printInvoiceAction", [this] { print(); }));
     followUps_->addAction(make(tr("Preview"), "document-preview", "previewInvoiceAction", [this] { preview(); }));
     followUps_->addAction(make(tr("Save as PDF\u2026"), "document-save-as", "saveInvoiceAction", [this] { saveToDisk(); }));
+    followUps_->addAction(einvoice_->saveAction());
     followUps_->addAction(make(tr("E-mail to Client"), "mail-message-new", "emailInvoiceAction", [this] { email(); }));
     for (const auto& [name, key] : {std::pair{"saveInvoiceAction", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
                                     std::pair{"emailInvoiceAction", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)}}) {
@@ -244,8 +249,9 @@ void InvoicesView::updateActions() {
     action("addPaymentAction")->setEnabled(invoice && invoice->canAddPayment());
     for (const char* name : {"printInvoiceAction", "previewInvoiceAction", "saveInvoiceAction", "emailInvoiceAction"})
         action(name)->setEnabled(hasPdf);
-    followUps_->setEnabled(hasPdf);
-    if (auto* b = toolbar_->findChild<QToolButton*>("followUpButton")) b->setEnabled(hasPdf);
+    einvoice_->saveAction()->setEnabled(invoice != nullptr);
+    followUps_->setEnabled(invoice != nullptr);
+    if (auto* b = toolbar_->findChild<QToolButton*>("followUpButton")) b->setEnabled(invoice != nullptr);
 }
 
 void InvoicesView::setScope(Scope scope) {
@@ -408,6 +414,7 @@ void InvoicesView::updatePdf() {
     pdf_->showPdf(invoice ? invoice->pdfRepresentation() : std::nullopt);
     pdf_->setOutOfDate(invoice && invoice->pdfRepresentationIsOld() && !controller_.suppressPDFWarning &&
                        invoice->pdfRepresentation());
+    einvoice_->showFor(invoice.get());
     scheduleRendering();
 }
 

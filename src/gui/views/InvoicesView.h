@@ -24,6 +24,7 @@ class DXInvoice;
 class AppController;
 class BlueprintPanel;
 class DesktopChooser;
+class EInvoiceOffer;
 class InvoiceEditSheet;
 class InvoicePdfPane;
 class InvoiceTableModel;
@@ -76,6 +77,7 @@ public:
     QTableView* table() const { return table_; }
     InvoiceTableModel* model() const { return model_; }
     InvoicePdfPane* pdfPane() const { return pdf_; }
+    EInvoiceOffer* einvoiceOffer() const { return einvoice_; }
     InvoiceEditSheet* editSheet();
     PublishSheet* publishSheet();
     PaymentSheet* paymentSheet();
@@ -122,6 +124,7 @@ private:
     QToolBar* toolbar_;
     QSplitter* splitter_;
     InvoicePdfPane* pdf_;
+    EInvoiceOffer* einvoice_;
     QTimer* renderTimer_;
     QMenu* menu_;
     QMenu* followUps_;

@@ -21,12 +21,14 @@ QString refusalText(FieldKind kind) {
 }  // namespace
 
 QValidator::State FieldValidator::validate(QString& input, int&) const {
-    return formatters_.parse(kind_, input) ? Acceptable : Intermediate;
+    if (!formatters_.parse(kind_, input)) return Intermediate;
+    return !accepts || input.trimmed().isEmpty() || accepts(input) ? Acceptable : Intermediate;
 }
 
 FormattedLineEdit::FormattedLineEdit(const Formatters& formatters, FieldKind kind, QWidget* parent)
     : QLineEdit(parent), formatters_(formatters), kind_(kind) {
-    if (kind != FieldKind::Text) setValidator(new FieldValidator(formatters, kind, this));
+    refusal_ = refusalText(kind);
+    if (kind != FieldKind::Text) setValidator(validator_ = new FieldValidator(formatters, kind, this));
     if (kind == FieldKind::Currency || kind == FieldKind::Percent || kind == FieldKind::Decimal ||
         kind == FieldKind::Hours || kind == FieldKind::Integer)
         setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -38,13 +40,20 @@ void FormattedLineEdit::setValue(const Value& value) {
     updateRefusal();
 }
 
+void FormattedLineEdit::setAcceptance(std::function<bool(const QString&)> test, const QString& refusal) {
+    if (!validator_) setValidator(validator_ = new FieldValidator(formatters_, kind_, this));
+    validator_->accepts = std::move(test);
+    refusal_ = refusal;
+    updateRefusal();
+}
+
 void FormattedLineEdit::updateRefusal() {
     const bool refused = !hasAcceptableInput();
     if (refused && !refusedMark_) {
         refusedMark_ = addAction(style()->standardIcon(QStyle::SP_MessageBoxWarning), QLineEdit::TrailingPosition);
-        refusedMark_->setToolTip(refusalText(kind_));
-        setToolTip(refusalText(kind_));
-        setAccessibleDescription(refusalText(kind_));
+        refusedMark_->setToolTip(refusal_);
+        setToolTip(refusal_);
+        setAccessibleDescription(refusal_);
     } else if (!refused && refusedMark_) {
         removeAction(refusedMark_);
         delete refusedMark_;

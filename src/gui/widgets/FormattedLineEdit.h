@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 #include <QValidator>
+#include <functional>
 
 #include "widgets/Formatters.h"
 
@@ -16,6 +17,9 @@ public:
     FieldValidator(const Formatters& formatters, FieldKind kind, QObject* parent = nullptr)
         : QValidator(parent), formatters_(formatters), kind_(kind) {}
     State validate(QString& input, int& pos) const override;
+    // A narrower rule than the formatter's (an IBAN's check digits): text it
+    // refuses stays intermediate too. Empty text is always accepted.
+    std::function<bool(const QString&)> accepts;
 
 private:
     const Formatters& formatters_;
@@ -34,6 +38,8 @@ public:
     std::optional<Value> value() const { return formatters_.parse(kind_, text()); }
     void setValue(const Value& value);
     bool isRefused() const { return !hasAcceptableInput(); }
+    // Refuses, beyond the formatter, text that `test` refuses, saying `refusal`.
+    void setAcceptance(std::function<bool(const QString&)> test, const QString& refusal);
 
 private:
     void updateRefusal();
@@ -41,6 +47,8 @@ private:
     const Formatters& formatters_;
     FieldKind kind_;
     QAction* refusedMark_ = nullptr;
+    FieldValidator* validator_ = nullptr;
+    QString refusal_;
 };
 
 }  // namespace vantalo

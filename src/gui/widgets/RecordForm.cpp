@@ -1,6 +1,7 @@
 #include "widgets/RecordForm.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QSpinBox>
 
@@ -71,6 +72,23 @@ CommittingTextEdit* RecordForm::addText(QFormLayout* layout, const QString& labe
     return edit;
 }
 
+QComboBox* RecordForm::addChoice(QFormLayout* layout, const QString& label, const char* key,
+                                 const std::vector<Choice>& choices) {
+    auto* box = new QComboBox(layout->parentWidget());
+    box->setAccessibleName(label);
+    box->setObjectName(key);
+    for (const Choice& c : choices) box->addItem(c.label, QString::fromUtf8(c.value));
+    layout->addRow(label + ":", box);
+    bindings_.push_back({box, key, FieldKind::Text});
+    const size_t i = bindings_.size() - 1;
+    connect(box, &QComboBox::activated, this, [this, box, i](int index) {
+        if (showing_) return;
+        const QString value = box->itemData(index).toString();
+        write(bindings_[i], value.isEmpty() ? Value() : Value(toStdString(value)));
+    });
+    return box;
+}
+
 void RecordForm::write(const Binding& b, const Value& value) {
     if (!record_) return;
     if (record_->valueForKey(b.key) == value) return;
@@ -101,6 +119,17 @@ void RecordForm::show(const Binding& b) {
         box->setChecked(v.toBool().value_or(false));
     } else if (auto* spin = qobject_cast<QSpinBox*>(b.widget)) {
         spin->setValue(int(v.toInteger().value_or(0)));
+    } else if (auto* choice = qobject_cast<QComboBox*>(b.widget)) {
+        const QString stored = v.textValue() ? toQString(*v.textValue()) : QString();
+        int index = choice->findData(stored);
+        // None, where the list has no entry for it, is the first choice: the default.
+        if (index < 0 && stored.isEmpty()) index = 0;
+        // A stored value the list does not offer is shown as it is, not as another.
+        if (index < 0) {
+            choice->addItem(stored, stored);
+            index = choice->count() - 1;
+        }
+        choice->setCurrentIndex(index);
     } else if (auto* text = qobject_cast<CommittingTextEdit*>(b.widget)) {
         QString shown = v.textValue() ? toQString(*v.textValue()) : QString();
         if (text->toPlainText() != shown) text->setPlainText(shown);

@@ -10,6 +10,7 @@
 #include "widgets/Formatters.h"
 
 class QCheckBox;
+class QComboBox;
 class QFormLayout;
 class QSpinBox;
 class QWidget;
@@ -51,6 +52,14 @@ public:
     QCheckBox* addCheck(QFormLayout* layout, const QString& label, const char* key);
     QSpinBox* addInteger(QFormLayout* layout, const QString& label, const char* key, int minimum, int maximum);
     CommittingTextEdit* addText(QFormLayout* layout, const QString& label, const char* key);
+    // A text property with a fixed set of values: (stored value, what the person
+    // reads); the stored value "" is none, and without such an entry the first
+    // choice stands for none.
+    struct Choice {
+        const char* value;
+        QString label;
+    };
+    QComboBox* addChoice(QFormLayout* layout, const QString& label, const char* key, const std::vector<Choice>& choices);
 
     void setRecord(std::shared_ptr<KeyValueObject> record);
     const std::shared_ptr<KeyValueObject>& record() const { return record_; }

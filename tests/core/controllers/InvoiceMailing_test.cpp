@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -14,6 +15,7 @@
 #include "EnvironmentPaths.h"
 #include "fakes/FixedClock.h"
 #include "fakes/MemoryLogger.h"
+#include "TestPaths.h"
 
 namespace vantalo {
 namespace {
@@ -45,7 +47,7 @@ TEST(InvoiceMailingTest, HandOffPassesTheFourTextsAsArguments) {
         << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" << dir.file("received") << "\"\n";
     fs::permissions(dir.file("email_invoice_using_user_script"), fs::perms::owner_all);
     XdgMailHandoff handoff(dir.path().string());
-    MailRequest request{"New Invoice from A (1)", "Bob; rm -rf ~ $(reboot)", "bob@example.com", "/tmp/x y.pdf"};
+    MailRequest request{"New Invoice from A (1)", "Bob; rm -rf ~ $(reboot)", "bob@example.com", "/tmp/x y.pdf", {}};
     std::string error;
     ASSERT_TRUE(handoff.mailInvoice("email_invoice_using_user_script", request, error)) << error;
     std::ifstream in(dir.file("received"));
@@ -57,6 +59,40 @@ TEST(InvoiceMailingTest, HandOffPassesTheFourTextsAsArguments) {
     fs::remove(dir.file("email_invoice_using_user_script"));
     EXPECT_FALSE(handoff.mailInvoice("email_invoice_using_user_script", request, error));
     EXPECT_FALSE(error.empty());
+}
+
+// An e-invoice's XML goes after the PDF: one more --attach for the mail program,
+// one more argument for the user's script, and the script we install passes it on.
+TEST(InvoiceMailingTest, FurtherAttachmentsFollowThePdf) {
+    test::TempDir dir;
+    MailRequest request{"New Invoice from A (1)", "Bob", "bob@example.com", "/tmp/x y.pdf", {"/tmp/x y-xrechnung.xml"}};
+    XdgMailHandoff handoff(dir.path().string());
+    EXPECT_EQ(handoff.commandFor("email_invoice_using_mail", request),
+              (std::vector<std::string>{"xdg-email", "--subject", "New Invoice from A (1)", "--attach", "/tmp/x y.pdf",
+                                        "--attach", "/tmp/x y-xrechnung.xml", "bob@example.com"}));
+
+    // The shipped script, with an xdg-email that writes down what it was given.
+    fs::create_directory(dir.file("bin"));
+    std::ofstream(dir.file("bin/xdg-email"))
+        << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" << dir.file("received") << "\"\n";
+    fs::permissions(dir.file("bin/xdg-email"), fs::perms::owner_all);
+    fs::copy_file(fs::path(VANTALO_SOURCE_DIR) / "resources/mail/email_invoice_using_user_script",
+                  dir.file("email_invoice_using_user_script"));
+    fs::permissions(dir.file("email_invoice_using_user_script"), fs::perms::owner_all);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    ::setenv("PATH", (dir.file("bin") + ":" + path).c_str(), 1);
+    std::string error;
+    const bool handed = handoff.mailInvoice("email_invoice_using_user_script", request, error);
+    ::setenv("PATH", path.c_str(), 1);
+    ASSERT_TRUE(handed) << error;
+    std::ifstream in(dir.file("received"));
+    std::vector<std::string> received;
+    for (std::string line; std::getline(in, line);) received.push_back(line);
+    ASSERT_GE(received.size(), 9u);
+    EXPECT_EQ(received[0], "--subject");
+    EXPECT_EQ(std::vector<std::string>(received.end() - 5, received.end()),
+              (std::vector<std::string>{"--attach", "/tmp/x y.pdf", "--attach", "/tmp/x y-xrechnung.xml",
+                                        "bob@example.com"}));
 }
 
 TEST(InvoiceMailingTest, InstallingTheUserScriptKeepsTheOldOne) {

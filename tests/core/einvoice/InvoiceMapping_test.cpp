@@ -247,6 +247,12 @@ TEST(InvoiceMappingTest, EachMissingOrContradictoryDatumIsNamed) {
              w.business->setSideField(f::vatExemptionText, std::string("§ 19 UStG"));
          },
          "small business exempt from VAT, but the invoice charges"},
+        {"not subject to VAT without a tax number", Format::XRechnung,
+         [](EInvoiceWorld& w) {
+             w.bill->setTax1Rate(Decimal());
+             w.bill->setSideField(f::tax1Category, std::string("O"));
+         },
+         text::notSubjectNeedsTaxNumber},
         {"no line items", Format::FacturX, [](EInvoiceWorld& w) { w.bill->lineItems()[0]->setDeletedOn(Date{1}); },
          text::noLines},
         {"an empty description", Format::FacturX,

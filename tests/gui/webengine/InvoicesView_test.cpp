@@ -31,6 +31,7 @@
 #include "model/DXInvoice.h"
 #include "model/DXInvoiceLineItem.h"
 #include "model/DXTransaction.h"
+#include "platform/Paths.h"
 #include "models/ClientListModel.h"
 #include "models/InvoiceTableModel.h"
 #include "models/LineItemTableModel.h"
@@ -724,6 +725,99 @@ TEST_F(InvoicesViewTest, TheInvoiceMadeFromToDosIsTheOneSelectedAndOpen) {
     EXPECT_EQ(highlighted(view), std::vector{made});
     EXPECT_TRUE(view->editSheet()->isVisible());
     EXPECT_EQ(invoices.invoiceBeingEdited(), made);
+}
+
+}  // namespace
+}  // namespace vantalo
+
+namespace vantalo {
+namespace {
+
+// A client that takes XRechnung: the view and the publish sheet say what the
+// invoice still lacks, and once it is complete the e-mail carries the XML beside
+// the PDF and the Send menu saves it.
+TEST_F(InvoicesViewTest, AClientsEInvoiceIsCheckedBeforePublishingThenMailedAndSaved) {
+    auto app = launched();
+    InvoicesView* view = app->window().invoicesView();
+    auto client = clientInInvoicesView(*app);
+    auto business = app->controller().companyController().activeBusiness();
+    auto set = [](KeyValueObject& record, std::initializer_list<std::pair<const char*, const char*>> fields) {
+        for (const auto& [key, value] : fields)
+            ASSERT_EQ(record.setValueForKey(key, Value(std::string(value))), SetValueResult::Ok) << key;
+    };
+    set(*business, {{"companyName", "Muster Design"}, {"addressCity", "Berlin"}, {"addressZipcode", "10115"},
+                    {"addressCountryCode", "DE"}, {"vatID", "DE123456789"}, {"iban", "DE02120300000000202051"},
+                    {"contactName", "Erika Muster"}, {"contactPhone", "+49 30 123456"},
+                    {"contactEmail", "erika@muster.example"}, {"emailAddress", "erika@muster.example"}});
+    set(*client, {{"companyName", "Stadt"}, {"addressCity", "Musterhausen"}, {"addressZipcode", "12345"},
+                  {"addressCountryCode", "DE"}, {"emailAddress", "rechnung@stadt.example"},
+                  {"einvoiceFormat", "xrechnung"}});
+    auto invoice = newInvoiceWithPdf(*app, view);
+    auto row = std::make_shared<DXInvoiceLineItem>(freshUUID(), clock->t);
+    row->setLineItemOfInvoiceUUID(invoice->uuid());
+    row->setLineItemDescription(std::string("Design"));
+    row->setFixedCost(*Decimal::parse("120"));
+    invoice->addLineItem(row);
+    set(*invoice, {{"tax1Label", "USt."}, {"serviceDate", "2026-01-31"}});
+    invoice->setTax1Rate(*Decimal::parse("19"));
+    view->refresh();
+
+    QLabel* problems = view->findChild<QLabel*>("einvoiceProblems");
+    ASSERT_NE(problems, nullptr);
+    EXPECT_TRUE(problems->isVisible());
+    EXPECT_TRUE(problems->text().contains("buyer reference")) << problems->text().toStdString();
+
+    view->action("publishInvoiceAction")->trigger();
+    PublishSheet* publish = view->publishSheet();
+    EXPECT_TRUE(publish->einvoiceProblems()->isVisible());
+    EXPECT_TRUE(publish->einvoiceProblems()->text().contains("buyer reference"));
+    QTest::mouseClick(publish->findChild<QPushButton*>("cancelButton"), Qt::LeftButton);
+
+    // A mail with the e-invoice still incomplete is the person's call.
+    const std::string support = app->controller().services().paths.applicationSupportFolder();
+    const std::string argumentsFile = folder.file("mail arguments");
+    {
+        std::ofstream script(support + "/email_invoice_using_user_script");
+        script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << argumentsFile << "'\n";
+    }
+    fs::permissions(support + "/email_invoice_using_user_script", fs::perms::owner_all);
+    {
+        AlertAnswerer answers({{"Cancel"}});
+        view->updateActions();
+        ASSERT_TRUE(view->action("emailInvoiceAction")->isEnabled());
+        view->action("emailInvoiceAction")->trigger();
+        ASSERT_EQ(answers.messages.size(), 1u);
+        EXPECT_TRUE(answers.messages[0].contains("XRechnung")) << answers.messages[0].toStdString();
+        EXPECT_FALSE(fs::exists(argumentsFile)) << "called off: nothing handed to the mail program";
+    }
+
+    set(*client, {{"buyerReference", "04011000-12345-34"}});
+    view->refresh();
+    EXPECT_FALSE(problems->isVisible());
+    view->action("emailInvoiceAction")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(argumentsFile) && fs::file_size(argumentsFile) > 0; }, 10000));
+    std::vector<std::string> arguments;
+    {
+        std::ifstream in(argumentsFile);
+        for (std::string line; std::getline(in, line);) arguments.push_back(line);
+    }
+    ASSERT_EQ(arguments.size(), 5u);
+    EXPECT_EQ(arguments[2], "rechnung@stadt.example");
+    EXPECT_TRUE(arguments[3].ends_with(".pdf"));
+    EXPECT_TRUE(arguments[4].ends_with("-xrechnung.xml"));
+    std::ifstream xml(arguments[4]);
+    const std::string text((std::istreambuf_iterator<char>(xml)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("04011000-12345-34"), std::string::npos);
+
+    QAction* save = view->action("saveEInvoiceAction");
+    ASSERT_NE(save, nullptr);
+    view->updateActions();
+    EXPECT_EQ(save->text().toStdString(), "Save as XRechnung\u2026");
+    chooser.fileToSave = folder.file("einvoice.xml");
+    save->trigger();
+    std::ifstream saved(*chooser.fileToSave);
+    const std::string savedText((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(savedText, text);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -108,6 +109,20 @@ TEST_F(FacturXPdfTest, TheXmlIsEmbeddedAsAPdfA3WithItsMetadataOnExactPaper) {
         // The pages say what the plain PDF says, with the XML's currency and total.
         EXPECT_NE(test::pdfText(pdf).find("Brand workshop"), std::string::npos);
         EXPECT_NE(xml.find("<ram:InvoiceCurrencyCode>NOK</ram:InvoiceCurrencyCode>"), std::string::npos);
+        // And the page looks like the plain PDF's: the archiving changed the paper's
+        // box to the exact size, not what is printed on it.
+        PrintResult plain = invoices().pdfOfInvoice(*invoice);
+        ASSERT_TRUE(plain.pdf) << plain.error;
+        const test::GrayPage archived = test::pdfFirstPageGray(pdf, 50), printed = test::pdfFirstPageGray(*plain.pdf, 50);
+        ASSERT_GT(archived.width, 0);
+        EXPECT_LE(std::abs(archived.width - printed.width), 1);
+        EXPECT_LE(std::abs(archived.height - printed.height), 1);
+        // Text moved by a fraction of a pixel is drawn a little differently; a lost
+        // font, a scaled or an empty page differs in far more.
+        EXPECT_LT(test::differingShare(archived, printed), 0.02);
+        EXPECT_GT(std::count_if(archived.pixels.begin(), archived.pixels.end(), [](unsigned char p) { return p < 128; }),
+                  long(archived.pixels.size() / 100))
+            << "the page is not blank";
     }
 }
 

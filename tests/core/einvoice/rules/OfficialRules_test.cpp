@@ -100,6 +100,14 @@ const std::vector<std::pair<std::string, std::function<void(EInvoiceWorld&)>>>& 
              w.bill->setSideField(f::tax2Category, std::string("S"));
              w.fixedRow("200");
          }},
+        {"outside-scope",
+         [](EInvoiceWorld& w) {
+             w.bill->setTax1Rate(Decimal());
+             w.bill->setSideField(f::tax1Category, std::string("O"));
+             w.bill->setSideField(f::tax1ExemptionReason, std::string("Nicht steuerbarer Umsatz"));
+             w.business->setSideField(f::taxNumber, std::string("11/222/33333"));
+             w.fixedRow("300");
+         }},
         {"letter-us-client",
          [](EInvoiceWorld& w) {
              w.client->setAddressCountryKey(std::nullopt);
