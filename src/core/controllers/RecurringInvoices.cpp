@@ -76,6 +76,8 @@ std::vector<std::shared_ptr<DXRecurringSchedule>> RecurringInvoices::schedulesOf
 
 const std::string& RecurringInvoices::timeZoneId() const { return services_.context.userLocale().time.timeZoneId; }
 
+Date RecurringInvoices::now() const { return services_.clock.now(); }
+
 CivilDay RecurringInvoices::today() const { return CivilDay::of(services_.clock.now(), timeZoneId()); }
 
 // ---- commands -------------------------------------------------------------------
@@ -238,9 +240,10 @@ std::shared_ptr<DXInvoice> RecurringInvoices::makeCopy(DXRecurringSchedule& sche
             problem(result, formatWithObjects(text::notPublished, {numberOf(*copy), *why}));
         } else {
             invoices_.publishInvoice(copy, when, invoices_.proposedDueDate(*copy, when), copy->dueOnReceipt());
-            if (schedule.mails()) copy->setSideField(recurringfield::mailPending, "1");
         }
     }
+    // Handed to the mail program after the run (by the application: it needs the desktop).
+    if (schedule.mails()) copy->setSideField(recurringfield::mailPending, "1");
     return copy;
 }
 
