@@ -120,6 +120,7 @@ public:
                                               CivilDay from, CivilDay through) const;
 
     CivilDay today() const;
+    Date now() const;
     const std::string& timeZoneId() const;
 
     // Tells the shell what to redraw: "schedules", "invoices".
