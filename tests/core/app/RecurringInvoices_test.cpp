@@ -311,6 +311,29 @@ TEST_F(RecurringInvoicesTest, ARunIsOneUndoStep) {
     EXPECT_EQ(copies().size(), 3u);
 }
 
+// A copy waits for the application to mail it; a duplicate of a copy is an
+// invoice of its own, neither made by the schedule nor waiting for the mail.
+TEST_F(RecurringInvoicesTest, ADuplicateOfACopyIsNoCopy) {
+    makeTemplate();
+    auto monthly = schedule("1m", "2026-01-31", true);
+    monthly->setMails(true);
+    clock.set(berlin("2026-02-01", 9));
+    ASSERT_EQ(recurring().runDueSchedules().made.size(), 1u);
+    auto copy = copies().front();
+    EXPECT_EQ(recurring().copiesAwaitingMail(), (std::vector<std::shared_ptr<DXInvoice>>{copy}));
+    invoices().setSelectedInvoices({copy});
+    auto duplicate = invoices().duplicateSelectedInvoice();
+    ASSERT_TRUE(duplicate);
+    EXPECT_FALSE(duplicate->sideField(recurringfield::scheduleUUID));
+    EXPECT_FALSE(duplicate->sideField(recurringfield::mailPending));
+    EXPECT_EQ(duplicate->sideField(einvoicefield::serviceDate), "2026-01-31");
+    recurring().markMailed(*copy);
+    EXPECT_TRUE(recurring().copiesAwaitingMail().empty());
+    ASSERT_TRUE(app().save());
+    launch();
+    EXPECT_TRUE(recurring().copiesAwaitingMail().empty()) << "the mark's removal was saved";
+}
+
 TEST_F(RecurringInvoicesTest, SchedulesLiveInASideTableMadeOnlyWhenOneIsWritten) {
     auto table = [this] {
         return test::storeInt(store(), "select count(*) from sqlite_master where name = 'recurring_schedules'");
