@@ -30,6 +30,8 @@ class InvoiceTableModel;
 class InvoiceViewController;
 class PaymentSheet;
 class PublishSheet;
+class RecurringSchedulesWindow;
+class RecurringSheet;
 class UserInterface;
 struct Formatters;
 
@@ -80,6 +82,9 @@ public:
     PublishSheet* publishSheet();
     PaymentSheet* paymentSheet();
     BlueprintPanel* blueprintPanel();
+    // Making the selected invoice recurring, and the business's schedules.
+    RecurringSheet* recurringSheet();
+    RecurringSchedulesWindow* recurringSchedulesWindow();
     QMenu* invoiceMenu() const { return menu_; }
     QMenu* followUpMenu() const { return followUps_; }
     QAction* action(const char* objectName) const;
@@ -129,6 +134,8 @@ private:
     PublishSheet* publishSheet_ = nullptr;
     PaymentSheet* paymentSheet_ = nullptr;
     BlueprintPanel* blueprintPanel_ = nullptr;
+    RecurringSheet* recurringSheet_ = nullptr;
+    RecurringSchedulesWindow* recurringSchedulesWindow_ = nullptr;
     bool syncing_ = false;
     bool listFitted_ = false;
     bool rendering_ = false;
