@@ -941,7 +941,7 @@ std::vector<Command> commandTable() {
         {"recurring", "add", "INVOICE --every 1m|2w|1y [--start DAY] [--until DAY | --count K] [--publish] [--mail]",
          "Makes an invoice the template of a schedule: a copy every N weeks, months or years from DAY (default "
          "today, YYYY-MM-DD), until a day or for K copies; --publish publishes each copy, --mail hands it to the mail "
-         "program (the application does that).",
+         "program (the application does that). A start that leaves more than 12 copies due needs --yes.",
          D::Write, 1, 11, recurringAdd},
         {"recurring", "pause", "SCHEDULE", "Pauses a schedule (its UUID, or its invoice's number).", D::Write, 1, 1,
          recurringPause},

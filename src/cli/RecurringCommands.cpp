@@ -152,6 +152,14 @@ int recurringAdd(CommandContext& c) {
 
     auto invoice = findInvoice(c, which);
     if (!invoice) return CommandLineTool::failed;
+    // A mistyped year would make (and maybe publish) a copy for every day since.
+    constexpr size_t kMissedWithoutQuestion = 12;
+    const size_t missed =
+        request.rule.occurrencesBetween(std::nullopt, c.app->recurringInvoices().today(), kMissedWithoutQuestion + 1)
+            .size();
+    if (missed > kMissedWithoutQuestion && !c.invocation.yes)
+        return fail(c, "the start " + request.rule.start.text() + " is so long ago that the next run makes more than " +
+                           std::to_string(kMissedWithoutQuestion) + " invoices at once (use --yes to confirm)");
     auto schedule = c.app->recurringInvoices().makeInvoiceRecurring(invoice, request, error);
     if (!schedule) return fail(c, "invoice " + which + " was not made recurring: " + error);
     printSchedule(c, schedule);

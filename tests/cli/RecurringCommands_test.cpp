@@ -79,6 +79,7 @@ TEST_F(RecurringCommandsTest, BadArgumentsAreRefusedWithWhatIsExpected) {
         {"recurring add " + uuid + " --every", 1, "--every needs a value"},
         {"recurring add " + uuid + " --every 1m --weekly", 1, "unexpected argument '--weekly'"},
         {"recurring pause NOPE", 1, "no recurring schedule 'NOPE'"},
+        {"recurring add " + uuid + " --every 1w --start " + daysAgo(100), 1, "more than 12 invoices at once"},
         {"recurring add", 2, "Usage:"},
     };
     for (const Case& c : cases) {
@@ -86,8 +87,10 @@ TEST_F(RecurringCommandsTest, BadArgumentsAreRefusedWithWhatIsExpected) {
         EXPECT_EQ(r.exitCode, c.exitCode) << c.arguments;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.arguments << ": " << r.err;
     }
-    // Nothing was made by the refusals.
+    // Nothing was made by the refusals; confirmed, the long-ago start is taken.
     EXPECT_EQ(run("--json recurring list").json().size(), 0u);
+    EXPECT_EQ(run("--yes recurring add " + uuid + " --every 1w --start " + daysAgo(100)).exitCode, 0);
+    EXPECT_EQ(run("--json recurring list").json().size(), 1u);
 }
 
 }  // namespace

@@ -288,7 +288,7 @@ TEST_F(CrashConsistencyTest, AKilledRecurringRunMakesEachOccurrenceExactlyOnce) 
         ASSERT_EQ(invoice.exitCode, 0) << invoice.err;
         const std::string uuid = invoice.json()["uuid"].get<std::string>();
         ASSERT_EQ(run(in + "invoice item " + uuid + " fixedCost=100", "", "", false).exitCode, 0);
-        Result added = run(in + "recurring add " + uuid + " --every 1w --start " + rule.start.text() + " --publish", "",
+        Result added = run(in + "--yes recurring add " + uuid + " --every 1w --start " + rule.start.text() + " --publish", "",
                            "", false);
         ASSERT_EQ(added.exitCode, 0) << added.err;
     };
