@@ -18,6 +18,7 @@
 #include "FieldAssignments.h"
 #include "RenderCommands.h"
 #include "Json.h"
+#include "RecurringCommands.h"
 #include "ReportCommands.h"
 #include "TemplateRendering.h"
 #include "QtSettings.h"
@@ -935,6 +936,23 @@ std::vector<Command> commandTable() {
         {"invoice", "delete", "INVOICE [--decrement]",
          "Deletes an invoice (asks first; --yes confirms); --decrement lowers both counters.", D::Write, 1, 2,
          invoiceDelete},
+        {"recurring", "list", "", "Lists the active business's recurring invoice schedules with their next day.",
+         D::Read, 0, 0, recurringList},
+        {"recurring", "add", "INVOICE --every 1m|2w|1y [--start DAY] [--until DAY | --count K] [--publish] [--mail]",
+         "Makes an invoice the template of a schedule: a copy every N weeks, months or years from DAY (default "
+         "today, YYYY-MM-DD), until a day or for K copies; --publish publishes each copy, --mail hands it to the mail "
+         "program (the application does that). A start that leaves more than 12 copies due needs --yes.",
+         D::Write, 1, 11, recurringAdd},
+        {"recurring", "pause", "SCHEDULE", "Pauses a schedule (its UUID, or its invoice's number).", D::Write, 1, 1,
+         recurringPause},
+        {"recurring", "resume", "SCHEDULE",
+         "Resumes a paused schedule from today on; days that fell in the pause are not billed.", D::Write, 1, 1,
+         recurringResume},
+        {"recurring", "delete", "SCHEDULE", "Deletes a schedule; the invoices it made stay.", D::Write, 1, 1,
+         recurringDelete},
+        {"recurring", "run", "",
+         "Makes every due recurring invoice, each missed day once (for a timer); prints what it made.", D::Write, 0,
+         0, recurringRun},
         {"transaction", "list", "CLIENT", "Lists a client's charges and payments.", D::Read, 1, 1, transactionList},
         {"expense", "list", "", "Lists the active business's expenses.", D::Read, 0, 0, expenseList},
         {"expense", "add", "CATEGORY [KEY=VALUE...]", "Records an expense in a category of the active business.",

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -17,6 +18,8 @@
 
 #include "TestPaths.h"
 #include "cli/ToolRun.h"
+#include "formats/Date.h"
+#include "model/RecurrenceRule.h"
 #include "store/Backups.h"
 
 namespace vantalo {
@@ -267,6 +270,59 @@ TEST_F(CrashConsistencyTest, AKilledImportBringsTheBooksWholeOrNotAtAllAndOnlyOn
     run(std::string("--yes import tabulet --store '") + fixtures + "Tabulet.sqlite' --prefs '" + fixtures +
         "Tabulet.plist'");
     EXPECT_EQ(storeCount("select count(*) from invoices"), 4);
+}
+
+// `recurring run` killed at any moment makes a run's copies (with their charges
+// and the schedule's progress) whole or not at all; the runs after it make each
+// missed occurrence exactly once.
+TEST_F(CrashConsistencyTest, AKilledRecurringRunMakesEachOccurrenceExactlyOnce) {
+    // Weekly for two years up to today: a run that makes about a hundred copies.
+    const CivilDay today = CivilDay::of(Date{double(std::time(nullptr))}, "UTC");
+    RecurrenceRule rule;
+    rule.unit = RecurrenceUnit::Week;
+    rule.start = CivilDay::fromDayNumber(today.dayNumber() - 730);
+    auto prepare = [&](const std::string& data) {
+        const std::string in = "--data-dir '" + data + "' ";
+        ASSERT_EQ(run(in + "client add Acme", "", "", false).exitCode, 0);
+        Result invoice = run(in + "--json invoice new Acme", "", "", false);
+        ASSERT_EQ(invoice.exitCode, 0) << invoice.err;
+        const std::string uuid = invoice.json()["uuid"].get<std::string>();
+        ASSERT_EQ(run(in + "invoice item " + uuid + " fixedCost=100", "", "", false).exitCode, 0);
+        Result added = run(in + "--yes recurring add " + uuid + " --every 1w --start " + rule.start.text() + " --publish", "",
+                           "", false);
+        ASSERT_EQ(added.exitCode, 0) << added.err;
+    };
+    prepare(dir.file("scratch"));
+    prepare(dataDir());
+    const std::vector<std::string> runDue = {"recurring", "run"};
+    const auto typical = timeOf(dir.file("scratch"), runDue);
+    const std::string copies = "select count(*) from einvoice_fields where fieldName = 'recurringOccurrence'";
+    const std::string doubled =
+        "select count(*) from (select fieldValue from einvoice_fields where fieldName = 'recurringOccurrence' "
+        "group by fieldValue having count(*) > 1)";
+    auto expected = [&] {
+        return int(rule.occurrencesBetween(std::nullopt, CivilDay::of(Date{double(std::time(nullptr))}, "UTC"), 10000)
+                       .size());
+    };
+    int killed = killAtRandom(12, typical, [&](int) { return runDue; }, [&](int, bool) {
+        const int made = storeCount(copies);
+        EXPECT_TRUE(made == 0 || made == expected()) << made << " copies of " << expected();
+        EXPECT_EQ(storeCount(doubled), 0);
+        // Each copy's charge and the schedule's progress went with it.
+        EXPECT_EQ(storeCount("select count(*) from transactions"), made);
+        EXPECT_EQ(storeCount("select count(*) from recurring_schedules where madeThroughDay is not null"),
+                  made ? 1 : 0);
+        ASSERT_EQ(checkStoreFile(storePath(), false), "ok");
+    });
+    EXPECT_GT(killed, 0) << "no run was killed: the test proved nothing";
+    for (int again = 0; again < 2; ++again) {
+        Result finished = run("recurring run");
+        ASSERT_EQ(finished.exitCode, 0) << finished.err;
+    }
+    EXPECT_EQ(storeCount(copies), expected());
+    EXPECT_EQ(storeCount(doubled), 0);
+    EXPECT_EQ(storeCount("select count(distinct invoiceNumber) from invoices"), expected() + 1);
+    ASSERT_EQ(checkStoreFile(storePath(), false), "ok");
 }
 
 }  // namespace

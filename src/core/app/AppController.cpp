@@ -43,7 +43,11 @@ AppController::AppController(AppServices services)
           {undoManager_, finishedLoading_, context_, services_.ui, services_.logger, services_.clock, alerts_},
           services_.paths,
           services_.settings,
-          {invoiceController_, transactionController_, expenseController_, *toDoViewController_}})),
+          {invoiceController_, transactionController_, expenseController_, *toDoViewController_,
+           &recurringInvoices_}})),
+      recurringInvoices_({undoManager_, finishedLoading_, context_, services_.ui, services_.logger, services_.clock,
+                          alerts_},
+                         invoiceController_),
       lifecycle_({services_, undoManager_, finishedLoading_, context_, removedRecords_, alerts_, companyController_,
                   invoiceController_, transactionController_, expenseController_, *toDoViewController_,
                   *reportViewController_, selectedMainView}) {
@@ -114,7 +118,12 @@ AppController::AppController(AppServices services)
                              &expenseController_.expenseCategoryList(),
                              &expenseController_.expenseList(),
                              &reportViewController_->reportList(),
-                             &invoiceController_.lineItemBlueprintList()};
+                             &invoiceController_.lineItemBlueprintList(),
+                             // After the invoices: a schedule's progress goes in the save of its copies.
+                             &recurringInvoices_.saveable()};
+    lifecycle_.loadSideKinds = [this](DXDatabase& db) {
+        recurringInvoices_.loadFromDB(db, services_.clock.now());
+    };
 }
 
 AppController::~AppController() {

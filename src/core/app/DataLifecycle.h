@@ -119,6 +119,9 @@ public:
     std::function<void()> stopAllTimers;
     // Run once the records are loaded, for the templates' word pairs and reports.
     std::function<void()> reloadTemplates;
+    // Loads the kinds kept in tables of their own beside the nine (the recurring
+    // schedules), after the record kinds; a store without such a table reads as before.
+    std::function<void(DXDatabase& db)> loadSideKinds;
 
     static std::string informativeTextForDBErrorAlertFromArray(const std::vector<DatabaseError>& errors);
     void displayAlertWithDatabaseErrors(const std::vector<DatabaseError>& errors);

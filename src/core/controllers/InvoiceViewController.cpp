@@ -511,14 +511,15 @@ void InvoiceViewController::setSentDateForPublish(Date sent) {
     const auto& invoice = publishSheet.invoice;
     auto client = invoice ? invoice->client() : nullptr;
     if (!invoice || !client) return;
-    if (invoice->dueOnReceipt())
-        publishSheet.dueDateForPublish.reset();
-    else if (invoice->dueDate())
-        publishSheet.dueDateForPublish = invoice->dueDate();
-    else
-        // Calendar days in the user's zone: an evening before the clocks change is still due in the evening.
-        publishSheet.dueDateForPublish = addingCalendarDays(sent, client->defaultDueDateIncrement(),
-                                                            userLocaleOf(&services_.context).time.timeZoneId);
+    publishSheet.dueDateForPublish = proposedDueDate(*invoice, sent);
+}
+
+std::optional<Date> InvoiceViewController::proposedDueDate(const DXInvoice& invoice, Date sent) const {
+    auto client = invoice.client();
+    if (invoice.dueOnReceipt() || !client) return std::nullopt;
+    if (invoice.dueDate()) return invoice.dueDate();
+    // Calendar days in the user's zone: an evening before the clocks change is still due in the evening.
+    return addingCalendarDays(sent, client->defaultDueDateIncrement(), userLocaleOf(&services_.context).time.timeZoneId);
 }
 
 bool InvoiceViewController::publishSelectedInvoiceOKButtonClicked() {
@@ -537,11 +538,24 @@ bool InvoiceViewController::publishSelectedInvoiceOKButtonClicked() {
         return refuse(formatWithObjects(text::figuresNotExact, {numberOf(*invoice), *problem}));
     UndoGroup group(services_.undoManager);
     const PublishSheetValues values = publishSheet;
-    const Date sent = values.sentDateForPublish;
+    publishInvoice(invoice, values.sentDateForPublish, values.dueDateForPublish, values.dueOnReceiptForPublish);
+    shouldAllowPDFGeneration = true;
+    suppressPDFWarning = true;
+    notify("preview");
+    publishSheet = {};
+    notify("publishSheet");
+    publishActionToPerformAfterPDFGeneration = values.followUp;
+    publishActionInvoice = values.followUp != PublishFollowUp::None ? invoice : nullptr;
+    return true;
+}
+
+void InvoiceViewController::publishInvoice(const std::shared_ptr<DXInvoice>& invoice, Date sent,
+                                           std::optional<Date> due, bool dueOnReceipt) {
+    auto client = invoice->client();
     // The invoice keeps the currency it went out in, whatever its business bills in
     // later. Set before the status, which fixes it, so undo frees it again.
     if (!invoice->sideField(einvoicefield::currencyCode)) {
-        auto business = client->business();
+        auto business = client ? client->business() : nullptr;
         auto currency = business ? business->sideField(einvoicefield::currencyCode) : std::nullopt;
         if (!currency) currency = currencyCodeOfLocale(services_.context.userLocale().monetary.localeName);
         if (currency) invoice->setSideField(einvoicefield::currencyCode, currency);
@@ -550,8 +564,8 @@ bool InvoiceViewController::publishSelectedInvoiceOKButtonClicked() {
     // The dates first: a dated scheme gives the invoice its final number here, and
     // the charge cites that one.
     invoice->setSentDate(sent);
-    invoice->setDueDate(values.dueDateForPublish);
-    invoice->setDueOnReceipt(values.dueOnReceiptForPublish);
+    invoice->setDueDate(due);
+    invoice->setDueOnReceipt(dueOnReceipt);
 
     auto charge = std::make_shared<DXTransaction>(services_.context.newUUID(), services_.clock.now());
     charge->setTransactionOfClientUUID(invoice->invoiceOfClientUUID());
@@ -562,22 +576,13 @@ bool InvoiceViewController::publishSelectedInvoiceOKButtonClicked() {
     charge->setTransactionNote(formatWithObjects(text::transactionNote, {numberOf(*invoice)}));
     services_.transactions.addTransaction(charge);
 
-    if (bookExpenseForLineItem) {
+    if (bookExpenseForLineItem && client) {
         auto business = client->business();
         const std::string businessUUID = business ? business->uuid() : std::string();
         for (const auto& row : invoice->lineItems())
             if (row->isExpense()) bookExpenseForLineItem(*row, businessUUID, sent);
     }
-
     markPDFStale(*invoice);
-    shouldAllowPDFGeneration = true;
-    suppressPDFWarning = true;
-    notify("preview");
-    publishSheet = {};
-    notify("publishSheet");
-    publishActionToPerformAfterPDFGeneration = values.followUp;
-    publishActionInvoice = values.followUp != PublishFollowUp::None ? invoice : nullptr;
-    return true;
 }
 
 void InvoiceViewController::publishSelectedInvoiceCancelButtonClicked() {

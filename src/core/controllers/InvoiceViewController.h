@@ -293,6 +293,15 @@ public:
     // scheme), a fresh PDF and the follow-up action.
     bool publishSelectedInvoiceOKButtonClicked();
     void publishSelectedInvoiceCancelButtonClicked();
+    // What confirming the sheet does to an invoice that can be published, with
+    // its client and exact figures (the caller checks): status, dates, the
+    // charge, the re-billed expenses, a stale PDF. No sheet, selection or
+    // follow-up is touched (recurring invoices publish their copies this way).
+    void publishInvoice(const std::shared_ptr<DXInvoice>& invoice, Date sent, std::optional<Date> due,
+                        bool dueOnReceipt);
+    // The due date the sheet proposes for a sent date: none when due on receipt,
+    // else the invoice's own, else the client's default days later.
+    std::optional<Date> proposedDueDate(const DXInvoice& invoice, Date sent) const;
 
     // Recording a payment, first step: proposes the amount due.
     bool addPayment();

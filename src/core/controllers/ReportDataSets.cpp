@@ -10,6 +10,7 @@
 
 #include "controllers/ExpenseViewController.h"
 #include "controllers/InvoiceViewController.h"
+#include "controllers/RecurringInvoices.h"
 #include "controllers/ToDoViewController.h"
 #include "controllers/TransactionViewController.h"
 #include "formats/CalendarDate.h"
@@ -643,6 +644,101 @@ ReportDataSets::DataSet ReportDataSets::monthlyIncomeReportForBusiness(const DXC
         element["monthlyIncome"] = Value(income[k]);
         element["monthlyIncomeUsingFormatter"] = Value(currency(income[k]));
         list.push_back(Value(std::move(element)));
+    }
+    return list;
+}
+
+// ---- recurring income ------------------------------------------------------
+
+// The occurrences still to come in the twelve months, by month and client.
+struct ReportDataSets::RecurringBills {
+    struct Client {
+        std::shared_ptr<DXCompany> client;
+        std::optional<std::string> name;
+        std::vector<Decimal> amount = std::vector<Decimal>(recurringIncomeMonthCount, Decimal(0));
+        std::vector<int64_t> count = std::vector<int64_t>(recurringIncomeMonthCount, 0);
+    };
+    static constexpr size_t recurringIncomeMonthCount = size_t(reportdataset::recurringIncomeMonths);
+    int firstYear = 1970, firstMonth = 1;
+    std::vector<Client> clients;  // by name
+};
+
+std::optional<ReportDataSets::RecurringBills> ReportDataSets::recurringBills(const DXCompany& business) const {
+    if (!sources_.recurring) return std::nullopt;
+    auto schedules = sources_.recurring->schedulesOfBusiness(business);
+    if (schedules.empty()) return std::nullopt;
+    RecurringBills bills;
+    const CivilDay today = CivilDay::of(sources_.recurring->now(), timeZoneId_);
+    bills.firstYear = today.year;
+    bills.firstMonth = today.month;
+    const CivilDay last = addingUnits(CivilDay{today.year, today.month, 1}, RecurrenceUnit::Month,
+                                      reportdataset::recurringIncomeMonths - 1);
+    const CivilDay through{last.year, last.month, daysInMonth(last.year, last.month)};
+    std::unordered_map<const DXCompany*, size_t> byClient;
+    for (const auto& bill : sources_.recurring->upcomingOccurrences(schedules, today, through)) {
+        auto client = bill.templateInvoice->client();
+        if (!client) continue;
+        auto [at, added] = byClient.try_emplace(client.get(), bills.clients.size());
+        if (added) bills.clients.push_back({client, client->displayName()});
+        const auto month = size_t(unitsBetween(today, bill.day, RecurrenceUnit::Month));
+        if (month >= RecurringBills::recurringIncomeMonthCount) continue;
+        auto& entry = bills.clients[at->second];
+        entry.amount[month] = entry.amount[month] + bill.amount;
+        ++entry.count[month];
+    }
+    NameOrder order;
+    std::stable_sort(bills.clients.begin(), bills.clients.end(),
+                     [&](const auto& a, const auto& b) { return order.less(a.name, b.name); });
+    return bills;
+}
+
+ReportDataSets::DataSet ReportDataSets::recurringIncomeForBusiness(const DXCompany& business, Bound, Bound) const {
+    auto bills = recurringBills(business);
+    if (!bills) return std::nullopt;
+    ValueList list;
+    for (size_t k = 0; k < RecurringBills::recurringIncomeMonthCount; ++k) {
+        const int m = bills->firstMonth - 1 + int(k);
+        ValueDictionary element = monthElement(bills->firstYear + m / 12, m % 12 + 1);
+        Decimal total(0);
+        int64_t count = 0;
+        ValueList clients;
+        for (const auto& c : bills->clients) {
+            if (c.count[k] == 0) continue;
+            total = total + c.amount[k];
+            count += c.count[k];
+            clients.push_back(Value(ValueDictionary{{"clientName", Value(c.name)},
+                                                    {"client", Value(ObjectRef(c.client))},
+                                                    {"recurringIncome", Value(c.amount[k])},
+                                                    {"recurringIncomeUsingFormatter", Value(currency(c.amount[k]))},
+                                                    {"invoiceCount", Value(static_cast<long long>(c.count[k]))}}));
+        }
+        element["recurringIncome"] = Value(total);
+        element["recurringIncomeUsingFormatter"] = Value(currency(total));
+        element["invoiceCount"] = Value(static_cast<long long>(count));
+        element["clients"] = Value(std::move(clients));
+        list.push_back(Value(std::move(element)));
+    }
+    return list;
+}
+
+ReportDataSets::DataSet ReportDataSets::recurringIncomeByClientForBusiness(const DXCompany& business, Bound,
+                                                                           Bound) const {
+    auto bills = recurringBills(business);
+    if (!bills) return std::nullopt;
+    ValueList list;
+    for (const auto& c : bills->clients) {
+        Decimal total(0);
+        int64_t count = 0;
+        for (size_t k = 0; k < RecurringBills::recurringIncomeMonthCount; ++k) {
+            total = total + c.amount[k];
+            count += c.count[k];
+        }
+        if (count == 0) continue;
+        list.push_back(Value(ValueDictionary{{"clientName", Value(c.name)},
+                                             {"client", Value(ObjectRef(c.client))},
+                                             {"recurringIncome", Value(total)},
+                                             {"recurringIncomeUsingFormatter", Value(currency(total))},
+                                             {"invoiceCount", Value(static_cast<long long>(count))}}));
     }
     return list;
 }

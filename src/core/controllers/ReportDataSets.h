@@ -19,6 +19,7 @@ class DXCurrencyNumberFormatter;
 class ExpenseViewController;
 class InvoiceViewController;
 class Logger;
+class RecurringInvoices;
 class ToDoViewController;
 class TransactionViewController;
 
@@ -28,6 +29,7 @@ struct ReportSources {
     const TransactionViewController& transactions;
     const ExpenseViewController& expenses;
     const ToDoViewController& toDos;
+    const RecurringInvoices* recurring = nullptr;  // none: no recurring income
 };
 
 namespace reportdataset {
@@ -47,6 +49,10 @@ inline constexpr const char* monthlyIncome = "monthlyIncome";
 inline constexpr const char* expensesPerCategory = "expensesPerCategory";
 inline constexpr const char* transactions = "transactions";
 inline constexpr const char* transactionsByClient = "transactionsByClient";
+inline constexpr const char* recurringIncome = "recurringIncome";
+inline constexpr const char* recurringIncomeByClient = "recurringIncomeByClient";
+// The months "Recurring Income" looks ahead, this one included.
+inline constexpr int recurringIncomeMonths = 12;
 // A period of more months than this is cut there: a mistyped year must not make
 // a report run for minutes.
 inline constexpr int maximumMonthCount = 12 * 1000;
@@ -97,6 +103,15 @@ public:
     std::pair<DataSet, DataSet> transactionsBothWays(const DXCompany& business, Bound start, Bound end) const;
     // The same for {invoices, invoicesByClient}.
     std::pair<DataSet, DataSet> invoicesBothWays(const DXCompany& business, Bound start, Bound end) const;
+    // What the business's running schedules will bill from today (in this
+    // gatherer's zone) to the end of the eleventh month after this one, at their
+    // templates' totals today: a month element for each of the twelve months with
+    // `recurringIncome` (and UsingFormatter), `invoiceCount` and `clients`, the
+    // clients billed in it by name ({clientName, recurringIncome, …, invoiceCount}).
+    // Nothing when the business has no schedule; the date range is not used.
+    DataSet recurringIncomeForBusiness(const DXCompany& business, Bound start, Bound end) const;
+    // The same twelve months' sums by client, by name.
+    DataSet recurringIncomeByClientForBusiness(const DXCompany& business, Bound start, Bound end) const;
 
     // Payments of the business in that month (1-12).
     Decimal incomeForBusiness(const DXCompany& business, int month, int year) const;
@@ -117,6 +132,8 @@ private:
     Months monthsBetween(Date first, Date last) const;
     std::string currency(const Decimal& amount) const;
     ValueDictionary monthElement(int year, int month) const;
+    struct RecurringBills;
+    std::optional<RecurringBills> recurringBills(const DXCompany& business) const;
 
     ReportSources sources_;
     std::string timeZoneId_;

@@ -68,6 +68,9 @@ const DataSetRow kDataSetRows[] = {
     {reportdataset::transactions, &ReportDataSets::transactionsForBusiness, reportdataset::transactions},
     {reportdataset::transactionsByClient, &ReportDataSets::transactionsForBusinessByClient,
      reportdataset::transactionsByClient},
+    {reportdataset::recurringIncome, &ReportDataSets::recurringIncomeForBusiness, reportdataset::recurringIncome},
+    {reportdataset::recurringIncomeByClient, &ReportDataSets::recurringIncomeByClientForBusiness,
+     reportdataset::recurringIncomeByClient},
 };
 
 // Whether a template can read the variable: its name anywhere in the text, not as

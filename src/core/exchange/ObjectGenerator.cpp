@@ -225,6 +225,7 @@ void ObjectGenerator::replaceDataSet(const GeneratorCounts& counts) {
     app_.expenseController().setExpenseCategoryArray({});
     // The old businesses' reports go with them (their rows go at the save).
     app_.reportViewController().setReportArray({});
+    app_.recurringInvoices().setSchedules({});
     app_.companyController().setCompanies(std::move(companies));
     app_.expenseController().setExpenseCategoryArray(std::move(categories));
     app_.expenseController().setExpenseArray(std::move(expenses));

@@ -18,6 +18,7 @@
 #include "model/DXInvoiceLineItem.h"
 #include "model/DXTransaction.h"
 #include "model/RecordContext.h"
+#include "model/DXRecurringSchedule.h"
 #include "platform/Clock.h"
 #include "platform/UndoManager.h"
 #include "store/Schema.h"
@@ -475,6 +476,9 @@ std::shared_ptr<DXInvoice> DXInvoice::duplicate(Date now) const {
     copy->currentTemplate_ = currentTemplate_;
     copy->context_ = context_;
     copy->sideFields_ = sideFields_;
+    // Which schedule made this invoice, and that it is still to be mailed, stay with it.
+    for (const char* key : {recurringfield::scheduleUUID, recurringfield::occurrence, recurringfield::mailPending})
+        copy->sideFields_.set(key, std::nullopt);
     std::vector<std::shared_ptr<DXInvoiceLineItem>> rows;
     for (const auto& row : lineItems_.records()) {
         if (row->deletedOn()) continue;

@@ -15,6 +15,7 @@
 #include "WebEngineHtmlPrinter.h"
 #include "app/AppController.h"
 #include "app/SingleInstance.h"
+#include "controllers/RecurringInvoices.h"
 #include "controllers/ReportViewController.h"
 #include "templates/TemplateBundleInstaller.h"
 #include "widgets/LockedDownWebView.h"
@@ -55,6 +56,7 @@ DesktopApp::~DesktopApp() { closeWindows(); }
 
 void DesktopApp::closeWindows() {
     if (autosave_) autosave_->stop();
+    if (recurring_) recurring_->stop();
     if (app_) app_->reportViewController().htmlPrinter = nullptr;
     delete window_;
     window_ = nullptr;
@@ -117,6 +119,11 @@ bool DesktopApp::launch() {
     autosave_->setInterval(desktoptext::autosaveIntervalMs);
     connect(autosave_, &QTimer::timeout, this, [this] { app_->autosaveTimerFire(); });
     autosave_->start();
+    recurring_ = new QTimer(this);
+    recurring_->setInterval(desktoptext::recurringIntervalMs);
+    connect(recurring_, &QTimer::timeout, this, &DesktopApp::runRecurringInvoices);
+    recurring_->start();
+    runRecurringInvoices();
     // One undo step per person's event: the group closes when the loop goes idle.
     if (auto* dispatcher = QAbstractEventDispatcher::instance())
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &DesktopApp::endEvent);
@@ -124,6 +131,15 @@ bool DesktopApp::launch() {
     if (options_.showWelcome && settings_->boolForKey(settingkey::showWelcomeWindow))
         window_->welcomeWindow()->showAndRaise();
     return true;
+}
+
+void DesktopApp::runRecurringInvoices() {
+    if (!app_ || app_->isReadOnly()) return;
+    RecurringInvoices& recurring = app_->recurringInvoices();
+    recurring.runDueSchedules();
+    for (const auto& invoice : recurring.copiesAwaitingMail())
+        if (app_->invoiceController().emailClient(invoice)) recurring.markMailed(*invoice);
+    if (window_) window_->validateMenus();
 }
 
 void DesktopApp::endEvent() {

@@ -35,6 +35,7 @@ inline constexpr const char* launchFailed = "Vantalo could not open its data.";
 inline constexpr const char* restoreBackup = "Restore Backup";
 inline constexpr const char* restoreFailed = "The backup could not be restored.";
 inline constexpr int autosaveIntervalMs = 60 * 1000;
+inline constexpr int recurringIntervalMs = 60 * 60 * 1000;
 }  // namespace desktoptext
 
 // How the desktop application is put together; tests replace what a person or
@@ -71,6 +72,11 @@ public:
     QtUserInterface& ui() { return *ui_; }
     Settings& settings() { return *settings_; }
     QTimer* autosaveTimer() const { return autosave_; }
+    // Every hour (and once at launch): the due recurring invoices.
+    QTimer* recurringTimer() const { return recurring_; }
+    // Makes the due recurring invoices in one undo step, then hands those of
+    // mailing schedules (the tool's too) to the mail program.
+    void runRecurringInvoices();
     // The data folder this application works on, and its single-instance socket.
     std::string dataFolder() const;
     SingleInstance* singleInstance() const { return instance_; }
@@ -105,6 +111,7 @@ private:
     std::unique_ptr<WebEngineHtmlPrinter> printer_;  // none where the browser engine cannot start
     MainWindow* window_ = nullptr;
     QTimer* autosave_ = nullptr;
+    QTimer* recurring_ = nullptr;
     SingleInstance* instance_ = nullptr;
 };
 

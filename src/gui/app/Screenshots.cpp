@@ -9,6 +9,7 @@
 #include <QProgressDialog>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QThread>
 #include <QTimer>
 #include <QTreeView>
@@ -29,6 +30,8 @@
 #include "sheets/BlueprintPanel.h"
 #include "sheets/InvoiceEditSheet.h"
 #include "sheets/PaymentSheet.h"
+#include "sheets/RecurringSheet.h"
+#include "views/RecurringSchedulesWindow.h"
 #include "sheets/PublishSheet.h"
 #include "sheets/ReportEditSheet.h"
 #include "views/InvoicesView.h"
@@ -107,6 +110,19 @@ void takeInvoiceScreenshots(DesktopApp& app, const QString& folder) {
         invoices.publishSelectedInvoice();
         save(view->publishSheet(), folder, "sheet-publish");
         invoices.publishSelectedInvoiceCancelButtonClicked();
+    }
+
+    // Making the selected invoice recurring, and the schedules it joins.
+    if (auto invoice = invoices.selectedInvoice()) {
+        RecurringSheet* recurring = view->recurringSheet();
+        recurring->openFor(invoice);
+        save(recurring, folder, "sheet-recurring");
+        recurring->accept();
+        RecurringSchedulesWindow* schedules = view->recurringSchedulesWindow();
+        schedules->showAndRaise();
+        schedules->table()->selectRow(0);
+        save(schedules, folder, "recurring-schedules");
+        schedules->close();
     }
 }
 

@@ -39,6 +39,9 @@
 #include "sheets/BlueprintPanel.h"
 #include "sheets/InvoiceEditSheet.h"
 #include "sheets/PaymentSheet.h"
+#include "sheets/RecurringSheet.h"
+#include "views/RecurringSchedulesWindow.h"
+#include "controllers/RecurringInvoices.h"
 #include "sheets/PublishSheet.h"
 #include "views/EInvoiceOffer.h"
 #include "views/InvoicePdfPane.h"
@@ -129,7 +132,10 @@ InvoicesView::InvoicesView(AppController& app, const Formatters& formatters, Des
     refresh();
 }
 
-InvoicesView::~InvoicesView() { controller_.performPublishAction = nullptr; }
+InvoicesView::~InvoicesView() {
+    controller_.performPublishAction = nullptr;
+    app_.recurringInvoices().onChange = nullptr;
+}
 
 void InvoicesView::buildActions() {
     auto make = [this](const QString& text, const char* icon, const char* name, auto slot) {
@@ -152,6 +158,11 @@ void InvoicesView::buildActions() {
     QAction* blueprints = make(tr("Blueprints"), "view-list-details", "showBlueprintsAction", [this] {
         showBlueprintPanel();
     });
+    QAction* makeRecurring = make(tr("Make Recurring\u2026"), "view-calendar", "makeRecurringAction", [this] {
+        if (auto invoice = controller_.selectedInvoice()) recurringSheet()->openFor(invoice);
+    });
+    QAction* schedules = make(tr("Recurring Invoices\u2026"), "view-calendar-list", "recurringSchedulesAction",
+                              [this] { recurringSchedulesWindow()->showAndRaise(); });
     // The window already binds New (Ctrl+N), Print (Ctrl+P) and Delete. These keys act
     // on the selected invoice wherever the focus is in the window, as the menu does;
     // while another view is shown they are disabled (updateActions).
@@ -215,6 +226,9 @@ void InvoicesView::buildActions() {
     menu_->addSeparator();
     menu_->addAction(remove);
     menu_->addSeparator();
+    menu_->addAction(makeRecurring);
+    menu_->addAction(schedules);
+    menu_->addSeparator();
     menu_->addAction(blueprints);
     connect(menu_, &QMenu::aboutToShow, this, &InvoicesView::updateActions);
 }
@@ -232,6 +246,7 @@ void InvoicesView::showContextMenu(const QPoint& pos) {
     menu.addAction(action("rebuildPDFAction"));
     menu.addSeparator();
     menu.addAction(action("duplicateInvoiceAction"));
+    menu.addAction(action("makeRecurringAction"));
     menu.exec(table_->viewport()->mapToGlobal(pos));
 }
 
@@ -243,7 +258,8 @@ void InvoicesView::updateActions() {
     const bool hasClient = controller_.selectedClient && controller_.selectedClient();
     const bool hasPdf = invoice && invoice->pdfRepresentation();
     action("newInvoiceAction")->setEnabled(hasClient);
-    for (const char* name : {"editInvoiceAction", "duplicateInvoiceAction", "rebuildPDFAction", "deleteInvoiceAction"})
+    for (const char* name :
+         {"editInvoiceAction", "duplicateInvoiceAction", "rebuildPDFAction", "deleteInvoiceAction", "makeRecurringAction"})
         action(name)->setEnabled(invoice != nullptr);
     action("publishInvoiceAction")->setEnabled(invoice && invoice->canBePublished());
     action("addPaymentAction")->setEnabled(invoice && invoice->canAddPayment());
@@ -620,6 +636,22 @@ void InvoicesView::placeBlueprintPanel() {
 PublishSheet* InvoicesView::publishSheet() {
     if (!publishSheet_) publishSheet_ = new PublishSheet(controller_, formatters_, this);
     return publishSheet_;
+}
+
+RecurringSheet* InvoicesView::recurringSheet() {
+    if (!recurringSheet_) recurringSheet_ = new RecurringSheet(app_, this);
+    return recurringSheet_;
+}
+
+RecurringSchedulesWindow* InvoicesView::recurringSchedulesWindow() {
+    if (!recurringSchedulesWindow_) {
+        recurringSchedulesWindow_ = new RecurringSchedulesWindow(app_, this);
+        // A run, an undo or the tool's changes at the next launch show at once.
+        app_.recurringInvoices().onChange = [this](std::string_view) {
+            if (recurringSchedulesWindow_->isVisible()) recurringSchedulesWindow_->refresh();
+        };
+    }
+    return recurringSchedulesWindow_;
 }
 
 PaymentSheet* InvoicesView::paymentSheet() {

@@ -31,6 +31,8 @@ class InvoiceTableModel;
 class InvoiceViewController;
 class PaymentSheet;
 class PublishSheet;
+class RecurringSchedulesWindow;
+class RecurringSheet;
 class UserInterface;
 struct Formatters;
 
@@ -82,6 +84,9 @@ public:
     PublishSheet* publishSheet();
     PaymentSheet* paymentSheet();
     BlueprintPanel* blueprintPanel();
+    // Making the selected invoice recurring, and the business's schedules.
+    RecurringSheet* recurringSheet();
+    RecurringSchedulesWindow* recurringSchedulesWindow();
     QMenu* invoiceMenu() const { return menu_; }
     QMenu* followUpMenu() const { return followUps_; }
     QAction* action(const char* objectName) const;
@@ -132,6 +137,8 @@ private:
     PublishSheet* publishSheet_ = nullptr;
     PaymentSheet* paymentSheet_ = nullptr;
     BlueprintPanel* blueprintPanel_ = nullptr;
+    RecurringSheet* recurringSheet_ = nullptr;
+    RecurringSchedulesWindow* recurringSchedulesWindow_ = nullptr;
     bool syncing_ = false;
     bool listFitted_ = false;
     bool rendering_ = false;

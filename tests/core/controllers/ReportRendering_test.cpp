@@ -11,6 +11,7 @@
 
 #include "ReportWorld.h"
 #include "TestPaths.h"
+#include "controllers/RecurringInvoices.h"
 #include "controllers/ReportViewController.h"
 #include "model/DXReport.h"
 
@@ -43,6 +44,19 @@ protected:
         return nullptr;
     }
     std::string render(const std::string& name) { return reports().htmlRepresentation(*reportNamed(name)); }
+    std::shared_ptr<DXRecurringSchedule> recurring(const std::shared_ptr<DXInvoice>& invoice, RecurrenceUnit unit,
+                                                   const char* start, int interval = 1,
+                                                   std::optional<int64_t> count = std::nullopt) {
+        RecurringInvoices::ScheduleRequest request;
+        request.rule.unit = unit;
+        request.rule.interval = interval;
+        request.rule.start = *CivilDay::parse(start);
+        request.rule.count = count;
+        std::string error;
+        auto schedule = app.recurringInvoices().makeInvoiceRecurring(invoice, request, error);
+        EXPECT_TRUE(schedule) << error;
+        return schedule;
+    }
 
     // The books every golden page shows: three clients (one whose name needs
     // escaping), invoices over four months in both tax slots, payments and a
@@ -69,6 +83,11 @@ protected:
         i4->setDueDate(utc(2024, 7, 28));
         invoice(std::nullopt, "75", "Open", "1005", acme);
         transaction("Charge", utc(2024, 4, 28), "352", i4);
+        // Recurring: Acme monthly (12 in the year ahead), the bakery quarterly for
+        // four quarters (two still ahead), O'Hara paused (none).
+        recurring(i4, RecurrenceUnit::Month, "2024-05-28");
+        recurring(i2, RecurrenceUnit::Month, "2024-02-05", 3, 4);
+        recurring(i3, RecurrenceUnit::Week, "2024-06-01")->setIsPaused(true);
 
         expense(utc(2024, 1, 15), "120.40", "Travel")->setNote(std::string("Train to Hamburg"));
         expense(utc(2024, 2, 2), "35", "Office Supplies")->setNote(std::string("Paper & toner"));
