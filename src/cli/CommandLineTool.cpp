@@ -14,6 +14,7 @@
 #include "BackupCommands.h"
 #include "CommandContext.h"
 #include "EInvoiceCommands.h"
+#include "PaymentCommands.h"
 #include "ExchangeCommands.h"
 #include "FieldAssignments.h"
 #include "RenderCommands.h"
@@ -935,6 +936,12 @@ std::vector<Command> commandTable() {
         {"invoice", "delete", "INVOICE [--decrement]",
          "Deletes an invoice (asks first; --yes confirms); --decrement lowers both counters.", D::Write, 1, 2,
          invoiceDelete},
+        {"invoice", "remind", "INVOICE [--level K] [--pdf FILE]",
+         "Sends a payment reminder for an overdue invoice (the next level, or K of 1 to 3): books its fee as a charge "
+         "and sets a new due date from the business's reminder terms; --pdf prints it (--yes replaces a file).",
+         D::Write, 1, 5, invoiceRemind},
+        {"overdue", "list", "", "Lists the active business's overdue invoices by age (0-30, 31-60, 61-90, >90 days).",
+         D::Read, 0, 0, overdueList},
         {"transaction", "list", "CLIENT", "Lists a client's charges and payments.", D::Read, 1, 1, transactionList},
         {"expense", "list", "", "Lists the active business's expenses.", D::Read, 0, 0, expenseList},
         {"expense", "add", "CATEGORY [KEY=VALUE...]", "Records an expense in a category of the active business.",

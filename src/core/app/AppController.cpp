@@ -68,6 +68,15 @@ AppController::AppController(AppServices services)
         return invoiceController_.clientHasOverdueInvoice(client);
     };
     context_.expenseCategories = &expenseController_;
+    reminderController_ = std::make_unique<ReminderController>(ReminderController::Services{
+        {undoManager_, finishedLoading_, context_, services_.ui, services_.logger, services_.clock, alerts_},
+        invoiceController_,
+        transactionController_,
+        services_.settings,
+        services_.paths,
+        services_.mailHandoff});
+    lifecycle_.loadSideRecords = [this](DXDatabase& db, Date now) { reminderController_->loadFromDB(db, now); };
+    lifecycle_.clearSideRecords = [](DXDatabase& db) { ReminderController::clearStoredReminders(db); };
 
     transactionController_.selectedClient = [this] { return companyController_.selectedClient(); };
     invoiceController_.selectedClient = [this] { return companyController_.selectedClient(); };
@@ -111,6 +120,7 @@ AppController::AppController(AppServices services)
                              &invoiceController_.invoiceList(),
                              &invoiceController_.lineItemTracker(),
                              &transactionController_.transactionList(),
+                             reminderController_.get(),
                              &expenseController_.expenseCategoryList(),
                              &expenseController_.expenseList(),
                              &reportViewController_->reportList(),
@@ -118,6 +128,7 @@ AppController::AppController(AppServices services)
 }
 
 AppController::~AppController() {
+    reminderController_.reset();
     reportViewController_.reset();
     toDoViewController_.reset();
 }

@@ -14,6 +14,7 @@
 #include "controllers/CompanyController.h"
 #include "controllers/ExpenseViewController.h"
 #include "controllers/InvoiceViewController.h"
+#include "controllers/ReminderController.h"
 #include "controllers/TransactionViewController.h"
 #include "model/DXCompany.h"
 #include "model/RecordContext.h"
@@ -116,6 +117,7 @@ public:
     ExpenseViewController& expenseController() { return expenseController_; }
     ToDoViewController& toDoViewController() { return *toDoViewController_; }
     ReportViewController& reportViewController() { return *reportViewController_; }
+    ReminderController& reminderController() { return *reminderController_; }
 
     UndoManager& undoManager() { return undoManager_; }
     RecordContext& recordContext() { return context_; }
@@ -138,6 +140,7 @@ private:
     CompanyController companyController_;
     std::unique_ptr<ToDoViewController> toDoViewController_;
     std::unique_ptr<ReportViewController> reportViewController_;
+    std::unique_ptr<ReminderController> reminderController_;
     DataLifecycle lifecycle_;
 };
 

@@ -108,6 +108,10 @@ public:
     // Why the last save failed, as the alert listed it.
     std::vector<DatabaseError> lastSaveErrors;
     // Every list the save writes, in the order the store receives them.
+    // Record kinds kept beside the record tables (payment reminders): loaded after
+    // the others, and emptied when the whole data set is replaced.
+    std::function<void(DXDatabase& db, Date now)> loadSideRecords;
+    std::function<void(DXDatabase& db)> clearSideRecords;
     std::vector<SaveableRecords*> savedLists;
     bool save() { return saveDataToLocalStore(); }
     bool autosaveTimerFire() { return save(); }

@@ -403,7 +403,7 @@ void InvoicesView::updatePdf() {
     auto invoice = controller_.selectedInvoice();
     std::vector<std::string> names;
     for (const auto& theme : controller_.invoiceTemplates)
-        if (theme.templateName()) names.push_back(*theme.templateName());
+        if (theme.templateName() && !theme.isReminderTheme()) names.push_back(*theme.templateName());
     pdf_->setThemes(names, invoice ? invoice->currentTemplate().value_or("") : std::string(), invoice != nullptr);
     pdf_->showPdf(invoice ? invoice->pdfRepresentation() : std::nullopt);
     pdf_->setOutOfDate(invoice && invoice->pdfRepresentationIsOld() && !controller_.suppressPDFWarning &&
