@@ -75,6 +75,10 @@ AppController::AppController(AppServices services)
         services_.settings,
         services_.paths,
         services_.mailHandoff});
+    reportViewController_->dataSets().overdueByAge = [this](const DXCompany& business, Date day) {
+        return reminderController_->overdueByAge(business, day);
+    };
+    reportViewController_->dataSets().now = [this] { return services_.clock.now(); };
     lifecycle_.loadSideRecords = [this](DXDatabase& db, Date now) { reminderController_->loadFromDB(db, now); };
     lifecycle_.clearSideRecords = [](DXDatabase& db) { ReminderController::clearStoredReminders(db); };
 

@@ -15,6 +15,7 @@
 namespace vantalo {
 
 class DXCompany;
+struct OverdueByAge;
 class DXCurrencyNumberFormatter;
 class ExpenseViewController;
 class InvoiceViewController;
@@ -47,6 +48,7 @@ inline constexpr const char* monthlyIncome = "monthlyIncome";
 inline constexpr const char* expensesPerCategory = "expensesPerCategory";
 inline constexpr const char* transactions = "transactions";
 inline constexpr const char* transactionsByClient = "transactionsByClient";
+inline constexpr const char* overdueByAge = "overdueByAge";
 // A period of more months than this is cut there: a mistyped year must not make
 // a report run for minutes.
 inline constexpr int maximumMonthCount = 12 * 1000;
@@ -97,6 +99,17 @@ public:
     std::pair<DataSet, DataSet> transactionsBothWays(const DXCompany& business, Bound start, Bound end) const;
     // The same for {invoices, invoicesByClient}.
     std::pair<DataSet, DataSet> invoicesBothWays(const DXCompany& business, Bound start, Bound end) const;
+
+    // The overdue invoices by age today (the date range is not used): four
+    // elements, 0-30, 31-60, 61-90 and more than 90 days, each {"age", "count",
+    // "total", "totalUsingFormatter", "invoices" (each {"invoice", "daysOverdue",
+    // "amountDue", "amountDueUsingFormatter", "reminderLevel"}), "grandTotal",
+    // "grandTotalUsingFormatter"}; nothing when the business has no invoices or
+    // no one answers `overdueByAge`.
+    DataSet overdueByAgeForBusiness(const DXCompany& business, Bound start, Bound end) const;
+    // Set by the application: the ages (the reminders know the levels) and today.
+    std::function<OverdueByAge(const DXCompany& business, Date day)> overdueByAge;
+    std::function<Date()> now;
 
     // Payments of the business in that month (1-12).
     Decimal incomeForBusiness(const DXCompany& business, int month, int year) const;

@@ -68,6 +68,7 @@ const DataSetRow kDataSetRows[] = {
     {reportdataset::transactions, &ReportDataSets::transactionsForBusiness, reportdataset::transactions},
     {reportdataset::transactionsByClient, &ReportDataSets::transactionsForBusinessByClient,
      reportdataset::transactionsByClient},
+    {reportdataset::overdueByAge, &ReportDataSets::overdueByAgeForBusiness, reportdataset::overdueByAge},
 };
 
 // Whether a template can read the variable: its name anywhere in the text, not as

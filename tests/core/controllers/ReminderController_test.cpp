@@ -2,6 +2,8 @@
 
 #include "core/controllers/Office.h"
 #include "controllers/ReminderController.h"
+#include "controllers/ReportViewController.h"
+#include "model/DXReport.h"
 #include "formats/CalendarDate.h"
 #include "model/DXTransaction.h"
 #include "model/ReminderSettings.h"
@@ -193,6 +195,31 @@ TEST_F(ReminderControllerTest, TheBuiltInThemeWordsEachLevel) {
             if (pair->wordPairName() == "Reminder2Title") pair->setWordPairValue(std::string("Zweite Mahnung"));
     });
     EXPECT_NE(reminders().htmlRepresentation(*second)->find("Zweite Mahnung"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vantalo
+
+namespace vantalo {
+namespace {
+
+TEST_F(ReminderControllerTest, TheOverdueByAgeReportListsEachAgeWithItsTotal) {
+    publishedInvoice("100", 0);
+    auto old = publishedInvoice("250.25", -70);
+    publishedInvoice("40");  // not yet due
+    clock.advance(5 * kDay);
+    remind(old);
+    auto reports = *app.reportViewController().reportsOfBusinessWithUUID(business->uuid().view());
+    auto it = std::find_if(reports.begin(), reports.end(),
+                           [](const auto& r) { return r->reportTemplate() == "Overdue by Age"; });
+    ASSERT_NE(it, reports.end());
+    log.lines.clear();
+    std::string html = app.reportViewController().htmlRepresentation(**it);
+    EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+    for (const char* shown : {"0\u201330 days", "61\u201390 days", "$100.00", "$250.25", "$350.25", "<td class=\"num\">75</td>",
+                              "<td class=\"num\">1</td><td class=\"num\">$250.25</td>"})
+        EXPECT_NE(html.find(shown), std::string::npos) << shown << "\n" << html;
+    EXPECT_EQ(html.find("$40.00"), std::string::npos);
 }
 
 }  // namespace
