@@ -114,13 +114,16 @@ public:
     // Calendar days from `due` to `now` in the zone (0 on the same day).
     static int calendarDaysBetween(Date due, Date now, std::string_view timeZoneId);
 
-    // "reminders" after any change of the list.
-    std::function<void(std::string_view what)> onChange;
+    // Told "reminders" after any change of the list (undo and redo included).
+    void addChangeListener(std::function<void(std::string_view what)> listener) {
+        listeners_.push_back(std::move(listener));
+    }
 
 private:
     void notify(std::string_view what) {
-        if (onChange) onChange(what);
+        for (const auto& listener : listeners_) listener(what);
     }
+    std::vector<std::function<void(std::string_view)>> listeners_;
     Services services_;
     RecordList<DXReminder> list_;
 };
