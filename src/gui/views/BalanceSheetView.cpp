@@ -141,8 +141,9 @@ void BalanceSheetView::updateSummary() {
         parts << tr("%1: <b>%2</b>").arg(age.toHtmlEscaped(), money(ages.bucketTotals[b]));
         spoken << tr("%1 %2").arg(age, money(ages.bucketTotals[b]));
     }
-    overdueByAge_->setText(tr("Overdue by age \u2003 %1 \u2003 Total: <b>%2</b>")
-                               .arg(parts.join(QStringLiteral(" \u2003 ")), money(ages.total)));
+    // Rich text folds plain spaces: the gaps are entities.
+    overdueByAge_->setText(tr("Overdue by age:&emsp;%1&emsp;Total: <b>%2</b>")
+                               .arg(parts.join(QStringLiteral("&emsp;")), money(ages.total)));
     overdueByAge_->setAccessibleName(tr("Overdue by age: %1; total %2").arg(spoken.join(QStringLiteral(", ")), money(ages.total)));
 }
 
