@@ -114,6 +114,10 @@ int fail(CommandContext& c, const std::string& message) {
 // Prints rows with columns padded to their widest cell; stored text reaches the
 // terminal without its control characters.
 void printTable(std::ostream& out, const std::vector<std::vector<std::string>>& table) {
+    // Padded by characters, not bytes: "Zürich" or "0–30 days" takes as many columns as it shows.
+    auto columns = [](const std::string& text) {
+        return size_t(std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    };
     auto rows = table;
     for (auto& row : rows)
         for (auto& cell : row) cell = printableForTerminal(cell);
@@ -121,12 +125,12 @@ void printTable(std::ostream& out, const std::vector<std::vector<std::string>>& 
     for (const auto& row : rows)
         for (size_t i = 0; i < row.size(); ++i) {
             if (widths.size() <= i) widths.push_back(0);
-            widths[i] = std::max(widths[i], row[i].size());
+            widths[i] = std::max(widths[i], columns(row[i]));
         }
     for (const auto& row : rows) {
         for (size_t i = 0; i < row.size(); ++i) {
             out << row[i];
-            if (i + 1 < row.size()) out << std::string(widths[i] - row[i].size() + 2, ' ');
+            if (i + 1 < row.size()) out << std::string(widths[i] - columns(row[i]) + 2, ' ');
         }
         out << "\n";
     }

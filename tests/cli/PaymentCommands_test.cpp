@@ -63,6 +63,9 @@ TEST_F(PaymentCommandsTest, OverdueListsInvoicesByAgeWithTotals) {
     Result plain = run("overdue list");
     EXPECT_EQ(plain.exitCode, 0);
     EXPECT_NE(plain.out.find("$10.30"), std::string::npos) << plain.out;
+    // The ages' dashes take one column each: the amounts line up.
+    EXPECT_NE(plain.out.find("0\u201330 days   $0.00\n"), std::string::npos) << plain.out;
+    EXPECT_NE(plain.out.find(">90 days    $10.30\n"), std::string::npos) << plain.out;
 }
 
 }  // namespace
