@@ -37,6 +37,12 @@ number=$("$cli" --data-dir "$data" --json invoice new "Acme & Co" | sed -n 's/^ 
 c invoice item "$number" lineItemDescription="Brand workshop" costType=2 hourlyRate=95 timeInSeconds=10800
 c invoice publish "$number"
 c invoice pay "$number" paymentAmount=150 paymentNote="Deposit"
+# An overdue invoice with a payment reminder, for the Reminder column and the ages.
+late=$("$cli" --data-dir "$data" --json invoice new "Acme & Co" | sed -n 's/^  "invoiceNumber": "\(.*\)",$/\1/p')
+c invoice item "$late" lineItemDescription="Poster series" fixedCost=640
+c invoice publish "$late" sentDateForPublish="$(date -d '-75 days' +%F)" dueDateForPublish="$(date -d '-45 days' +%F)" \
+  dueOnReceiptForPublish=0
+c invoice remind "$late"
 c category add "Software"
 c expense add "Software" costType=1 fixedCost=29.99 note="Design suite, monthly"
 c expense add "Software" costType=3 productCost=12.50 quantityOfProduct=4 note="Font licences"

@@ -16,6 +16,8 @@ packages=(
   # Invoice themes: the faces they name (DejaVu Sans and Condensed, Liberation, EB
   # Garamond); poppler's tools check the PDFs in tests.
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-ebgaramond poppler-utils
+  # Payment QR codes drawn with libqrencode; tests read them back with zbarimg.
+  libqrencode-dev zbar-tools
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   help2man desktop-file-utils appstream dpkg-dev

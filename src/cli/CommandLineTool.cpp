@@ -14,6 +14,7 @@
 #include "BackupCommands.h"
 #include "CommandContext.h"
 #include "EInvoiceCommands.h"
+#include "PaymentCommands.h"
 #include "ExchangeCommands.h"
 #include "FieldAssignments.h"
 #include "RenderCommands.h"
@@ -114,6 +115,10 @@ int fail(CommandContext& c, const std::string& message) {
 // Prints rows with columns padded to their widest cell; stored text reaches the
 // terminal without its control characters.
 void printTable(std::ostream& out, const std::vector<std::vector<std::string>>& table) {
+    // Padded by characters, not bytes: "Zürich" or "0–30 days" takes as many columns as it shows.
+    auto columns = [](const std::string& text) {
+        return size_t(std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    };
     auto rows = table;
     for (auto& row : rows)
         for (auto& cell : row) cell = printableForTerminal(cell);
@@ -121,12 +126,12 @@ void printTable(std::ostream& out, const std::vector<std::vector<std::string>>& 
     for (const auto& row : rows)
         for (size_t i = 0; i < row.size(); ++i) {
             if (widths.size() <= i) widths.push_back(0);
-            widths[i] = std::max(widths[i], row[i].size());
+            widths[i] = std::max(widths[i], columns(row[i]));
         }
     for (const auto& row : rows) {
         for (size_t i = 0; i < row.size(); ++i) {
             out << row[i];
-            if (i + 1 < row.size()) out << std::string(widths[i] - row[i].size() + 2, ' ');
+            if (i + 1 < row.size()) out << std::string(widths[i] - columns(row[i]) + 2, ' ');
         }
         out << "\n";
     }
@@ -953,6 +958,12 @@ std::vector<Command> commandTable() {
         {"recurring", "run", "",
          "Makes every due recurring invoice, each missed day once (for a timer); prints what it made.", D::Write, 0,
          0, recurringRun},
+        {"invoice", "remind", "INVOICE [--level K] [--pdf FILE]",
+         "Sends a payment reminder for an overdue invoice (the next level, or K of 1 to 3): books its fee as a charge "
+         "and sets a new due date from the business's reminder terms; --pdf prints it (--yes replaces a file).",
+         D::Write, 1, 5, invoiceRemind},
+        {"overdue", "list", "", "Lists the active business's overdue invoices by age (0-30, 31-60, 61-90, >90 days).",
+         D::Read, 0, 0, overdueList},
         {"transaction", "list", "CLIENT", "Lists a client's charges and payments.", D::Read, 1, 1, transactionList},
         {"expense", "list", "", "Lists the active business's expenses.", D::Read, 0, 0, expenseList},
         {"expense", "add", "CATEGORY [KEY=VALUE...]", "Records an expense in a category of the active business.",

@@ -127,7 +127,9 @@ int themeList(CommandContext& c) {
         for (const auto& bundle : templateBundlesForType(extension, paths)) {
             const std::string path = bundle.pathToBundle().value_or("");
             const bool isBuiltIn = path.rfind(builtInFolder, 0) == 0;
-            const char* kind = std::string_view(extension) == bundletext::invoiceExtension ? "invoice" : "report";
+            const char* kind = std::string_view(extension) == bundletext::reportExtension ? "report"
+                               : bundle.isReminderTheme()                          ? "reminder"
+                                                                                   : "invoice";
             list.push_back({{"name", bundle.templateName().value_or("")},
                             {"creator", bundle.creatorName().value_or("")},
                             {"kind", kind},

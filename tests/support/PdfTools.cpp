@@ -1,6 +1,7 @@
 #include "support/PdfTools.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -75,6 +76,80 @@ TextBox pdfTextBoxOfFirstPage(const Bytes& pdf) {
         box.yMax = std::max(box.yMax, number(at, "yMax=\""));
     }
     return box;
+}
+
+std::vector<PrintedCode> qrCodesOnFirstPage(const Bytes& pdf, int dpi, const std::string& keepPageAs) {
+    TempDir dir;
+    writeFile(dir.file("in.pdf"), pdf);
+    const std::string page = dir.file("page");
+    run("pdftoppm -f 1 -l 1 -singlefile -r " + std::to_string(dpi) + " -png '" + dir.file("in.pdf") + "' '" + page +
+        "' 2>/dev/null");
+    if (!keepPageAs.empty()) {
+        std::filesystem::copy_file(page + ".png", keepPageAs, std::filesystem::copy_options::overwrite_existing);
+        writeFile(keepPageAs + ".pdf", pdf);
+    }
+    std::vector<PrintedCode> codes;
+    // One symbol per page in these tests: --raw prints its bytes and a line break.
+    std::string raw = run("zbarimg --raw -q -Sbinary '" + page + ".png' 2>/dev/null");
+    if (raw.empty()) return codes;
+    if (raw.back() == '\n') raw.pop_back();
+    PrintedCode code{raw};
+    // Its width: from the leftmost to the rightmost finder pattern, each found as a
+    // row of dark and light runs in the proportions 1:1:3:1:1 through its centre.
+    run("pdftoppm -f 1 -l 1 -singlefile -gray -r " + std::to_string(dpi) + " '" + dir.file("in.pdf") + "' '" + page +
+        "' 2>/dev/null");
+    std::ifstream in(page + ".pgm", std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0, maxValue = 0;
+    in >> magic >> width >> height >> maxValue;
+    in.get();
+    if (magic == "P5" && width > 0 && height > 0 && maxValue == 255) {
+        std::vector<unsigned char> pixels(size_t(width) * size_t(height));
+        in.read(reinterpret_cast<char*>(pixels.data()), std::streamsize(pixels.size()));
+        int left = width, right = -1;
+        for (int y = 0; y < height; ++y) {
+            const unsigned char* row = pixels.data() + size_t(y) * size_t(width);
+            std::vector<std::pair<int, int>> runs;  // start, length; dark runs at even places from the first dark
+            for (int x = 0; x < width;) {
+                bool dark = row[x] < 128;
+                int start = x;
+                while (x < width && (row[x] < 128) == dark) ++x;
+                if (runs.empty() && !dark) continue;
+                runs.emplace_back(start, x - start);
+            }
+            for (size_t i = 0; i + 4 < runs.size(); i += 2) {
+                double unit = (runs[i].second + runs[i + 1].second + runs[i + 3].second + runs[i + 4].second) / 4.0;
+                if (unit < 2) continue;
+                auto near = [unit](int length, double times) { return std::abs(length - unit * times) <= unit * 0.5; };
+                if (!(near(runs[i].second, 1) && near(runs[i + 1].second, 1) && near(runs[i + 2].second, 3) &&
+                      near(runs[i + 3].second, 1) && near(runs[i + 4].second, 1)))
+                    continue;
+                // The same proportions down the column through the centre.
+                const int cx = runs[i + 2].first + runs[i + 2].second / 2;
+                auto darkAt = [&](int yy) { return pixels[size_t(yy) * size_t(width) + size_t(cx)] < 128; };
+                auto runFrom = [&](int yy, int step, bool dark) {
+                    int n = 0;
+                    while (yy >= 0 && yy < height && darkAt(yy) == dark) {
+                        ++n;
+                        yy += step;
+                    }
+                    return n;
+                };
+                int up = runFrom(y, -1, true), down = runFrom(y, 1, true);
+                int top = y - up + 1, bottom = y + down - 1;
+                int lightUp = runFrom(top - 1, -1, false), lightDown = runFrom(bottom + 1, 1, false);
+                int darkUp = runFrom(top - 1 - lightUp, -1, true), darkDown = runFrom(bottom + 1 + lightDown, 1, true);
+                if (near(up + down - 1, 3) && near(lightUp, 1) && near(lightDown, 1) && near(darkUp, 1) &&
+                    near(darkDown, 1)) {
+                    left = std::min(left, runs[i].first);
+                    right = std::max(right, runs[i + 4].first + runs[i + 4].second);
+                }
+            }
+        }
+        if (right > left) code.widthInMillimetres = (right - left) / double(dpi) * 25.4;
+    }
+    codes.push_back(std::move(code));
+    return codes;
 }
 
 std::string pdfPageSize(const Bytes& pdf) { return lineAfter(pdfInfo(pdf), "Page size:"); }

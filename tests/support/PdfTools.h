@@ -20,6 +20,14 @@ struct TextBox {
     double xMin = 1e9, yMin = 1e9, xMax = 0, yMax = 0;
 };
 TextBox pdfTextBoxOfFirstPage(const Bytes& pdf);
+// The QR codes printed on the first page: each one's text (zbarimg --raw) and its
+// width on paper in millimetres, read from the page rendered by pdftoppm at `dpi`.
+// `keepPageAs`, when given, is where the page's PNG is copied, to look at.
+struct PrintedCode {
+    std::string text;
+    double widthInMillimetres = 0;
+};
+std::vector<PrintedCode> qrCodesOnFirstPage(const Bytes& pdf, int dpi = 200, const std::string& keepPageAs = {});
 // Writes the bytes to a file.
 void writeFile(const std::string& path, const Bytes& bytes);
 

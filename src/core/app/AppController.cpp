@@ -72,6 +72,25 @@ AppController::AppController(AppServices services)
         return invoiceController_.clientHasOverdueInvoice(client);
     };
     context_.expenseCategories = &expenseController_;
+    reminderController_ = std::make_unique<ReminderController>(ReminderController::Services{
+        {undoManager_, finishedLoading_, context_, services_.ui, services_.logger, services_.clock, alerts_},
+        invoiceController_,
+        transactionController_,
+        services_.settings,
+        services_.paths,
+        services_.mailHandoff});
+    reportViewController_->dataSets().overdueByAge = [this](const DXCompany& business, Date day) {
+        return reminderController_->overdueByAge(business, day);
+    };
+    reportViewController_->dataSets().now = [this] { return services_.clock.now(); };
+    lifecycle_.loadSideRecords = [this](DXDatabase& db, Date now) {
+        reminderController_->loadFromDB(db, now);
+        recurringInvoices_.loadFromDB(db, now);
+    };
+    lifecycle_.clearSideRecords = [](DXDatabase& db) {
+        ReminderController::clearStoredReminders(db);
+        recurringtable::clear(db);
+    };
 
     transactionController_.selectedClient = [this] { return companyController_.selectedClient(); };
     invoiceController_.selectedClient = [this] { return companyController_.selectedClient(); };
@@ -115,18 +134,17 @@ AppController::AppController(AppServices services)
                              &invoiceController_.invoiceList(),
                              &invoiceController_.lineItemTracker(),
                              &transactionController_.transactionList(),
+                             reminderController_.get(),
                              &expenseController_.expenseCategoryList(),
                              &expenseController_.expenseList(),
                              &reportViewController_->reportList(),
                              &invoiceController_.lineItemBlueprintList(),
                              // After the invoices: a schedule's progress goes in the save of its copies.
                              &recurringInvoices_.saveable()};
-    lifecycle_.loadSideKinds = [this](DXDatabase& db) {
-        recurringInvoices_.loadFromDB(db, services_.clock.now());
-    };
 }
 
 AppController::~AppController() {
+    reminderController_.reset();
     reportViewController_.reset();
     toDoViewController_.reset();
 }

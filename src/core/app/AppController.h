@@ -15,6 +15,7 @@
 #include "controllers/ExpenseViewController.h"
 #include "controllers/InvoiceViewController.h"
 #include "controllers/RecurringInvoices.h"
+#include "controllers/ReminderController.h"
 #include "controllers/TransactionViewController.h"
 #include "model/DXCompany.h"
 #include "model/RecordContext.h"
@@ -118,6 +119,7 @@ public:
     ToDoViewController& toDoViewController() { return *toDoViewController_; }
     ReportViewController& reportViewController() { return *reportViewController_; }
     RecurringInvoices& recurringInvoices() { return recurringInvoices_; }
+    ReminderController& reminderController() { return *reminderController_; }
 
     UndoManager& undoManager() { return undoManager_; }
     RecordContext& recordContext() { return context_; }
@@ -141,6 +143,7 @@ private:
     std::unique_ptr<ToDoViewController> toDoViewController_;
     std::unique_ptr<ReportViewController> reportViewController_;
     RecurringInvoices recurringInvoices_;
+    std::unique_ptr<ReminderController> reminderController_;
     DataLifecycle lifecycle_;
 };
 

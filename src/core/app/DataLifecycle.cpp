@@ -15,7 +15,6 @@
 #include "formats/strings.h"
 #include "model/DXExpense.h"
 #include "model/DXExpenseCategory.h"
-#include "model/DXRecurringSchedule.h"
 #include "model/DXReport.h"
 #include "model/DXWordPair.h"
 #include "platform/Clock.h"
@@ -272,7 +271,7 @@ void DataLifecycle::loadRecordKinds(DXDatabase& db) {
     parts_.reports.setReportArray(DXReport::loadFromDB(db, now, context));
     parts_.companies.installLoadedWordPairs(DXWordPair::mapping().loadFromDB(db, now, {}, context->random));
     installSideFields(db);
-    if (loadSideKinds) loadSideKinds(db);
+    if (loadSideRecords) loadSideRecords(db, now);
     // Clients show their overdue invoices from the start.
     parts_.invoices.updateOverdueInvoicesFlags(parts_.companies.companies());
 }
@@ -398,7 +397,7 @@ bool DataLifecycle::saveDataToLocalStore() {
         for (const TableSpec* table : schema::recordTables())
             db.executeUpdate("delete from " + std::string(table->name));
         sidetable::clear(db);
-        recurringtable::clear(db);
+        if (clearSideRecords) clearSideRecords(db);
     }
     // Each list knows the records needing a save, so the save never visits the others.
     for (SaveableRecords* list : savedLists) list->saveChanges(db, now, journal);

@@ -107,6 +107,11 @@ public:
     bool emptyRecordTablesAtNextSave = false;
     // Why the last save failed, as the alert listed it.
     std::vector<DatabaseError> lastSaveErrors;
+    // Record kinds kept in tables of their own beside the nine (payment reminders,
+    // recurring schedules): loaded after the record kinds (a store without such a
+    // table reads as before), and emptied when the whole data set is replaced.
+    std::function<void(DXDatabase& db, Date now)> loadSideRecords;
+    std::function<void(DXDatabase& db)> clearSideRecords;
     // Every list the save writes, in the order the store receives them.
     std::vector<SaveableRecords*> savedLists;
     bool save() { return saveDataToLocalStore(); }
@@ -119,9 +124,6 @@ public:
     std::function<void()> stopAllTimers;
     // Run once the records are loaded, for the templates' word pairs and reports.
     std::function<void()> reloadTemplates;
-    // Loads the kinds kept in tables of their own beside the nine (the recurring
-    // schedules), after the record kinds; a store without such a table reads as before.
-    std::function<void(DXDatabase& db)> loadSideKinds;
 
     static std::string informativeTextForDBErrorAlertFromArray(const std::vector<DatabaseError>& errors);
     void displayAlertWithDatabaseErrors(const std::vector<DatabaseError>& errors);

@@ -11,6 +11,7 @@
 #include "controllers/ExpenseViewController.h"
 #include "controllers/InvoiceViewController.h"
 #include "controllers/RecurringInvoices.h"
+#include "controllers/ReminderController.h"
 #include "controllers/ToDoViewController.h"
 #include "controllers/TransactionViewController.h"
 #include "formats/CalendarDate.h"
@@ -422,6 +423,37 @@ ReportDataSets::DataSet ReportDataSets::openInvoicesForBusiness(const DXCompany&
     for (auto& i : *all)
         if (!i->deletedOn() && !i->isPublished() && !i->isEstimate()) passing.push_back(i);
     return sortedAndWrapped(std::move(passing), [](const DXInvoice& i) { return i.invoiceNumber(); }, "invoice");
+}
+
+ReportDataSets::DataSet ReportDataSets::overdueByAgeForBusiness(const DXCompany& business, Bound, Bound) const {
+    if (!overdueByAge || !now || !nonEmpty(sources_.invoices.invoicesOfBusinessWithUUID(business.uuid())))
+        return std::nullopt;
+    const Date day = now();
+    const OverdueByAge ages = overdueByAge(business, day);
+    ValueList buckets;
+    for (size_t b = 0; b < ages.bucketTotals.size(); ++b) {
+        ValueList rows;
+        for (const auto& row : ages.invoices) {
+            if (size_t(row.bucket) != b) continue;
+            ValueDictionary element;
+            element.emplace("invoice", Value(ObjectRef(row.invoice)));
+            element.emplace("daysOverdue", Value(int64_t(row.daysOverdue)));
+            element.emplace("amountDue", Value(row.amountDue));
+            element.emplace("amountDueUsingFormatter", Value(currency(row.amountDue)));
+            element.emplace("reminderLevel", Value(int64_t(row.reminderLevel)));
+            rows.emplace_back(std::move(element));
+        }
+        ValueDictionary bucket;
+        bucket.emplace("age", Value(std::string(remindercontrollertext::bucketNames[b])));
+        bucket.emplace("count", Value(int64_t(rows.size())));
+        bucket.emplace("total", Value(ages.bucketTotals[b]));
+        bucket.emplace("totalUsingFormatter", Value(currency(ages.bucketTotals[b])));
+        bucket.emplace("invoices", Value(std::move(rows)));
+        bucket.emplace("grandTotal", Value(ages.total));
+        bucket.emplace("grandTotalUsingFormatter", Value(currency(ages.total)));
+        buckets.emplace_back(std::move(bucket));
+    }
+    return buckets;
 }
 
 // ---- transactions -----------------------------------------------------------

@@ -15,6 +15,7 @@
 namespace vantalo {
 
 class DXCompany;
+struct OverdueByAge;
 class DXCurrencyNumberFormatter;
 class ExpenseViewController;
 class InvoiceViewController;
@@ -53,6 +54,7 @@ inline constexpr const char* recurringIncome = "recurringIncome";
 inline constexpr const char* recurringIncomeByClient = "recurringIncomeByClient";
 // The months "Recurring Income" looks ahead, this one included.
 inline constexpr int recurringIncomeMonths = 12;
+inline constexpr const char* overdueByAge = "overdueByAge";
 // A period of more months than this is cut there: a mistyped year must not make
 // a report run for minutes.
 inline constexpr int maximumMonthCount = 12 * 1000;
@@ -112,6 +114,17 @@ public:
     DataSet recurringIncomeForBusiness(const DXCompany& business, Bound start, Bound end) const;
     // The same twelve months' sums by client, by name.
     DataSet recurringIncomeByClientForBusiness(const DXCompany& business, Bound start, Bound end) const;
+
+    // The overdue invoices by age today (the date range is not used): four
+    // elements, 0-30, 31-60, 61-90 and more than 90 days, each {"age", "count",
+    // "total", "totalUsingFormatter", "invoices" (each {"invoice", "daysOverdue",
+    // "amountDue", "amountDueUsingFormatter", "reminderLevel"}), "grandTotal",
+    // "grandTotalUsingFormatter"}; nothing when the business has no invoices or
+    // no one answers `overdueByAge`.
+    DataSet overdueByAgeForBusiness(const DXCompany& business, Bound start, Bound end) const;
+    // Set by the application: the ages (the reminders know the levels) and today.
+    std::function<OverdueByAge(const DXCompany& business, Date day)> overdueByAge;
+    std::function<Date()> now;
 
     // Payments of the business in that month (1-12).
     Decimal incomeForBusiness(const DXCompany& business, int month, int year) const;

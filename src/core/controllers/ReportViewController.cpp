@@ -71,6 +71,7 @@ const DataSetRow kDataSetRows[] = {
     {reportdataset::recurringIncome, &ReportDataSets::recurringIncomeForBusiness, reportdataset::recurringIncome},
     {reportdataset::recurringIncomeByClient, &ReportDataSets::recurringIncomeByClientForBusiness,
      reportdataset::recurringIncomeByClient},
+    {reportdataset::overdueByAge, &ReportDataSets::overdueByAgeForBusiness, reportdataset::overdueByAge},
 };
 
 // Whether a template can read the variable: its name anywhere in the text, not as

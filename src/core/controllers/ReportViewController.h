@@ -127,6 +127,7 @@ public:
     HtmlPrinter* htmlPrinter = nullptr;
 
     const ReportDataSets& dataSets() const { return dataSets_; }
+    ReportDataSets& dataSets() { return dataSets_; }
 
     std::function<std::shared_ptr<DXCompany>()> activeBusiness;                  // set by the application
     std::function<std::vector<std::shared_ptr<DXCompany>>()> allBusinesses;      // set by the application

@@ -10,6 +10,7 @@
 #include "formats/ImageInfo.h"
 #include "formats/strings.h"
 #include "model/EInvoiceFields.h"
+#include "model/ReminderSettings.h"
 #include "model/CompanyArchives.h"
 #include "platform/AddressBook.h"
 #include "model/DXTransaction.h"
@@ -403,6 +404,7 @@ const PropertyTable& DXCompany::propertyTable() const {
             return Value(d);
         });
         einvoicefield::addCompanyProperties<C>(t);
+        reminderfield::addBusinessProperties<C>(t);
         return t;
     }();
     return table;

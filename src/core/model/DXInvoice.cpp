@@ -17,6 +17,7 @@
 #include "model/DXCompany.h"
 #include "model/DXInvoiceLineItem.h"
 #include "model/DXTransaction.h"
+#include "model/PaymentQRCode.h"
 #include "model/RecordContext.h"
 #include "model/DXRecurringSchedule.h"
 #include "platform/Clock.h"
@@ -576,6 +577,11 @@ const PropertyTable& DXInvoice::propertyTable() const {
         t.derived<I>("totalPaidWithoutDepositUsingFormatter", &I::totalPaidWithoutDepositUsingFormatter);
         t.derived<I>("totalDueUsingFormatter", &I::totalDueUsingFormatter);
         t.derived<I>("totalTimeAsHoursUsingFormatter", &I::totalTimeAsHoursUsingFormatter);
+        // None (printed as nothing) when the invoice cannot be paid by a code.
+        t.derived<I>("paymentQRCodeSVG", [](const I& i) {
+            auto svg = paymentqr::paymentQRCodeSVGOfInvoice(i);
+            return svg ? Value(std::move(*svg)) : Value();
+        });
         einvoicefield::addInvoiceProperties<I>(t);
         // A published invoice was sent in its currency; only reopening it frees that.
         t.guard(einvoicefield::currencyCode, [](const KeyValueObject& o) -> std::optional<SetValueResult> {

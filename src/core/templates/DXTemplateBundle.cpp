@@ -190,6 +190,7 @@ DXTemplateBundle DXTemplateBundle::initWithFile(const std::string& path, Logger*
     bundle.shortDescription_ = textOf(*dict, bundlekey::shortDescription);
     bundle.templateIdentifier_ = textOf(*dict, bundlekey::templateIdentifier);
     bundle.dataSet_ = textOf(*dict, bundlekey::requiredDataSet);
+    bundle.templateKind_ = textOf(*dict, bundlekey::templateKind);
     if (auto it = dict->find(bundlekey::labels); it != dict->end())
         if (auto list = it->second.listValue()) bundle.labels_ = *list;
     return bundle;

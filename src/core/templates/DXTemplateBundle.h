@@ -37,6 +37,9 @@ inline constexpr const char* creatorHomePage = "CreatorHomePage";
 inline constexpr const char* shortDescription = "ShortDescription";
 inline constexpr const char* templateIdentifier = "TemplateIdentifier";
 inline constexpr const char* requiredDataSet = "RequiredDataSet";
+// "Reminder" in an invoice theme's list: it prints payment reminders, not invoices.
+inline constexpr const char* templateKind = "DXTemplateKind";
+inline constexpr const char* reminderKind = "Reminder";
 inline constexpr const char* labels = "DXLabels";
 inline constexpr const char* label = "DXLabel";
 inline constexpr const char* labelValues = "DXLabelValues";
@@ -81,6 +84,10 @@ public:
     // "RequiredDataSet": the data sets a report template needs.
     const std::optional<std::string>& dataSet() const { return dataSet_; }
     void setDataSet(std::optional<std::string> v) { dataSet_ = std::move(v); }
+    // "DXTemplateKind": a reminder theme is installed and listed like an invoice theme.
+    const std::optional<std::string>& templateKind() const { return templateKind_; }
+    void setTemplateKind(std::optional<std::string> v) { templateKind_ = std::move(v); }
+    bool isReminderTheme() const { return templateKind_ && *templateKind_ == bundlekey::reminderKind; }
     // "DXLabels" as read: a list of dictionaries ("DXLabel", "DXLabelValues").
     const std::optional<ValueList>& labels() const { return labels_; }
     void setLabels(std::optional<ValueList> v) { labels_ = std::move(v); }
@@ -102,6 +109,7 @@ private:
     std::optional<std::string> shortDescription_;
     std::optional<std::string> templateIdentifier_;
     std::optional<std::string> dataSet_;
+    std::optional<std::string> templateKind_;
     std::optional<ValueList> labels_;
 };
 

@@ -61,6 +61,7 @@ void DesktopApp::closeWindows() {
     delete window_;
     window_ = nullptr;
     if (app_) app_->invoiceController().htmlPrinter = nullptr;
+    if (app_) app_->reminderController().htmlPrinter = nullptr;
 }
 
 void DesktopApp::leaveDataToTheSystem() {
@@ -180,6 +181,7 @@ void DesktopApp::installDesktopServices() {
         printer_ = std::make_unique<WebEngineHtmlPrinter>();
         app_->reportViewController().htmlPrinter = printer_.get();
         app_->invoiceController().htmlPrinter = printer_.get();
+        app_->reminderController().htmlPrinter = printer_.get();
     }
     instance_ = new SingleInstance(dataFolder(), this);
     instance_->pathsReceived = [this](const std::vector<std::string>& paths) { openPaths(paths); };

@@ -47,6 +47,7 @@ QVariant InvoiceTableModel::headerData(int section, Qt::Orientation orientation,
     case Due: return tr("Due");
     case Total: return tr("Total");
     case AmountDue: return tr("Amount Due");
+    case Reminder: return tr("Reminder");
     }
     return {};
 }
@@ -103,6 +104,10 @@ QVariant InvoiceTableModel::data(const QModelIndex& index, int role) const {
         return invoice->dueOnReceipt() ? tr(invoicetext::dueOnReceipt) : QString();
     case Total: return figures.total;
     case AmountDue: return figures.amountDue;
+    case Reminder: {
+        const int level = reminderLevelOf ? reminderLevelOf(*invoice) : 0;
+        return level ? tr("Level %1").arg(level) : QString();
+    }
     }
     return {};
 }

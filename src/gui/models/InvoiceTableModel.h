@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -20,12 +21,14 @@ struct Formatters;
 class InvoiceTableModel : public RecordTableModel {
     Q_OBJECT
 public:
-    enum Column { Number, Client, Status, Sent, Due, Total, AmountDue, ColumnCount };
+    enum Column { Number, Client, Status, Sent, Due, Total, AmountDue, Reminder, ColumnCount };
 
     InvoiceTableModel(InvoiceViewController& controller, const Formatters& formatters, const Clock& clock,
                       QObject* parent = nullptr);
 
     std::shared_ptr<DXInvoice> invoiceAt(int row) const;
+    // The level of an invoice's last payment reminder (0: none); set by the view.
+    std::function<int(const DXInvoice&)> reminderLevelOf;
 
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;

@@ -251,7 +251,7 @@ void InvoiceEditSheet::refresh() {
     status_->setCurrentIndex(invoice_ ? status_->findData(toQString(invoice_->status())) : -1);
     theme_->clear();
     for (const auto& t : controller_.invoiceTemplates)
-        if (t.templateName()) theme_->addItem(toQString(*t.templateName()));
+        if (t.templateName() && !t.isReminderTheme()) theme_->addItem(toQString(*t.templateName()));
     theme_->setCurrentIndex(invoice_ ? theme_->findText(toQString(invoice_->currentTemplate())) : -1);
     model_->resync();
     model_->redrawAll();

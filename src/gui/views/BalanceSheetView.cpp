@@ -11,6 +11,7 @@
 
 #include "app/AppController.h"
 #include "controllers/InvoiceViewController.h"
+#include "controllers/ReminderController.h"
 #include "controllers/TransactionViewController.h"
 #include "model/DXInvoice.h"
 #include "model/DXTransaction.h"
@@ -33,6 +34,12 @@ BalanceSheetView::BalanceSheetView(AppController& app, const Formatters& formatt
     summary_->setWordWrap(true);
     summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(summary_);
+    overdueByAge_ = new QLabel(this);
+    overdueByAge_->setObjectName("overdueByAge");
+    overdueByAge_->setTextFormat(Qt::RichText);
+    overdueByAge_->setWordWrap(true);
+    overdueByAge_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(overdueByAge_);
     auto* top = new QHBoxLayout;
     title_ = makeViewHeader(this);
     top->addWidget(title_, 1);
@@ -103,6 +110,7 @@ void BalanceSheetView::updateBalance() {
 void BalanceSheetView::updateSummary() {
     auto business = app_.companyController().activeBusiness();
     summary_->setVisible(business != nullptr);
+    overdueByAge_->setVisible(business != nullptr);
     if (!business) return;
     Decimal owed, overdue, paid;
     for (const auto& invoice : app_.invoiceController().invoicesOfBusinessWithUUID(business->uuid()).value_or(
@@ -124,6 +132,19 @@ void BalanceSheetView::updateSummary() {
     summary_->setText(tr("Owed to you: <b>%1</b> \u2003 Overdue: <b>%2</b> \u2003 Paid this month: <b>%3</b>")
                           .arg(money(owed), money(overdue), money(paid)));
     summary_->setAccessibleName(tr("Owed to you %1, overdue %2, paid this month %3").arg(money(owed), money(overdue), money(paid)));
+
+    // Overdue by age, in calendar days of the person's time zone.
+    const OverdueByAge ages = app_.reminderController().overdueByAge(*business, app_.services().clock.now());
+    QStringList parts, spoken;
+    for (size_t b = 0; b < ages.bucketTotals.size(); ++b) {
+        const QString age = QString::fromUtf8(remindercontrollertext::bucketNames[b]);
+        parts << tr("%1: <b>%2</b>").arg(age.toHtmlEscaped(), money(ages.bucketTotals[b]));
+        spoken << tr("%1 %2").arg(age, money(ages.bucketTotals[b]));
+    }
+    // Rich text folds plain spaces: the gaps are entities.
+    overdueByAge_->setText(tr("Overdue by age:&emsp;%1&emsp;Total: <b>%2</b>")
+                               .arg(parts.join(QStringLiteral("&emsp;")), money(ages.total)));
+    overdueByAge_->setAccessibleName(tr("Overdue by age: %1; total %2").arg(spoken.join(QStringLiteral(", ")), money(ages.total)));
 }
 
 void BalanceSheetView::takeSelectionFromTable() {

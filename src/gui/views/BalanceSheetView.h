@@ -28,6 +28,8 @@ public:
     QLabel* balanceLabel() const { return balance_; }
     // The business at a glance: owed in total, overdue in total, paid this month.
     QLabel* summaryLabel() const { return summary_; }
+    // What is overdue by age (0–30, 31–60, 61–90, >90 days) with the total.
+    QLabel* overdueByAgeLabel() const { return overdueByAge_; }
 
 private:
     void takeSelectionFromTable();
@@ -43,6 +45,7 @@ private:
     QLabel* title_;
     QLabel* balance_;
     QLabel* summary_;
+    QLabel* overdueByAge_;
     QPushButton *paymentButton_, *chargeButton_, *deleteButton_;
     bool syncing_ = false;
 };

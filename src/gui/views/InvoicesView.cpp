@@ -14,6 +14,7 @@
 #include <QStatusBar>
 #include <QPainter>
 #include <QPdfDocument>
+#include <QPointer>
 #include <QPdfDocumentRenderOptions>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -31,10 +32,12 @@
 #include "app/AppController.h"
 #include "controllers/InvoiceMailing.h"
 #include "controllers/InvoiceViewController.h"
+#include "controllers/ReminderController.h"
 #include "model/DXCompany.h"
 #include "model/DXInvoiceLineItem.h"
 #include "models/InvoiceTableModel.h"
 #include "platform/Paths.h"
+#include "platform/UndoManager.h"
 #include "platform/UserInterface.h"
 #include "sheets/BlueprintPanel.h"
 #include "sheets/InvoiceEditSheet.h"
@@ -88,6 +91,15 @@ InvoicesView::InvoicesView(AppController& app, const Formatters& formatters, Des
 
     model_ = new InvoiceTableModel(controller_, formatters, app.services().clock, this);
     model_->source = [this] { return asRecords(listedInvoices()); };
+    model_->reminderLevelOf = [&app](const DXInvoice& invoice) {
+        return app.reminderController().reminderLevelOfInvoice(invoice);
+    };
+    // The application outlives its windows: a view already gone is not told.
+    app.reminderController().addChangeListener([view = QPointer<InvoicesView>(this)](std::string_view) {
+        if (!view) return;
+        view->model_->redrawAll();
+        view->updateActions();
+    });
     table_ = makeRecordTable(this, "invoiceTable", tr("Invoices"), model_, formatters, InvoiceTableModel::AmountDue);
     enableSorting(table_, model_, app.services().settings);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -155,6 +167,7 @@ void InvoicesView::buildActions() {
     QAction* payment = make(tr("Add Payment\u2026"), "wallet-open", "addPaymentAction", [this] { controller_.addPayment(); });
     QAction* rebuild = make(tr("Rebuild PDF"), "view-refresh", "rebuildPDFAction", [this] { controller_.makeFreshPDFRepForSelectedInvoice(); });
     QAction* remove = make(tr("Delete Invoice"), "edit-delete", "deleteInvoiceAction", [this] { controller_.deletedCurrentlySelectedInvoices(); });
+    QAction* remind = make(tr("Send Reminder"), "mail-reply-sender", "sendReminderAction", [this] { sendReminder(); });
     QAction* blueprints = make(tr("Blueprints"), "view-list-details", "showBlueprintsAction", [this] {
         showBlueprintPanel();
     });
@@ -222,6 +235,7 @@ void InvoicesView::buildActions() {
     menu_->addAction(publish);
     menu_->addMenu(followUps_);
     menu_->addAction(payment);
+    menu_->addAction(remind);
     menu_->addAction(rebuild);
     menu_->addSeparator();
     menu_->addAction(remove);
@@ -243,6 +257,7 @@ void InvoicesView::showContextMenu(const QPoint& pos) {
     menu.addAction(action("publishInvoiceAction"));
     menu.addMenu(followUps_);
     menu.addAction(action("addPaymentAction"));
+    menu.addAction(action("sendReminderAction"));
     menu.addAction(action("rebuildPDFAction"));
     menu.addSeparator();
     menu.addAction(action("duplicateInvoiceAction"));
@@ -263,6 +278,9 @@ void InvoicesView::updateActions() {
         action(name)->setEnabled(invoice != nullptr);
     action("publishInvoiceAction")->setEnabled(invoice && invoice->canBePublished());
     action("addPaymentAction")->setEnabled(invoice && invoice->canAddPayment());
+    action("sendReminderAction")->setEnabled(invoice && invoice->isOverdue() &&
+                                             app_.reminderController().reminderLevelOfInvoice(*invoice) <
+                                                 DXReminder::kHighestLevel);
     for (const char* name : {"printInvoiceAction", "previewInvoiceAction", "saveInvoiceAction", "emailInvoiceAction"})
         action(name)->setEnabled(hasPdf);
     einvoice_->saveAction()->setEnabled(invoice != nullptr);
@@ -425,7 +443,7 @@ void InvoicesView::updatePdf() {
     auto invoice = controller_.selectedInvoice();
     std::vector<std::string> names;
     for (const auto& theme : controller_.invoiceTemplates)
-        if (theme.templateName()) names.push_back(*theme.templateName());
+        if (theme.templateName() && !theme.isReminderTheme()) names.push_back(*theme.templateName());
     pdf_->setThemes(names, invoice ? invoice->currentTemplate().value_or("") : std::string(), invoice != nullptr);
     pdf_->showPdf(invoice ? invoice->pdfRepresentation() : std::nullopt);
     pdf_->setOutOfDate(invoice && invoice->pdfRepresentationIsOld() && !controller_.suppressPDFWarning &&
@@ -581,6 +599,36 @@ void InvoicesView::saveToDisk(const DXInvoice& invoice) {
     // A save that worked says so too, where the window keeps its passing notes.
     if (auto* main = qobject_cast<QMainWindow*>(window()))
         main->statusBar()->showMessage(tr("Saved %1").arg(toQString(*path)), 8000);
+}
+
+void InvoicesView::sendReminder() {
+    auto invoice = controller_.selectedInvoice();
+    if (!invoice) return ui_.beep();
+    auto client = invoice->client();
+    if (!client || !client->emailAddress() || client->emailAddress()->empty()) {
+        const QString name = client ? toQString(client->displayName()) : tr("The client");
+        ui_.runAlert({toStdString(tr("%1 has no e-mail address.").arg(name)),
+                      toStdString(tr("Add the address in the client inspector (Client \u2192 Show Inspector), then "
+                                     "send the reminder again.")),
+                      {"OK"}});
+        return;
+    }
+    ReminderController& reminders = app_.reminderController();
+    UndoManager& undo = app_.undoManager();
+    undo.beginUndoGrouping();
+    ReminderController::Outcome outcome = reminders.remindInvoice(invoice);
+    undo.endUndoGrouping();
+    if (!outcome.reminder) {
+        ui_.runAlert({toStdString(tr("No reminder was sent.")), outcome.refusal, {"OK"}});
+        return;
+    }
+    if (didChangeRecords) didChangeRecords();
+    std::string error;
+    if (!reminders.emailReminder(*outcome.reminder, error))
+        ui_.runAlert({toStdString(tr("The reminder could not be handed to a mail program.")),
+                      toStdString(tr("It is recorded (Edit \u2192 Undo takes it back with its fee): %1")
+                                      .arg(toQString(error))),
+                      {"OK"}, false, Alert::Style::Warning});
 }
 
 void InvoicesView::email() {

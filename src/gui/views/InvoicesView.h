@@ -73,6 +73,9 @@ public:
     void saveToDisk(const DXInvoice& invoice);
     void email();
     void email(const std::shared_ptr<DXInvoice>& invoice);
+    // Sends the selected overdue invoice's next payment reminder: records it (its
+    // fee booked as a charge) and hands its PDF to the mail program.
+    void sendReminder();
     // Stands in for the print dialog when set (tests): false cancels.
     std::function<bool(QPrinter& printer)> askForPrinter;
 

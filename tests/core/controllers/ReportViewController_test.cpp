@@ -61,7 +61,7 @@ protected:
 };
 
 const std::vector<std::string> kBuiltIn = {"Expense Details",         "Expenses Per Category", "Invoices by Client",
-                                           "Monthly Income",          "Paid Invoices by Location",
+                                           "Monthly Income",          "Overdue by Age", "Paid Invoices by Location",
                                            "Recurring Income",
                                            "Taxes Invoiced",          "To Dos by Client",      "Transactions by Client",
                                            "Unpaid Invoices"};
