@@ -7,7 +7,10 @@
 
 #include <QApplication>
 #include <QWidget>
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -63,8 +66,15 @@ struct BenchFolder {
     fs::path data() const { return root / "data"; }
     std::string settingsFile() const { return (root / "settings.conf").string(); }
 
-    // Generates the data set and saves it.
+    // Generates the data set and saves it; with VANTALO_BENCH_STORE naming a store
+    // file (a 16x one takes long to generate), a copy of that instead.
     bool fill(const GeneratorCounts& counts) const {
+        if (const char* given = std::getenv("VANTALO_BENCH_STORE"); given && *given) {
+            std::error_code ec;
+            fs::copy_file(given, data() / "Vantalo.sqlite", fs::copy_options::overwrite_existing, ec);
+            if (ec) std::fprintf(stderr, "cannot copy %s: %s\n", given, ec.message().c_str());
+            return !ec;
+        }
         CoreBooks books(data());
         if (!books.launched) return false;
         ObjectGenerator(books.app).replaceDataSet(counts);
@@ -94,6 +104,20 @@ inline std::unique_ptr<DesktopApp> launchDesktop(const BenchFolder& folder) {
 
 inline double millisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The core's load of the folder (the median of three), the yardstick every
+// figure is given against, measured in the same run: a figure's ratio to it
+// holds across machines and loads of the machine where milliseconds do not.
+inline double loadMilliseconds(const BenchFolder& folder) {
+    double runs[3];
+    for (double& run : runs) {
+        const auto start = std::chrono::steady_clock::now();
+        CoreBooks core(folder.data());
+        run = core.launched ? millisecondsSince(start) : 0;
+    }
+    std::sort(std::begin(runs), std::end(runs));
+    return runs[1];
 }
 
 }  // namespace vantalo::benchbooks

@@ -31,6 +31,7 @@
 #include "models/ClientListModel.h"
 #include "models/ToDoTableModel.h"
 #include "models/TransactionTableModel.h"
+#include "store/Backups.h"
 #include "support/StoreFile.h"
 #include "support/TempDir.h"
 #include "views/BalanceSheetView.h"
@@ -343,6 +344,44 @@ TEST_F(DesktopAppTest, QuittingKeepsTheValueBeingTypedAndRefusesWhileItIsRefused
     EXPECT_EQ(payment->transactionValue(), Decimal::parse("12.5").value());
 }
 
+// Regression: every launch copied the whole store before the window showed (2 s
+// and 580 MB at a time for a large one). The copy is made once the window shows, on
+// a worker thread, and only when the newest one is a day old.
+TEST_F(DesktopAppTest, TheLaunchBackupIsMadeAfterTheWindowShowsAndOnlyWhenADayOld) {
+    const std::string backups = folder.file("data") + "/Backup";
+    {
+        auto app = launched();
+        app->controller().companyController().createNewClient()->setCompanyName(std::string("Kept Client"));
+        ASSERT_TRUE(app->controller().save());
+        app->waitForLaunchBackup();
+        EXPECT_TRUE(listBackups(backups).empty()) << "a store made by this launch holds nothing to keep";
+    }
+    struct Step {
+        const char* name;
+        double daysLater;
+        size_t backups;
+    } steps[] = {{"the first launch of an existing store", 0, 1},
+                 {"again within the day", 0.5, 1},
+                 {"a day later, the store written since", 1.5, 2}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        clock->t = Date{1767225600 + step.daysLater * 86400};
+        bool ended = false, made = false;
+        auto app = launched();
+        app->launchBackupEnded = [&](bool m) {
+            ended = true;
+            made = m;
+        };
+        app->waitForLaunchBackup();
+        EXPECT_EQ(listBackups(backups).size(), step.backups);
+        if (ended) {
+            EXPECT_TRUE(made);
+        }
+    }
+    auto newest = listBackups(backups).front();
+    EXPECT_EQ(test::storeInt(backups + "/" + newest.name, "select count(*) from companies where companyName = 'Kept Client'"), 1);
+}
+
 TEST_F(DesktopAppTest, SecondProgramOnTheSameDataFolderIsRefusedWithADialog) {
     auto first = launched();
     auto second = start();
@@ -363,7 +402,7 @@ TEST_F(DesktopAppTest, DamagedStoreStopsTheLaunchAndTheOfferRestoresTheNewestGoo
         ASSERT_TRUE(app->controller().save());
         store = app->controller().storePath();
     }
-    launched();  // its launch backup holds the client
+    launched()->waitForLaunchBackup();  // its launch backup holds the client
     test::damageRootPageOf(store, "invoice_line_items");
     const std::string damaged = test::fileBytes(store);
 

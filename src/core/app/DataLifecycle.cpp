@@ -118,13 +118,45 @@ void DataLifecycle::removeLeftoversOfKilledRuns() {
     if (const std::string temp = paths.temporaryFolder(); !temp.empty()) removeTemporaryFolderLeftovers(temp, now);
 }
 
+std::optional<LaunchBackupJob> DataLifecycle::launchBackupJob() const {
+    const AppServices& services = parts_.services;
+    // A store this launch made holds nothing to keep yet.
+    if (mode_ != LaunchMode::Normal || backupPolicy != BackupPolicy::AfterLaunchInBackground ||
+        !parts_.finishedLoading || backupConsidered_ ||
+        !services.settings.boolForKey(settingkey::shouldCreateBackupOfDatabaseOnLaunch))
+        return std::nullopt;
+    const std::string path = storePath();
+    const std::string folder = backupFolder(services.paths);
+    const Date now = services.clock.now();
+    if (!applicationBackupIsDue(path, folder, now, kApplicationBackupIntervalSeconds)) return std::nullopt;
+    return LaunchBackupJob{path, folder, now, retentionRuleFromSettings(services.settings, storeFileSize(path))};
+}
+
+namespace {
+// Keeps a worker's log lines for the thread that owns the real log.
+class KeptLines : public Logger {
+public:
+    explicit KeptLines(std::vector<std::string>& lines) : lines_(lines) {}
+    void log(std::string_view line) override { lines_.emplace_back(line); }
+
+private:
+    std::vector<std::string>& lines_;
+};
+}  // namespace
+
+LaunchBackup LaunchBackupJob::run(const std::atomic<bool>& cancel, std::vector<std::string>& logLines) const {
+    KeptLines log(logLines);
+    return createLaunchBackupOnline(storePath, backupFolder, now, rule, log, &cancel);
+}
+
 LaunchResult DataLifecycle::loadDataFromLocalStore() {
     AppServices& services = parts_.services;
     const std::string path = storePath();
     if (mode_ == LaunchMode::Normal && backupPolicy == BackupPolicy::AtLaunch &&
         services.settings.boolForKey(settingkey::shouldCreateBackupOfDatabaseOnLaunch)) {
         LaunchBackup backup = createLaunchBackup(path, backupFolder(services.paths), services.clock.now(),
-                                                 retentionRuleFromSettings(services.settings), services.logger);
+                                                 retentionRuleFromSettings(services.settings, storeFileSize(path)),
+                                                 services.logger);
         // The copy failed its check because the store itself is damaged: go no further.
         if (backup.storeDamage) return damagedStore(*backup.storeDamage);
     }
@@ -353,7 +385,9 @@ bool DataLifecycle::backUpBeforeFirstWrite(DXDatabase& db, bool always) {
     const Date now = services.clock.now();
     const std::string folder = backupFolder(services.paths);
     if (!always && !launchBackupIsDue(folder, now, toolBackupIntervalFromSettings(settings))) return true;
-    LaunchBackup made = createBackupInsideSave(db, folder, now, retentionRuleFromSettings(settings), services.logger);
+    LaunchBackup made = createBackupInsideSave(db, folder, now,
+                                               retentionRuleFromSettings(settings, storeFileSize(storePath())),
+                                               services.logger);
     backupProblem = made.problem;
     if (!made.copyFailedCheck) return true;
     backupFailedItsCheck = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -8,6 +9,7 @@
 
 #include "formats/Date.h"
 #include "formats/Value.h"
+#include "store/Backups.h"
 #include "store/DXDatabase.h"
 
 namespace vantalo {
@@ -49,8 +51,24 @@ struct LaunchResult {
 
 // When the lifecycle backs the store up.
 enum class BackupPolicy {
-    AtLaunch,                 // the application: every launch that writes
+    AtLaunch,                 // every launch that writes, before loading
+    // The application: not in the launch at all; once the window shows, a worker
+    // runs launchBackupJob() when the newest backup is a day old and the store
+    // was written since.
+    AfterLaunchInBackground,
     BeforeFirstWriteWhenDue,  // the command-line tool: before its first write, when the newest backup is old enough
+};
+
+// The application's launch backup, handed to a worker thread: it touches only
+// files (the store through its own SQLite connection, read only, and the backup
+// folder), so the application goes on meanwhile; its log lines are kept for the
+// main thread.
+struct LaunchBackupJob {
+    std::string storePath;
+    std::string backupFolder;
+    Date now;
+    RetentionRule rule;
+    LaunchBackup run(const std::atomic<bool>& cancel, std::vector<std::string>& logLines) const;
 };
 
 enum class LaunchMode {
@@ -90,6 +108,10 @@ public:
     LaunchResult launch(LaunchMode mode = LaunchMode::Normal);
     BackupPolicy backupPolicy = BackupPolicy::AtLaunch;
     LaunchResult loadDataFromLocalStore();
+    // The launch backup due after a launch under AfterLaunchInBackground; none when
+    // it is not (backups turned off, a reading launch, a fresh backup, an unchanged
+    // store).
+    std::optional<LaunchBackupJob> launchBackupJob() const;
     void setupUIFromDefaultValues();
     bool applicationIsFinishedLoadingFromSave() const { return parts_.finishedLoading; }
     bool isReadOnly() const { return mode_ == LaunchMode::ReadOnly; }

@@ -39,6 +39,7 @@ inline ValueDictionary defaultSettings() {
         {backupkey::launchBackupsToKeep, Value(RetentionRule{}.keepLast)},
         {backupkey::dailyBackupsToKeep, Value(RetentionRule{}.keepDays)},
         {backupkey::toolBackupInterval, Value(kDefaultToolBackupIntervalSeconds)},
+        {backupkey::backupsSizeLimitInStores, Value(kDefaultBackupsSizeLimitInStores)},
     };
 }
 

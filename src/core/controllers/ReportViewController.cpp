@@ -517,11 +517,11 @@ std::vector<std::string> ReportViewController::readableFilesForReport(const DXRe
 
 PageLayout ReportViewController::reportPageLayout() const {
     PageLayout layout = pageLayoutFromSettings(services_.settings, services_.records.context.userLocale().paper.localeName);
-    layout.topMargin = layout.bottomMargin = layout.leftMargin = layout.rightMargin = 0;
+    layout.topMargin = layout.bottomMargin = layout.leftMargin = layout.rightMargin = kReportMarginPoints;
     return layout;
 }
 
-PrintResult ReportViewController::pdfOfReport(DXReport& report) {
+PrintResult ReportViewController::pdfOfReport(DXReport& report, const PrintProgress& progress) {
     PrintResult result;
     if (!htmlPrinter) {
         result.error = "no HTML printer";
@@ -529,16 +529,18 @@ PrintResult ReportViewController::pdfOfReport(DXReport& report) {
     }
     // Read the template list before rendering: a missing template is forgotten there.
     std::vector<std::string> readable = readableFilesForReport(report);
-    return htmlPrinter->printToPDF({htmlRepresentation(report), std::move(readable)}, reportPageLayout());
+    return htmlPrinter->printToPDF({htmlRepresentation(report), std::move(readable)}, reportPageLayout(), progress);
 }
 
-bool ReportViewController::saveReportAsPDF(DXReport& report, const std::string& path, std::string& error) {
+bool ReportViewController::saveReportAsPDF(DXReport& report, const std::string& path, std::string& error,
+                                           const PrintProgress& progress, bool* cancelled) {
     FileOps* files = services_.records.context.fileOps;
     if (!files) {
         error = "no file access";
         return false;
     }
-    PrintResult printed = pdfOfReport(report);
+    PrintResult printed = pdfOfReport(report, progress);
+    if (cancelled) *cancelled = printed.cancelled;
     if (!printed.pdf) {
         error = printed.error;
         return false;

@@ -114,15 +114,20 @@ public:
 
     // What a report's page may load: its template's folder and the cache folder.
     std::vector<std::string> readableFilesForReport(const DXReport& report) const;
-    // The page a report prints on: the paper of the print settings, all four
-    // margins 0 (the template lays out its own).
+    // The page a report prints on: the paper of the print settings and 15 mm on
+    // every side, the margins the report templates were drawn for. They are the
+    // printer's, not the page's: a wrapping table repeating its head and foot on
+    // every page made long reports many times slower to lay out.
     PageLayout reportPageLayout() const;
-    // The report as PDF through `htmlPrinter`.
-    PrintResult pdfOfReport(DXReport& report);
+    static constexpr double kReportMarginPoints = 15.0 / 25.4 * 72.0;
+    // The report as PDF through `htmlPrinter`; `progress` is told how far it has
+    // come and may cancel it.
+    PrintResult pdfOfReport(DXReport& report, const PrintProgress& progress = {});
     // `saveToDisk` after the save dialog: prints the report into its PDF cache
     // file, checks that a PDF came out and writes it to `path`. False with the
-    // reason in `error`.
-    bool saveReportAsPDF(DXReport& report, const std::string& path, std::string& error);
+    // reason in `error` (nothing written when cancelled through `progress`).
+    bool saveReportAsPDF(DXReport& report, const std::string& path, std::string& error,
+                         const PrintProgress& progress = {}, bool* cancelled = nullptr);
     // Lays HTML out and prints it to PDF; none: reports cannot be saved as PDF.
     HtmlPrinter* htmlPrinter = nullptr;
 

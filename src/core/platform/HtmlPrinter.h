@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,14 +32,24 @@ struct PrintResult {
     std::optional<Bytes> pdf;               // none when printing failed
     std::string error;                      // why, when it failed
     std::vector<std::string> refusedURLs;   // every request the printer refused
+    bool cancelled = false;                 // the progress callback asked to stop
 };
+
+// Told, while a document prints, how far it has come in percent (loading is the
+// first half; laying the pages out gives no measure and is told as 50 again every
+// fraction of a second). Answering false gives the printing up: no PDF, `cancelled`.
+using PrintProgress = std::function<bool(int percent)>;
 
 // Lays HTML out and prints it to PDF without any dialog, page backgrounds
 // included. One printer serves a process; each call waits for its PDF.
 class HtmlPrinter {
 public:
     virtual ~HtmlPrinter() = default;
-    virtual PrintResult printToPDF(const HtmlDocument& document, const PageLayout& layout) = 0;
+    PrintResult printToPDF(const HtmlDocument& document, const PageLayout& layout) {
+        return printToPDF(document, layout, PrintProgress());
+    }
+    virtual PrintResult printToPDF(const HtmlDocument& document, const PageLayout& layout,
+                                   const PrintProgress& progress) = 0;
 };
 
 }  // namespace vantalo

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -248,6 +249,12 @@ std::string temporaryBackupPath(const std::string& backupFolder) {
     return (fs::path(backupFolder) / (".backup-" + std::to_string(getpid()) + ".tmp")).string();
 }
 
+// The online backup's own temporary file: it runs beside the saves of the same
+// process, whose backups use the name above.
+std::string temporaryOnlineBackupPath(const std::string& backupFolder) {
+    return (fs::path(backupFolder) / (".backup-" + std::to_string(getpid()) + ".online.tmp")).string();
+}
+
 // Checks the copy in `temp` and links it into place as `target`; the temporary
 // file is gone afterwards either way.
 StoreCopy placeCheckedCopy(const std::string& temp, const fs::path& target, const std::string& backupFolder,
@@ -278,7 +285,7 @@ StoreCopy placeCheckedCopy(const std::string& temp, const fs::path& target, cons
 
 // The checks every backup starts with: a store to copy, a free name, a clean temporary file.
 std::optional<StoreCopy> cannotBackUp(const std::string& storePath, const std::string& backupFolder,
-                                      const fs::path& target) {
+                                      const fs::path& target, const std::string& temp) {
     std::error_code ec;
     fs::create_directories(backupFolder, ec);
     if (!fs::exists(storePath, ec) || fs::file_size(storePath, ec) == 0) {
@@ -291,7 +298,7 @@ std::optional<StoreCopy> cannotBackUp(const std::string& storePath, const std::s
         exists.outcome = StoreCopy::Outcome::Exists;
         return exists;
     }
-    fs::remove(temporaryBackupPath(backupFolder), ec);
+    fs::remove(temp, ec);
     return std::nullopt;
 }
 
@@ -300,9 +307,9 @@ std::optional<StoreCopy> cannotBackUp(const std::string& storePath, const std::s
 StoreCopy copyStoreAsBackup(const std::string& storePath, const std::string& backupFolder, const std::string& name,
                             Logger& logger) {
     const fs::path target = fs::path(backupFolder) / name;
-    if (auto refusal = cannotBackUp(storePath, backupFolder, target)) return *refusal;
-    StoreCopy result;
     const std::string temp = temporaryBackupPath(backupFolder);
+    if (auto refusal = cannotBackUp(storePath, backupFolder, target, temp)) return *refusal;
+    StoreCopy result;
     sqlite3* raw = nullptr;
     // Read-write, so SQLite rolls back a hot journal before anything is read.
     int rc = sqlite3_open_v2(storePath.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
@@ -340,12 +347,12 @@ LaunchBackup createBackupInsideSave(SqlDatabase& db, const std::string& backupFo
     const std::string storePath = db.databasePath();
     const fs::path target = fs::path(backupFolder) / generatedBackupName(now);
     removeBackupLeftovers(backupFolder);
-    if (auto refused = cannotBackUp(storePath, backupFolder, target)) {
+    const std::string temp = temporaryBackupPath(backupFolder);
+    if (auto refused = cannotBackUp(storePath, backupFolder, target, temp)) {
         if (refused->outcome == StoreCopy::Outcome::Failed) result.problem = "could not be written: " + refused->detail;
         return result;
     }
     if (!db.sqliteHandle()) return result;
-    const std::string temp = temporaryBackupPath(backupFolder);
     std::string detail;
     if (!copyLockedStore(db.sqliteHandle(), temp, detail)) {
         std::error_code ec;
@@ -475,11 +482,36 @@ std::vector<std::string> backupsToRemove(const std::vector<BackupFile>& backups,
         if (daily) newestOfDay[day] = b;
         if (!recent && !daily) removed.push_back(b->name);
     }
+    if (rule.maxTotalBytes == 0) return removed;
+    // Within the size bound: the oldest of those kept go first, the newest never.
+    uintmax_t total = 0;
+    std::vector<const BackupFile*> kept;
+    for (const BackupFile* b : launch)
+        if (std::find(removed.begin(), removed.end(), b->name) == removed.end()) {
+            kept.push_back(b);
+            total += b->size;
+        }
+    while (kept.size() > 1 && total > rule.maxTotalBytes) {
+        total -= kept.back()->size;
+        removed.push_back(kept.back()->name);
+        kept.pop_back();
+    }
     return removed;
 }
 
-RetentionRule retentionRuleFromSettings(const Settings& settings) {
+uintmax_t storeFileSize(const std::string& storePath) {
+    std::error_code ec;
+    const uintmax_t size = fs::file_size(storePath, ec);
+    return ec ? 0 : size;
+}
+
+RetentionRule retentionRuleFromSettings(const Settings& settings, uintmax_t storeBytes) {
     RetentionRule rule;
+    const int64_t stores = settings.valueForKey(backupkey::backupsSizeLimitInStores)
+                               .toInteger()
+                               .value_or(kDefaultBackupsSizeLimitInStores);
+    // 0 (or less) lifts the bound; a bound below two stores would keep one backup alone.
+    if (stores > 0 && storeBytes > 0) rule.maxTotalBytes = uintmax_t(std::max<int64_t>(stores, 2)) * storeBytes;
     if (auto n = settings.valueForKey(backupkey::launchBackupsToKeep).toInteger())
         rule.keepLast = int(std::clamp<int64_t>(*n, 1, 100000));
     if (auto n = settings.valueForKey(backupkey::dailyBackupsToKeep).toInteger())
@@ -503,7 +535,7 @@ void removeBackupLeftovers(const std::string& folder) {
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::string name = it->path().filename().string();
-        for (const char* pattern : {".backup-%ld.tmp%n", ".restore-%ld.tmp%n"}) {
+        for (const char* pattern : {".backup-%ld.tmp%n", ".backup-%ld.online.tmp%n", ".restore-%ld.tmp%n"}) {
             long pid = 0;
             int consumed = 0;
             if (std::sscanf(name.c_str(), pattern, &pid, &consumed) == 1 && size_t(consumed) == name.size() &&
@@ -545,6 +577,138 @@ bool launchBackupIsDue(const std::string& backupFolder, Date now, double maxAgeS
     if (!newest) return true;
     double age = now.secondsSince1970 - newest->secondsSince1970;
     return age < 0 || age >= maxAgeSeconds;
+}
+
+bool applicationBackupIsDue(const std::string& storePath, const std::string& backupFolder, Date now,
+                            double maxAgeSeconds) {
+    auto newest = newestLaunchBackupDate(backupFolder);
+    if (!newest) return true;
+    const double age = now.secondsSince1970 - newest->secondsSince1970;
+    if (age >= 0 && age < maxAgeSeconds) return false;
+    if (age < 0) return true;  // a clock set back must not stop backups
+    std::error_code ec;
+    const auto written = fs::last_write_time(storePath, ec);
+    if (ec) return true;
+    const double writtenAt =
+        std::chrono::duration<double>(std::chrono::file_clock::to_sys(written).time_since_epoch()).count();
+    // Backup names keep whole seconds: a write within the second it was taken counts as after it.
+    return writtenAt >= newest->secondsSince1970;
+}
+
+namespace {
+
+// Copies the store into `temp` with SQLite's online backup, `kPagesPerStep` pages
+// at a time; each step holds a read lock only while it copies.
+bool copyStoreOnline(const std::string& storePath, const std::string& temp, const std::atomic<bool>* cancel,
+                     StoreCopy& result) {
+    constexpr int kPagesPerStep = 2048;
+    sqlite3* raw = nullptr;
+    // Read-write, so SQLite rolls back a hot journal before anything is read.
+    int rc = sqlite3_open_v2(storePath.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    Connection source(raw);
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(source.get(), kStoreBusyWaitMilliseconds);
+        rc = sqlite3_exec(source.get(), "select count(*) from sqlite_master;", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) rc = sqlite3_extended_errcode(source.get());
+    }
+    if (rc != SQLITE_OK) {
+        result.sqliteCode = rc;
+        result.detail = source ? sqlite3_errmsg(source.get()) : sqlite3_errstr(rc);
+        result.outcome = classifyReadFailure(rc) == ReadFailure::Damage ? StoreCopy::Outcome::StoreUnreadable
+                                                                        : StoreCopy::Outcome::Failed;
+        return false;
+    }
+    raw = nullptr;
+    rc = sqlite3_open_v2(temp.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    Connection destination(raw);
+    if (rc != SQLITE_OK) {
+        result.detail = sqlite3_errstr(rc);
+        return false;
+    }
+    // A half-made copy is thrown away, never mended: no journal; synced once at the end.
+    sqlite3_exec(destination.get(), "pragma journal_mode=off; pragma synchronous=off;", nullptr, nullptr, nullptr);
+    sqlite3_backup* backup = sqlite3_backup_init(destination.get(), "main", source.get(), "main");
+    if (!backup) {
+        result.detail = sqlite3_errmsg(destination.get());
+        return false;
+    }
+    // A save between two steps starts the copy over; after a few such restarts the
+    // rest goes in one step, keeping the saves out for that while.
+    int steps = 0, busy = 0, stepLimit = 0;
+    bool cancelled = false;
+    while (true) {
+        if (cancel && cancel->load()) {
+            cancelled = true;
+            break;
+        }
+        const bool whole = stepLimit > 0 && steps > stepLimit;
+        rc = sqlite3_backup_step(backup, whole ? -1 : kPagesPerStep);
+        ++steps;
+        if (stepLimit == 0) stepLimit = 4 * (sqlite3_backup_pagecount(backup) / kPagesPerStep + 1) + 8;
+        if (rc == SQLITE_DONE) break;
+        if (rc == SQLITE_OK) continue;
+        // A writer holding the store (another program's long transaction): waited
+        // for, up to a minute.
+        if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && ++busy < 1200) {
+            sqlite3_sleep(50);
+            continue;
+        }
+        break;
+    }
+    sqlite3_backup_finish(backup);
+    if (cancelled) {
+        result.detail = "cancelled";
+        return false;
+    }
+    if (rc != SQLITE_DONE) {
+        result.sqliteCode = rc;
+        result.detail = sqlite3_errstr(rc);
+        if (classifyReadFailure(rc) == ReadFailure::Damage) result.outcome = StoreCopy::Outcome::StoreUnreadable;
+        return false;
+    }
+    // The copy is a store of its own: no log beside it.
+    if (sqlite3_exec(destination.get(), "pragma journal_mode=delete", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        result.detail = sqlite3_errmsg(destination.get());
+        return false;
+    }
+    destination.reset();
+    int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    if (!synced) result.detail = std::strerror(errno);
+    return synced;
+}
+
+}  // namespace
+
+LaunchBackup createLaunchBackupOnline(const std::string& storePath, const std::string& backupFolder, Date now,
+                                      const RetentionRule& rule, Logger& logger, const std::atomic<bool>* cancel) {
+    removeBackupLeftovers(backupFolder);
+    LaunchBackup result;
+    const fs::path target = fs::path(backupFolder) / generatedBackupName(now);
+    const std::string temp = temporaryOnlineBackupPath(backupFolder);
+    if (cannotBackUp(storePath, backupFolder, target, temp)) return result;
+    StoreCopy copy;
+    copy.outcome = StoreCopy::Outcome::Failed;
+    if (copyStoreOnline(storePath, temp, cancel, copy)) {
+        copy = placeCheckedCopy(temp, target, backupFolder, logger);
+    } else {
+        std::error_code ec;
+        fs::remove(temp, ec);
+        if (copy.detail != "cancelled") logger.log("Backup of the store failed: " + copy.detail);
+    }
+    if (copy.outcome == StoreCopy::Outcome::Made) {
+        result.made = true;
+        applyRetention(backupFolder, rule, now, logger);
+    } else if (copy.outcome == StoreCopy::Outcome::StoreUnreadable) {
+        result.copyFailedCheck = !copy.sqliteCode;
+        std::string check = copy.sqliteCode ? copy.detail : checkStoreFile(storePath, true);
+        if (check != "ok") result.storeDamage = check;
+        result.problem = "failed its check: " + copy.detail;
+    } else if (copy.detail != "cancelled" && !copy.detail.empty()) {
+        result.problem = "could not be written: " + copy.detail;
+    }
+    return result;
 }
 
 LaunchBackup createLaunchBackupIfOlderThan(const std::string& storePath, const std::string& backupFolder, Date now,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,8 +32,13 @@ namespace backupkey {
 inline constexpr const char* launchBackupsToKeep = "DXLaunchBackupsToKeep";
 inline constexpr const char* dailyBackupsToKeep = "DXDailyBackupsToKeep";
 inline constexpr const char* toolBackupInterval = "DXToolBackupIntervalSeconds";
+inline constexpr const char* backupsSizeLimitInStores = "DXBackupsSizeLimitInStores";
 }  // namespace backupkey
 inline constexpr int64_t kDefaultToolBackupIntervalSeconds = 3600;
+inline constexpr int64_t kDefaultBackupsSizeLimitInStores = 5;
+// The application backs up at launch when its newest launch backup is a day old
+// and the store was written since.
+inline constexpr double kApplicationBackupIntervalSeconds = 86400;
 
 // Copies a file's bytes into a new file (never over an existing one) and syncs it.
 bool copyFileDurably(const std::string& from, const std::string& to);
@@ -92,14 +98,20 @@ std::optional<std::string> newestGoodBackup(const std::string& folder);
 
 // What stays: the newest `keepLast` launch backups (at least the newest one), and
 // the newest launch backup of each of the last `keepDays` local calendar days,
-// today included. Other files (migration backups, a store kept before a restore,
-// anything a user put there) are never removed.
+// today included; then, while the launch backups kept hold more than
+// `maxTotalBytes` (0: no bound), the oldest of them go, never the newest one.
+// Other files (migration backups, a store kept before a restore, anything a user
+// put there) are never removed and do not count.
 struct RetentionRule {
     int keepLast = 10;
     int keepDays = 30;
+    uintmax_t maxTotalBytes = 0;
 };
 std::vector<std::string> backupsToRemove(const std::vector<BackupFile>& backups, const RetentionRule& rule, Date now);
-RetentionRule retentionRuleFromSettings(const Settings& settings);
+// The rule of the settings; the size bound is a number of stores of `storeBytes`.
+RetentionRule retentionRuleFromSettings(const Settings& settings, uintmax_t storeBytes = 0);
+// The size of the store file, 0 when there is none.
+uintmax_t storeFileSize(const std::string& storePath);
 void applyRetention(const std::string& folder, const RetentionRule& rule, Date now, Logger& logger);
 
 // Removes temporary files (".backup-PID.tmp", ".restore-PID.tmp") of processes that are gone.
@@ -126,6 +138,20 @@ LaunchBackup createLaunchBackup(const std::string& storePath, const std::string&
 // Whether the newest launch backup is at least `maxAgeSeconds` old, or missing (one
 // dated in the future does not count: a clock set back must not stop backups).
 bool launchBackupIsDue(const std::string& backupFolder, Date now, double maxAgeSeconds);
+// Whether the application's launch backup is due: the newest launch backup is at
+// least `maxAgeSeconds` old (or missing, or dated in the future) and the store was
+// written since it was taken (an unchanged store is in it already).
+bool applicationBackupIsDue(const std::string& storePath, const std::string& backupFolder, Date now,
+                            double maxAgeSeconds);
+// A launch backup through SQLite's online backup, a few megabytes at a time, for a
+// worker thread while the application runs: between steps the store is free for
+// the application's saves (a save restarts the copy, which then finishes in one
+// go). It only reads the store; its copy goes to a temporary file that a kill
+// leaves for the next launch to remove. Checked and placed as createLaunchBackup
+// does, then the retention rule. `cancel` set stops it between steps: no backup.
+LaunchBackup createLaunchBackupOnline(const std::string& storePath, const std::string& backupFolder, Date now,
+                                      const RetentionRule& rule, Logger& logger,
+                                      const std::atomic<bool>* cancel = nullptr);
 // A launch backup when one is due.
 LaunchBackup createLaunchBackupIfOlderThan(const std::string& storePath, const std::string& backupFolder, Date now,
                                            double maxAgeSeconds, const RetentionRule& rule, Logger& logger);

@@ -14,6 +14,7 @@
 #include "XdgMailHandoff.h"
 #include "WebEngineHtmlPrinter.h"
 #include "app/AppController.h"
+#include "app/DataLifecycle.h"
 #include "app/SingleInstance.h"
 #include "controllers/RecurringInvoices.h"
 #include "controllers/ReportViewController.h"
@@ -54,7 +55,50 @@ DesktopApp::DesktopApp(DesktopOptions options) : options_(std::move(options)) {
 
 DesktopApp::~DesktopApp() { closeWindows(); }
 
+struct DesktopApp::BackupOutcome {
+    LaunchBackup backup;
+    std::vector<std::string> logLines;
+};
+
+void DesktopApp::startLaunchBackup() {
+    if (std::exchange(backupConsidered_, true) || !app_) return;
+    std::optional<LaunchBackupJob> job = app_->lifecycle().launchBackupJob();
+    if (!job) return;
+    backupOutcome_ = std::make_shared<BackupOutcome>();
+    cancelBackup_ = false;
+    backupThread_ = std::thread([this, job = std::move(*job), outcome = backupOutcome_] {
+        outcome->backup = job.run(cancelBackup_, outcome->logLines);
+        QMetaObject::invokeMethod(this, [this] { finishLaunchBackup(); }, Qt::QueuedConnection);
+    });
+}
+
+void DesktopApp::finishLaunchBackup() {
+    if (!backupThread_.joinable()) return;
+    backupThread_.join();
+    std::shared_ptr<BackupOutcome> outcome = std::move(backupOutcome_);
+    if (!outcome) return;
+    for (const auto& line : outcome->logLines) logger_->log(line);
+    const LaunchBackup& backup = outcome->backup;
+    // The copy failed its check and so does the store: the person should know now,
+    // while the newest good backup is still at hand.
+    if (backup.storeDamage && !cancelBackup_)
+        ui_->runAlert({desktoptext::storeDamagedWhileRunning,
+                       describeDamagedStore(app_->storePath(), backupFolder(*paths_), *backup.storeDamage).message,
+                       {"OK"}, false, Alert::Style::Critical});
+    if (launchBackupEnded) launchBackupEnded(backup.made);
+}
+
+void DesktopApp::waitForLaunchBackup() {
+    if (window_) startLaunchBackup();
+    finishLaunchBackup();
+}
+
 void DesktopApp::closeWindows() {
+    // A backup still running is given up: the store is only read, and the next
+    // launch tries again.
+    cancelBackup_ = true;
+    if (backupThread_.joinable()) backupThread_.join();
+    backupOutcome_.reset();
     if (autosave_) autosave_->stop();
     if (recurring_) recurring_->stop();
     if (app_) app_->reportViewController().htmlPrinter = nullptr;
@@ -87,10 +131,12 @@ bool DesktopApp::offerRestore(const LaunchResult& failed) {
     }
     logger_->log(restored.message);
     app_ = std::make_unique<AppController>(app_->services());
+    app_->lifecycle().backupPolicy = BackupPolicy::AfterLaunchInBackground;
     return true;
 }
 
 bool DesktopApp::launch() {
+    app_->lifecycle().backupPolicy = BackupPolicy::AfterLaunchInBackground;
     LaunchResult result = app_->launch();
     // The offer already told why the launch stopped: declined, the program just ends.
     bool declinedOffer = false;
@@ -131,6 +177,8 @@ bool DesktopApp::launch() {
 
     if (options_.showWelcome && settings_->boolForKey(settingkey::showWelcomeWindow))
         window_->welcomeWindow()->showAndRaise();
+    // The backup waits until the window is up, and then runs beside it.
+    QTimer::singleShot(0, this, [this] { startLaunchBackup(); });
     return true;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QObject>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "SystemRandom.h"
@@ -34,6 +36,7 @@ inline constexpr const char* cannotOpenFileInformative = "Only invoice themes an
 inline constexpr const char* launchFailed = "Vantalo could not open its data.";
 inline constexpr const char* restoreBackup = "Restore Backup";
 inline constexpr const char* restoreFailed = "The backup could not be restored.";
+inline constexpr const char* storeDamagedWhileRunning = "The backup made at launch found the store damaged.";
 inline constexpr int autosaveIntervalMs = 60 * 1000;
 inline constexpr int recurringIntervalMs = 60 * 60 * 1000;
 }  // namespace desktoptext
@@ -89,9 +92,18 @@ public:
     // Closes the undo group of the event just handled (the run loop does this
     // when it goes idle; tests call it between steps).
     void endEvent();
+    // Waits for the launch backup started after the window showed, if any, and
+    // takes its outcome in (tests; the application lets it run).
+    void waitForLaunchBackup();
+    // Called on the main thread when the launch backup has ended (made or not).
+    std::function<void(bool made)> launchBackupEnded;
 
 private:
     void closeWindows();
+    // The launch backup on a worker thread, off the launch path; its end comes
+    // back to the main thread through the event loop.
+    void startLaunchBackup();
+    void finishLaunchBackup();
     void rebuildAddressBook();
     void installDesktopServices();
 
@@ -113,6 +125,11 @@ private:
     QTimer* autosave_ = nullptr;
     QTimer* recurring_ = nullptr;
     SingleInstance* instance_ = nullptr;
+    bool backupConsidered_ = false;
+    std::thread backupThread_;
+    std::atomic<bool> cancelBackup_{false};
+    struct BackupOutcome;
+    std::shared_ptr<BackupOutcome> backupOutcome_;
 };
 
 }  // namespace vantalo

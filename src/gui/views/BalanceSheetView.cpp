@@ -1,6 +1,8 @@
 #include "views/BalanceSheetView.h"
 
 #include <QDateTime>
+#include <QTime>
+#include <cmath>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -121,12 +123,18 @@ void BalanceSheetView::updateSummary() {
         owed = owed + due;
         if (invoice->isOverdue()) overdue = overdue + due;
     }
-    // This calendar month where the person is.
+    // This calendar month where the person is, as its first and last instants: a
+    // local date made of every payment looked the time zone up once each (ten years
+    // of payments made a switch to this view wait for the file system).
     const QDate today = QDateTime::fromSecsSinceEpoch(qint64(app_.services().clock.now().secondsSince1970)).date();
+    const QDate firstDay(today.year(), today.month(), 1);
+    const double monthStart = double(QDateTime(firstDay, QTime(0, 0)).toSecsSinceEpoch());
+    const double monthEnd = double(QDateTime(firstDay.addMonths(1), QTime(0, 0)).toSecsSinceEpoch());
     for (const auto& t : app_.transactionController().transactions()) {
-        if (!t->isPayment() || t->isDeleted() || t->transactionOfBusinessUUID() != business->uuid()) continue;
-        const QDate day = QDateTime::fromSecsSinceEpoch(qint64(t->transactionDate().secondsSince1970)).date();
-        if (day.year() == today.year() && day.month() == today.month()) paid = paid + t->transactionValue();
+        if (!t->isPayment() || t->transactionOfBusinessUUID() != business->uuid()) continue;
+        const double at = std::floor(t->transactionDate().secondsSince1970);
+        if (at < monthStart || at >= monthEnd || t->isDeleted()) continue;
+        paid = paid + t->transactionValue();
     }
     auto money = [this](const Decimal& d) { return formatters_.display(FieldKind::Currency, Value(d)).toHtmlEscaped(); };
     summary_->setText(tr("Owed to you: <b>%1</b> \u2003 Overdue: <b>%2</b> \u2003 Paid this month: <b>%3</b>")

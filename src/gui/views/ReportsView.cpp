@@ -185,7 +185,9 @@ void ReportsView::sendToPrinter() {
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     const PageLayout layout = controller_.reportPageLayout();
     printer->setPageLayout(QPageLayout(QPageSize(layout.paper == PageLayout::Paper::Letter ? QPageSize::Letter : QPageSize::A4),
-                                       QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
+                                       QPageLayout::Portrait,
+                                       QMarginsF(layout.leftMargin, layout.topMargin, layout.rightMargin, layout.bottomMargin),
+                                       QPageLayout::Point));
     printer->setDocName(toQString(report->derivedName()));
     bool chosen = false;
     if (askForPrinter) {
@@ -196,8 +198,9 @@ void ReportsView::sendToPrinter() {
         chosen = dialog.exec() == QDialog::Accepted;
     }
     if (!chosen) return;
-    // The margins stay 0 whatever the dialog kept; the page is fitted to the width.
-    printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+    // The margins stay the report's whatever the dialog kept; the page is fitted to the width.
+    printer->setPageMargins(QMarginsF(layout.leftMargin, layout.topMargin, layout.rightMargin, layout.bottomMargin),
+                            QPageLayout::Point);
     connect(
         webView_->view(), &QWebEngineView::printFinished, this,
         [this, printer](bool ok) {
@@ -215,7 +218,25 @@ void ReportsView::saveToDisk() {
     auto path = chooser_.chooseFileToSave(toStdString(tr("Save Report")), start);
     if (!path) return;
     std::string error;
-    if (!controller_.saveReportAsPDF(*report, *path, error))
+    // Ten years of a long report take a while to lay out: the person sees how far
+    // it has come and may give it up (then nothing is written).
+    QProgressDialog progress(tr("Saving the report as PDF\u2026"), tr("Cancel"), 0, 100, window());
+    progress.setObjectName("reportPdfProgress");
+    progress.setWindowTitle(tr("Save Report"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    bool cancelled = false;
+    const bool saved = controller_.saveReportAsPDF(
+        *report, *path, error,
+        [&progress](int percent) {
+            progress.setValue(percent);
+            return !progress.wasCanceled();
+        },
+        &cancelled);
+    progress.close();
+    if (!saved && !cancelled)
         ui_.runAlert({toStdString(tr("The report could not be saved as PDF.")), error, {"OK"}, false, Alert::Style::Critical});
 }
 

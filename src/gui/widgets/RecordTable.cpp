@@ -18,6 +18,13 @@
 
 namespace vantalo {
 
+namespace {
+// The rows a column fit measures, and the first width of a table: those a person
+// sees first, as the header does for its own fit.
+constexpr int kFittedRows = 100;
+constexpr int kMeasuredRows = kFittedRows;
+}  // namespace
+
 bool RecordTableView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
     const bool editing = QTableView::edit(index, trigger, event);
     if (editing) editing_ = index;
@@ -65,16 +72,22 @@ QTableView* makeRecordTable(QWidget* parent, const char* objectName, const QStri
     table->setAlternatingRowColors(true);
     table->setWordWrap(false);
     auto* header = table->horizontalHeader();
+    // A fit measures the rows in sight and a few beyond, not a thousand: years of
+    // records made every view switch wait for the widths of rows nobody sees.
+    header->setResizeContentsPrecision(kFittedRows);
     header->setSectionResizeMode(QHeaderView::ResizeToContents);
     header->setSectionResizeMode(stretchColumn, QHeaderView::Stretch);
     // The header fits its columns to their contents only when its sections change, not
     // when rows come and go: setting a mode again asks it for a (deferred, coalesced)
-    // fit, so a client's name is not cut down to the width of the word "Client".
+    // fit, so a client's name is not cut down to the width of the word "Client". New
+    // rows and a new set of rows or columns refit; an edit of a row does not (each
+    // edit, and each tick of a running timer, measured the whole table again).
     auto refit = [header, stretchColumn] { header->setSectionResizeMode(stretchColumn, QHeaderView::Stretch); };
     QObject::connect(model, &QAbstractItemModel::rowsInserted, header, refit);
     QObject::connect(model, &QAbstractItemModel::modelReset, header, refit);
     QObject::connect(model, &QAbstractItemModel::layoutChanged, header, refit);
-    QObject::connect(model, &QAbstractItemModel::dataChanged, header, refit);
+    QObject::connect(model, &QAbstractItemModel::columnsInserted, header, refit);
+    QObject::connect(model, &QAbstractItemModel::columnsRemoved, header, refit);
     return table;
 }
 
@@ -100,9 +113,6 @@ void enableSorting(QTableView* table, RecordTableModel* model, Settings& setting
     });
 }
 
-namespace {
-constexpr int kMeasuredRows = 100;
-}  // namespace
 
 int recordTableFullWidth(const QTableView* table) {
     const QAbstractItemModel* model = table->model();

@@ -16,11 +16,22 @@
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <utility>
 
 namespace vantalo {
+
+namespace {
+// One call of printToPdf. The callback may come after the call that asked for it
+// has given up (cancelled, timed out): it owns what it fills.
+struct Printing {
+    QByteArray bytes;
+    bool done = false;
+    QPointer<QEventLoop> loop;
+};
+}  // namespace
 
 struct WebEngineHtmlPrinter::Impl {
     QWebEngineProfile profile;  // no storage name: off the record, nothing on disk
@@ -34,6 +45,9 @@ struct WebEngineHtmlPrinter::Impl {
     // The page serves one document at a time; printing runs the event loop, so a
     // second call (another view printing meanwhile) would cancel the first one's load.
     bool busy = false;
+    // A printing given up on while the engine was still laying it out: the page
+    // is not free for the next document until that one is done.
+    std::shared_ptr<Printing> unfinished;
 };
 
 void WebEngineHtmlPrinter::prepareProcess() {
@@ -51,7 +65,13 @@ WebEngineHtmlPrinter::~WebEngineHtmlPrinter() {
     delete d_->page;
 }
 
-PrintResult WebEngineHtmlPrinter::printToPDF(const HtmlDocument& document, const PageLayout& layout) {
+int WebEngineHtmlPrinter::timeoutFor(size_t htmlBytes) {
+    const double megabytes = double(htmlBytes) / (1024.0 * 1024.0);
+    return int(std::min(double(kTimeoutMilliseconds) + megabytes * kTimeoutMillisecondsPerMegabyte, 3600000.0));
+}
+
+PrintResult WebEngineHtmlPrinter::printToPDF(const HtmlDocument& document, const PageLayout& layout,
+                                             const PrintProgress& progress) {
     PrintResult result;
     if (d_->busy) {
         result.error = "another document is being printed";
@@ -62,6 +82,19 @@ PrintResult WebEngineHtmlPrinter::printToPDF(const HtmlDocument& document, const
         bool& busy;
         ~Release() { busy = false; }
     } release{d_->busy};
+    if (d_->unfinished && !d_->unfinished->done) {
+        // Loading another document into the page while the engine still prints the
+        // last one would print neither right: wait for it (within the usual time).
+        QEventLoop wait;
+        d_->unfinished->loop = &wait;
+        QTimer::singleShot(kTimeoutMilliseconds, &wait, &QEventLoop::quit);
+        if (!d_->unfinished->done) wait.exec();
+        if (!d_->unfinished->done) {
+            result.error = "the last document is still being printed";
+            return result;
+        }
+    }
+    d_->unfinished.reset();
     if (!d_->folder.isValid()) {
         result.error = "no temporary folder for the document";
         return result;
@@ -88,6 +121,22 @@ PrintResult WebEngineHtmlPrinter::printToPDF(const HtmlDocument& document, const
 
     QEventLoop loop;
     bool timedOut = false;
+    bool cancelled = false;
+    // The progress callback may end the printing; it is asked at every load step
+    // and, while the pages are laid out (which tells nothing), a few times a second.
+    int lastPercent = 0;
+    auto tell = [&](int percent) {
+        lastPercent = percent;
+        if (!progress || cancelled || progress(percent)) return;
+        cancelled = true;
+        loop.quit();
+    };
+    QTimer ticker;
+    if (progress) {
+        ticker.setInterval(200);
+        QObject::connect(&ticker, &QTimer::timeout, &loop, [&] { tell(lastPercent); });
+        ticker.start();
+    }
     QTimer timer;
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
@@ -105,45 +154,56 @@ PrintResult WebEngineHtmlPrinter::printToPDF(const HtmlDocument& document, const
                                            loaded = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
                                            loop.quit();
                                        });
-    timer.start(kTimeoutMilliseconds);
-    d_->page->load(documentUrl);
-    loop.exec();
+    auto loading = QObject::connect(d_->page, &QWebEnginePage::loadProgress, &loop,
+                                    [&](int percent) { tell(std::clamp(percent, 0, 100) / 2); });
+    if (!progress) timer.start(timeoutFor(document.html.size()));
+    tell(0);
+    if (!cancelled) {
+        d_->page->load(documentUrl);
+        loop.exec();
+    }
     QObject::disconnect(connection);
-    if (timedOut) d_->page->triggerAction(QWebEnginePage::Stop);
+    QObject::disconnect(loading);
+    if (timedOut || cancelled) d_->page->triggerAction(QWebEnginePage::Stop);
 
-    if (!timedOut && loaded) {
+    if (!timedOut && !cancelled && loaded) {
         const QPageSize size(layout.paper == PageLayout::Paper::Letter ? QPageSize::Letter : QPageSize::A4);
         const QPageLayout pageLayout(
             size, QPageLayout::Portrait,
             QMarginsF(layout.leftMargin, layout.topMargin, layout.rightMargin, layout.bottomMargin),
             QPageLayout::Point);
-        // The callback may come after a timeout has given up on it: it owns what it fills.
-        struct Printing {
-            QByteArray bytes;
-            bool done = false;
-            QPointer<QEventLoop> loop;
-        };
         auto printing = std::make_shared<Printing>();
         printing->loop = &loop;
-        d_->page->printToPdf(
-            [printing](const QByteArray& data) {
-                printing->bytes = data;
-                printing->done = true;
-                if (printing->loop) printing->loop->quit();
-            },
-            pageLayout);
-        if (!printing->done) loop.exec();
+        tell(50);
+        if (!cancelled)
+            d_->page->printToPdf(
+                [printing](const QByteArray& data) {
+                    printing->bytes = data;
+                    printing->done = true;
+                    if (printing->loop) printing->loop->quit();
+                },
+                pageLayout);
+        if (!printing->done && !cancelled) loop.exec();
+        if (!printing->done) d_->unfinished = printing;
         QByteArray bytes = printing->bytes;
-        if (timedOut)
+        if (cancelled) {
+            result.cancelled = true;
+            result.error = "cancelled";
+        } else if (timedOut) {
             result.error = "printing timed out";
-        else if (bytes.isEmpty())
+        } else if (bytes.isEmpty()) {
             result.error = "the page could not be printed";
-        else
+        } else {
             result.pdf = Bytes(bytes.begin(), bytes.end());
+        }
+    } else if (cancelled) {
+        result.cancelled = true;
+        result.error = "cancelled";
     } else {
         result.error = timedOut ? "loading the document timed out" : "the document could not be loaded";
     }
     timer.stop();
+    ticker.stop();
     QFile::remove(path);
     d_->page->refused = nullptr;
     result.refusedURLs = d_->interceptor.takeRefused();

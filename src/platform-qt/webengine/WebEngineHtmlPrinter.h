@@ -26,10 +26,17 @@ public:
     WebEngineHtmlPrinter(const WebEngineHtmlPrinter&) = delete;
     WebEngineHtmlPrinter& operator=(const WebEngineHtmlPrinter&) = delete;
 
-    PrintResult printToPDF(const HtmlDocument& document, const PageLayout& layout) override;
+    using HtmlPrinter::printToPDF;
+    PrintResult printToPDF(const HtmlDocument& document, const PageLayout& layout,
+                           const PrintProgress& progress) override;
 
-    // How long one document may take to load and print before it counts as failed.
+    // How long one document may take to load and print before it counts as failed:
+    // a minute, and two more for each megabyte of HTML (ten years of transactions,
+    // 5 MB, lay out for minutes on a slow machine and must still print). With a
+    // progress callback there is no limit: the person watching may cancel.
     static constexpr int kTimeoutMilliseconds = 60000;
+    static constexpr int kTimeoutMillisecondsPerMegabyte = 120000;
+    static int timeoutFor(size_t htmlBytes);
 
 private:
     struct Impl;

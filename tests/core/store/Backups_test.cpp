@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -92,6 +94,111 @@ TEST_F(BackupsTest, RetentionKeepsTheNewestAndOnePerDayAndNeverOtherFiles) {
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(removed, expected);
     }
+}
+
+// Regression: every launch kept a whole copy and 3.3 GB piled up after six
+// launches of a large store. The launch backups kept are bounded in total size too,
+// oldest first out, and the newest stays whatever its size.
+TEST_F(BackupsTest, RetentionBySizeDropsTheOldestAndNeverTheNewest) {
+    auto launch = [this](double ago, uintmax_t size) {
+        BackupFile f;
+        f.date = Date{now.secondsSince1970 - ago};
+        f.name = generatedBackupName(f.date);
+        f.isLaunchBackup = true;
+        f.size = size;
+        return f;
+    };
+    BackupFile migration;
+    migration.name = "Vantalo_MigrationBackupSchema5To6.sqlite";
+    migration.size = 1000;
+    const struct {
+        const char* name;
+        std::vector<BackupFile> backups;
+        uintmax_t bound;
+        std::vector<size_t> removed;  // positions in `backups`
+    } cases[] = {
+        {"no bound: the count rules alone", {launch(0, 100), launch(kHour, 100), launch(2 * kHour, 100)}, 0, {}},
+        {"within the bound: all stay", {launch(0, 100), launch(kHour, 100), launch(2 * kHour, 100)}, 300, {}},
+        {"over it: the oldest go first",
+         {launch(0, 100), launch(kHour, 100), launch(2 * kHour, 100), launch(3 * kHour, 100)}, 250, {2, 3}},
+        {"the newest stays even alone over the bound", {launch(0, 500), launch(kHour, 100)}, 200, {1}},
+        {"files never removed do not count", {launch(0, 100), migration, launch(kHour, 100)}, 200, {}},
+        {"what the count rules drop is not counted twice",
+         {launch(0, 100), launch(kDay * 40, 100), launch(kHour, 100), launch(2 * kHour, 100)}, 200, {1, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RetentionRule rule{10, 30, c.bound};
+        auto removed = backupsToRemove(c.backups, rule, now);
+        std::vector<std::string> expected;
+        for (size_t i : c.removed) expected.push_back(c.backups[i].name);
+        std::sort(removed.begin(), removed.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(removed, expected);
+    }
+}
+
+// The application backs up at launch only when its newest backup is a day old and
+// the store was written since; an unchanged store is in that backup already.
+TEST_F(BackupsTest, TheApplicationsBackupIsSkippedWhenFreshOrTheStoreUnchanged) {
+    const struct {
+        const char* name;
+        std::optional<double> newestAgo;  // none: no backup yet
+        std::optional<double> writtenAgo;  // the store's last write
+        bool due;
+    } cases[] = {
+        {"no backup yet", std::nullopt, 10, true},
+        {"an hour old, the store written since", kHour, 60, false},
+        {"two days old, the store written since", 2 * kDay, kHour, true},
+        {"two days old, the store not written since", 2 * kDay, 3 * kDay, false},
+        {"two days old, written in the second it was taken", 2 * kDay, 2 * kDay, true},
+        {"dated in the future (the clock was set back)", -kDay, 3 * kDay, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        if (c.newestAgo) backupFrom(*c.newestAgo);
+        const auto written = std::chrono::file_clock::from_sys(std::chrono::system_clock::time_point(
+            std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                std::chrono::duration<double>(now.secondsSince1970 - *c.writtenAgo))));
+        fs::last_write_time(store, written);
+        EXPECT_EQ(applicationBackupIsDue(store, folder, now, kDay), c.due);
+    }
+}
+
+// The online backup copies the store while another connection writes between its
+// steps, and a cancelled one leaves no backup and no temporary file.
+TEST_F(BackupsTest, TheOnlineBackupIsACheckedCopyAndACancelledOneLeavesNothing) {
+    // Enough rows for several steps of the copy.
+    ASSERT_EQ(test::storeExec(store, "create table big (x); with recursive n(i) as (select 1 union all select i + 1 "
+                                     "from n where i < 60000) insert into big select randomblob(200) from n;"),
+              "");
+    std::atomic<bool> cancel{true};
+    LaunchBackup cancelled = createLaunchBackupOnline(store, folder, now, RetentionRule{}, log, &cancel);
+    EXPECT_FALSE(cancelled.made);
+    EXPECT_FALSE(cancelled.problem);
+    EXPECT_TRUE(listBackups(folder).empty());
+    EXPECT_TRUE(fs::is_empty(folder)) << "no temporary file stays";
+
+    const std::string before = test::fileBytes(store);
+    cancel = false;
+    LaunchBackup made = createLaunchBackupOnline(store, folder, now, RetentionRule{}, log, &cancel);
+    ASSERT_TRUE(made.made) << made.problem.value_or("");
+    const std::string copy = folder + "/" + generatedBackupName(now);
+    EXPECT_EQ(checkStoreFile(copy, false), "ok");
+    EXPECT_EQ(test::storeInt(copy, "select count(*) from big"), 60000);
+    EXPECT_EQ(test::storeInt(copy, "select x from t"), 42);
+    EXPECT_EQ(test::fileBytes(store), before) << "the store is only read";
+    EXPECT_FALSE(fs::exists(copy + "-journal"));
+    EXPECT_FALSE(fs::exists(copy + "-wal"));
+
+    // A store that is not one: no backup, and the damage named.
+    test::damageRootPageOf(store, "t");
+    LaunchBackup damaged = createLaunchBackupOnline(store, folder, Date{now.secondsSince1970 + 60}, RetentionRule{}, log);
+    EXPECT_FALSE(damaged.made);
+    EXPECT_TRUE(damaged.storeDamage);
+    EXPECT_EQ(listBackups(folder).size(), 1u);
 }
 
 // A launch backup is a checked copy of the store as committed; leftovers of killed

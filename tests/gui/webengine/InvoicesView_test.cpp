@@ -147,6 +147,41 @@ protected:
     test::ScriptedChooser chooser;
 };
 
+// The list keeps each invoice's figures until the invoice changes: an edit of one
+// of its line items made anywhere (here on the record itself, as a command of the
+// tool or an undo does) shows in its total at once, and so does taking it back.
+TEST_F(InvoicesViewTest, AnEditOfALineItemUpdatesTheListsKeptTotal) {
+    auto app = launched();
+    clientInInvoicesView(*app);
+    InvoiceViewController& invoices = app->controller().invoiceController();
+    auto invoice = invoices.createNewInvoice();
+    ASSERT_NE(invoice, nullptr);
+    auto row = invoices.createNewInvoiceLineItem();
+    ASSERT_NE(row, nullptr);
+    row->setCostType(1);
+    row->setFixedCost(*Decimal::parse("100"));
+    app->endEvent();
+    InvoicesView* view = app->window().invoicesView();
+    auto total = [&] { return view->model()->index(0, InvoiceTableModel::Total).data().toString().toStdString(); };
+    auto wholePart = [&] {
+        const std::string text = invoice->totalCost().text();
+        return text.substr(0, text.find('.'));
+    };
+    const std::string first = total();
+    EXPECT_NE(first.find(wholePart()), std::string::npos) << first;
+
+    row->setFixedCost(*Decimal::parse("2500"));
+    app->endEvent();
+    const std::string edited = total();
+    EXPECT_NE(edited, first);
+    EXPECT_NE(edited.find(wholePart().substr(0, 1)), std::string::npos) << edited;
+    EXPECT_NE(edited.find(wholePart().substr(1)), std::string::npos) << edited << " (thousands are grouped)";
+
+    app->controller().undoManager().undo();
+    app->endEvent();
+    EXPECT_EQ(total(), first) << "the undo shows too";
+}
+
 TEST_F(InvoicesViewTest, TheBillingCycleThroughTheWidgetsAndBackByUndo) {
     auto app = launched();
     MainWindow& w = app->window();

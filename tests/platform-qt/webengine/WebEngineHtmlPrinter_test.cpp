@@ -4,7 +4,9 @@
 
 #include <QGuiApplication>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "support/LoopbackServer.h"
@@ -69,6 +71,43 @@ TEST(WebEngineHtmlPrinterTest, ADocumentAskedForWhileOneIsPrintingIsRefusedAndTh
     PrintResult after = printer.printToPDF(report, PageLayout{});
     ASSERT_TRUE(after.pdf) << after.error;
     EXPECT_NE(test::pdfText(*after.pdf).find("Report page"), std::string::npos);
+}
+
+// A long printing tells how far it has come and may be given up at any of those
+// moments: a cancelled one gives no PDF, and the next document prints as usual.
+TEST(WebEngineHtmlPrinterTest, ProgressIsToldAndAnswerNoCancelsWithoutHarmingTheNextPrint) {
+    HtmlPrinter& printer = test::sharedPrinter();
+    std::string rows;
+    for (int i = 0; i < 400; ++i) rows += "<tr><td>Row " + std::to_string(i) + "</td><td>12.00</td></tr>";
+    const HtmlDocument doc{"<!DOCTYPE html><html><body><table>" + rows + "</table></body></html>", {}};
+
+    std::vector<int> told;
+    PrintResult whole = printer.printToPDF(doc, PageLayout{}, [&](int percent) {
+        told.push_back(percent);
+        return true;
+    });
+    ASSERT_TRUE(whole.pdf) << whole.error;
+    EXPECT_FALSE(whole.cancelled);
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.front(), 0);
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    EXPECT_EQ(told.back(), 50) << "the layout is told as the second half";
+
+    struct Case {
+        const char* when;
+        std::function<bool(int)> answer;
+    } cases[] = {{"at once", [](int) { return false; }},
+                 {"while loading", [](int percent) { return percent == 0; }},
+                 {"while laying out", [](int percent) { return percent < 50; }}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        PrintResult r = printer.printToPDF(doc, PageLayout{}, c.answer);
+        EXPECT_FALSE(r.pdf);
+        EXPECT_TRUE(r.cancelled);
+        PrintResult next = printer.printToPDF(doc, PageLayout{});
+        ASSERT_TRUE(next.pdf) << next.error;
+        EXPECT_NE(test::pdfText(*next.pdf).find("Row 399"), std::string::npos);
+    }
 }
 
 TEST(WebEngineHtmlPrinterTest, HostileHtmlRunsNothingReadsNothingAndReachesNoNetwork) {
