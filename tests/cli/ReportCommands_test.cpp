@@ -12,7 +12,7 @@ namespace {
 TEST_F(CommandLineToolTest, ReportsAreListedRunAddedAndDeleted) {
     Result list = run("--json report list");
     ASSERT_EQ(list.exitCode, 0) << list.err;
-    EXPECT_EQ(list.json().size(), 10u);
+    EXPECT_EQ(list.json().size(), 11u);
     Result plain = run("report list");
     EXPECT_NE(plain.out.find("Monthly Income"), std::string::npos) << plain.out;
 
@@ -62,10 +62,10 @@ TEST_F(CommandLineToolTest, ReportsAreListedRunAddedAndDeleted) {
     ASSERT_EQ(deleted.exitCode, 0) << deleted.err;
     EXPECT_EQ(storeText("select count(*) from reports where reportName = 'Expense Details' and deletedOn is not null"),
               "1");
-    EXPECT_EQ(run("--json report list").json().size(), 9u) << "deleted, and not made again at the next launch";
+    EXPECT_EQ(run("--json report list").json().size(), 10u) << "deleted, and not made again at the next launch";
     Result added = run("report add 'Expense Details'");
     ASSERT_EQ(added.exitCode, 0) << added.err;
-    EXPECT_EQ(run("--json report list").json().size(), 10u);
+    EXPECT_EQ(run("--json report list").json().size(), 11u);
 }
 
 // Regression: a report whose template ran over the template budget printed what it

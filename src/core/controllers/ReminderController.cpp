@@ -263,6 +263,7 @@ bool ReminderController::emailReminder(const DXReminder& reminder, std::string& 
         client ? client->displayName().value_or("") : "",
         client ? client->emailAddress().value_or("") : "",
         path,
+        {},
     };
     return handoff->mailInvoice(script, request, error);
 }
