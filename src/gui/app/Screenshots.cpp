@@ -12,8 +12,10 @@
 #include <QTableWidget>
 #include <QThread>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 #include <QWebEngineView>
+#include <iterator>
 
 #include "app/AppController.h"
 #include "app/DesktopApp.h"
@@ -93,6 +95,11 @@ void takeInvoiceScreenshots(DesktopApp& app, const QString& folder) {
     invoices.editSelectedInvoice();
     InvoiceEditSheet* sheet = view->editSheet();
     save(sheet, folder, "sheet-invoice-edit");
+    if (auto* details = sheet->findChild<QToolButton*>("einvoiceDetailsToggle")) {
+        details->setChecked(true);
+        save(sheet, folder, "sheet-invoice-edit-einvoice");
+        details->setChecked(false);
+    }
     view->findChild<QAction*>("showBlueprintsAction")->trigger();
     BlueprintPanel* panel = view->blueprintPanel();
     panel->table()->selectRow(0);
@@ -206,8 +213,8 @@ void takeScreenshots(DesktopApp& app, const QString& folder) {
     controller.companyController().businessEditorSelection = {controller.companyController().activeBusiness()};
     editor->showAndRaise();
     const char* pages[] = {"business-editor-contact", "business-editor-defaults", "business-editor-numbers",
-                           "business-editor-words"};
-    for (int i = 0; i < 4; ++i) {
+                           "business-editor-words", "business-editor-einvoicing"};
+    for (int i = 0; i < int(std::size(pages)); ++i) {
         editor->tabs()->setCurrentIndex(i);
         save(editor, folder, pages[i]);
     }
@@ -226,6 +233,11 @@ void takeScreenshots(DesktopApp& app, const QString& folder) {
     ClientInspector* inspector = window.clientInspector();
     inspector->showAndRaise();
     save(inspector, folder, "client-inspector");
+    if (auto* tabs = inspector->findChild<QTabWidget*>()) {
+        tabs->setCurrentIndex(tabs->count() - 1);
+        save(inspector, folder, "client-inspector-einvoicing");
+        tabs->setCurrentIndex(0);
+    }
     inspector->close();
 
     PreferencesWindow* prefs = window.preferencesWindow();

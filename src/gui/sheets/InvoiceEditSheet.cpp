@@ -13,9 +13,11 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/AppController.h"
 #include "controllers/ExpenseViewController.h"
@@ -102,9 +104,15 @@ InvoiceEditSheet::InvoiceEditSheet(AppController& app, const Formatters& formatt
     addInvoiceEInvoiceFields(*form_, einvoiceLeft, einvoiceRight);
     einvoiceBox->setVisible(false);
     layout->addWidget(einvoiceBox);
-    connect(einvoiceToggle, &QToolButton::toggled, this, [einvoiceToggle, einvoiceBox](bool on) {
+    connect(einvoiceToggle, &QToolButton::toggled, this, [this, einvoiceToggle, einvoiceBox](bool on) {
         einvoiceToggle->setArrowType(on ? Qt::DownArrow : Qt::RightArrow);
+        // The sheet grows by the fields shown (as far as the screen allows), so the
+        // line items keep their room.
+        const int extra = einvoiceBox->sizeHint().height() + this->layout()->spacing();
         einvoiceBox->setVisible(on);
+        int height = this->height() + (on ? extra : -extra);
+        if (QScreen* s = screen()) height = std::min(height, s->availableGeometry().height());
+        if (isVisible()) resize(width(), std::max(height, minimumSizeHint().height()));
     });
 
     auto* messageBox = new QWidget(this);
