@@ -7,6 +7,7 @@
 #include "app/AppController.h"
 #include "formats/strings.h"
 #include "controllers/ToDoViewController.h"
+#include "model/DXCompany.h"
 #include "model/DXExpense.h"
 #include "model/DXExpenseCategory.h"
 #include "model/DXInvoice.h"
@@ -326,8 +327,35 @@ std::vector<std::shared_ptr<DXBaseObject>> CSVExport::recordsOfKind(CSVKind kind
     return out;
 }
 
+std::string csvTextOfExtraFields(const std::vector<std::shared_ptr<DXBaseObject>>& records) {
+    std::vector<CSVRow> rows{{{"Record UUID"}, {"Record"}, {"Field"}, {"Value"}}};
+    auto add = [&rows](const DXBaseObject& record, const char* kind, const SideFields& fields) {
+        if (const SideFields::Map* map = fields.fields())
+            for (const auto& [name, value] : *map) rows.push_back({{record.uuid()}, {kind}, {name}, {value, true}});
+    };
+    for (const auto& record : records) {
+        if (auto* company = dynamic_cast<const DXCompany*>(record.get()))
+            add(*company, company->isBusiness() ? "Business" : "Client", company->sideFields());
+        else if (auto* invoice = dynamic_cast<const DXInvoice*>(record.get()))
+            add(*invoice, "Invoice", invoice->sideFields());
+        else if (auto* row = dynamic_cast<const DXInvoiceLineItem*>(record.get()))
+            add(*row, "Line Item", row->sideFields());
+    }
+    return rows.size() > 1 ? csvString(rows) : std::string();
+}
+
+std::string CSVExport::extraFieldsText() const {
+    std::vector<std::shared_ptr<DXBaseObject>> records;
+    for (CSVKind kind : {CSVKind::Companies, CSVKind::Invoices, CSVKind::LineItems})
+        for (auto& record : recordsOfKind(kind)) records.push_back(std::move(record));
+    return csvTextOfExtraFields(records);
+}
+
 bool CSVExport::exportInstancesToCSVFileAt(CSVKind kind, const std::string& path) {
-    std::string text = csvTextOfRecords(kind, recordsOfKind(kind));
+    return writeCSVText(csvTextOfRecords(kind, recordsOfKind(kind)), path);
+}
+
+bool CSVExport::writeCSVText(const std::string& text, const std::string& path) {
     std::string error;
     if (app_.services().files.writeFileAtomically(path, Bytes(text.begin(), text.end()), error)) return true;
     app_.services().ui.beep();
@@ -359,10 +387,15 @@ bool CSVExport::exportIntoFolder(const std::string& folder) {
     failureReasons.clear();
     std::vector<std::pair<CSVKind, std::string>> files;
     for (CSVKind kind : csvKindsInExportOrder()) files.emplace_back(kind, folder + "/" + csvFileName(kind));
+    // The extra fields' file only for books that have some: the eight files stay as they were.
+    const std::string extraFields = extraFieldsText();
+    const std::string extraFieldsPath = folder + "/" + csvExtraFieldsFileName;
+    const size_t fileCount = files.size() + (extraFields.empty() ? 0 : 1);
 
     std::error_code ec;
     bool anyExists = std::any_of(files.begin(), files.end(),
-                                 [&](const auto& f) { return std::filesystem::exists(f.second, ec); });
+                                 [&](const auto& f) { return std::filesystem::exists(f.second, ec); }) ||
+                     (!extraFields.empty() && std::filesystem::exists(extraFieldsPath, ec));
     if (anyExists) {
         AlertResponse answer = ui.runAlert({csvtext::willOverwrite,
                                             csvtext::willOverwriteInformative,
@@ -374,6 +407,7 @@ bool CSVExport::exportIntoFolder(const std::string& folder) {
     // Files a killed export left half written here (its process is gone).
     removeAtomicWriteLeftovers(folder);
     for (const auto& [kind, path] : files) exportInstancesToCSVFileAt(kind, path);
+    if (!extraFields.empty()) writeCSVText(extraFields, extraFieldsPath);
 
     if (!failedFiles.empty()) {
         // Said as it is: which files are missing and why, never "complete".
@@ -382,10 +416,10 @@ bool CSVExport::exportIntoFolder(const std::string& folder) {
             list += "\n" + std::filesystem::path(failedFiles[i]).filename().string();
             if (i < failureReasons.size() && !failureReasons[i].empty()) list += ": " + failureReasons[i];
         }
-        const bool noneWritten = failedFiles.size() == files.size();
+        const bool noneWritten = failedFiles.size() == fileCount;
         Alert failed{noneWritten ? csvtext::exportFailed : csvtext::exportIncomplete,
                      formatWithObjects(noneWritten ? csvtext::exportFailedInformative : csvtext::exportIncompleteInformative,
-                                       {std::to_string(failedFiles.size()), std::to_string(files.size()), list}),
+                                       {std::to_string(failedFiles.size()), std::to_string(fileCount), list}),
                      {}};
         if (noneWritten || !revealFolder) {
             ui.runAlert(failed);

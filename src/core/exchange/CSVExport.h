@@ -55,6 +55,12 @@ const std::vector<CSVKind>& csvKindsInExportOrder();
 // Whether the attribute is one of the kind's booleans written "YES" or "NO".
 bool boolValueForAttributeString(CSVKind kind, std::string_view attribute);
 
+// The fields kept beside the record tables (the e-invoice data, reminder terms,
+// recurring marks) of the companies, invoices and line items given: one row a
+// field, after a header row; empty when none has any.
+inline constexpr const char* csvExtraFieldsFileName = "extra_fields.csv";
+std::string csvTextOfExtraFields(const std::vector<std::shared_ptr<DXBaseObject>>& records);
+
 // The CSV text of a kind: the header row, then one row per record given, in order.
 std::string csvTextOfRecords(CSVKind kind, const std::vector<std::shared_ptr<DXBaseObject>>& records);
 
@@ -70,13 +76,15 @@ public:
 
     // Writes one kind's file; on failure beeps, logs and says false.
     bool exportInstancesToCSVFileAt(CSVKind kind, const std::string& path);
+    // The exported companies', invoices' and line items' extra fields, when any has one.
+    std::string extraFieldsText() const;
 
     // The menu command: the not-a-backup notice, the folder chooser, then
     // exportIntoFolder.
     void exportIntoCSV();
-    // From step 3 on: asks once before overwriting any of the eight files, writes
-    // them all (a failed file costs only that file) and offers to reveal the
-    // folder; when files failed, it says which and why instead of "Export
+    // From step 3 on: asks once before overwriting any of the eight files (nine
+    // with the extra fields), writes them all (a failed file costs only that file)
+    // and offers to reveal the folder; when files failed, it says which and why instead of "Export
     // Complete!". False when the user cancelled.
     bool exportIntoFolder(const std::string& folder);
 
@@ -88,6 +96,8 @@ public:
     std::vector<std::string> failureReasons;
 
 private:
+    bool writeCSVText(const std::string& text, const std::string& path);
+
     AppController& app_;
 };
 

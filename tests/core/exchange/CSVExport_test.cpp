@@ -314,3 +314,32 @@ TEST_F(CSVExportTest, ExportingChangesNothingInTheDataSet) {
 
 }  // namespace
 }  // namespace vantalo
+
+namespace vantalo {
+namespace {
+
+// The e-invoice data and other extra fields go into a ninth file, one row a field,
+// text guarded like the other user text; books without any keep their eight files.
+TEST_F(CSVExportTest, ExtraFieldsGoIntoTheirOwnFileOnlyWhenThereAreAny) {
+    buildBooks();
+    {
+        CSVExport exporter = makeExporter();
+        ASSERT_TRUE(exporter.exportIntoFolder(out.path().string()));
+        EXPECT_FALSE(fs::exists(out.path() / csvExtraFieldsFileName));
+    }
+    AppController& a = app();
+    std::shared_ptr<DXCompany> business, client;
+    for (const auto& company : a.companyController().companies()) (company->isBusiness() ? business : client) = company;
+    ASSERT_TRUE(business && client);
+    business->setValueForKey("iban", Value(std::string("DE02 1203 0000 0000 2020 51")));
+    client->setValueForKey("buyerReference", Value(std::string("=1+1")));
+    session->ui.answer(0);  // "Overwrite Files"
+    CSVExport exporter = makeExporter();
+    ASSERT_TRUE(exporter.exportIntoFolder(out.path().string()));
+    EXPECT_EQ(readFile(out.path() / csvExtraFieldsFileName),
+              "\"Record UUID\",Record,Field,Value\n" + business->uuid() + ",Business,iban,DE02120300000000202051\n" +
+                  client->uuid() + ",Client,buyerReference,'=1+1\n");
+}
+
+}  // namespace
+}  // namespace vantalo
