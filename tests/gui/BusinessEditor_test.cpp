@@ -38,12 +38,7 @@ class BusinessEditorTest : public ::testing::Test {
 protected:
     BusinessEditorTest() {
         test::guiApplication();
-        DesktopOptions options;
-        options.dataDir = folder.file("data");
-        options.settingsFile = folder.file("settings.conf");
-        options.clock = clock;
-        options.chooser = &chooser;
-        options.showWelcome = false;
+        DesktopOptions options = test::desktopOptions(folder, clock, chooser);
         app = std::make_unique<DesktopApp>(options);
         EXPECT_TRUE(app->launch());
         controller().companyController().createNewClient();

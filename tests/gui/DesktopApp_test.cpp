@@ -51,12 +51,7 @@ protected:
     DesktopAppTest() { test::guiApplication(); }
 
     std::unique_ptr<DesktopApp> start() {
-        DesktopOptions options;
-        options.dataDir = folder.file("data");
-        options.settingsFile = folder.file("settings.conf");
-        options.clock = clock;
-        options.chooser = &chooser;
-        options.showWelcome = false;
+        DesktopOptions options = test::desktopOptions(folder, clock, chooser);
         return std::make_unique<DesktopApp>(options);
     }
 

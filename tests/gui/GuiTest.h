@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "DesktopChooser.h"
+#include "app/DesktopApp.h"
+#include "support/TempDir.h"
 #include "WebEngineHtmlPrinter.h"
 #include "platform/Clock.h"
 
@@ -91,5 +93,18 @@ struct SharedClock : Clock {
     Date t{1767225600};  // 2026-01-01
     Date now() const override { return t; }
 };
+
+// An application on the test's own data folder and settings file, with its
+// clock and file dialogs, and no welcome window.
+inline DesktopOptions desktopOptions(const TempDir& folder, std::shared_ptr<const Clock> clock,
+                                     DesktopChooser& chooser) {
+    DesktopOptions options;
+    options.dataDir = folder.file("data");
+    options.settingsFile = folder.file("settings.conf");
+    options.clock = std::move(clock);
+    options.chooser = &chooser;
+    options.showWelcome = false;
+    return options;
+}
 
 }  // namespace vantalo::test

@@ -70,12 +70,7 @@ protected:
     ~InvoicesViewTest() override { ::unsetenv("LC_ALL"); }
 
     std::unique_ptr<DesktopApp> launched() {
-        DesktopOptions options;
-        options.dataDir = folder.file("data");
-        options.settingsFile = folder.file("settings.conf");
-        options.clock = clock;
-        options.chooser = &chooser;
-        options.showWelcome = false;
+        DesktopOptions options = test::desktopOptions(folder, clock, chooser);
         auto app = std::make_unique<DesktopApp>(options);
         EXPECT_TRUE(app->launch());
         QApplication::setActiveWindow(&app->window());

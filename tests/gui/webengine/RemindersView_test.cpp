@@ -41,12 +41,7 @@ protected:
 };
 
 TEST_F(RemindersViewTest, AReminderIsRecordedShownInTheListAndItsAgeInTheBalanceSheet) {
-    DesktopOptions options;
-    options.dataDir = folder.file("data");
-    options.settingsFile = folder.file("settings.conf");
-    options.clock = clock;
-    options.chooser = &chooser;
-    options.showWelcome = false;
+    DesktopOptions options = test::desktopOptions(folder, clock, chooser);
     DesktopApp app(options);
     ASSERT_TRUE(app.launch());
     MainWindow& w = app.window();
