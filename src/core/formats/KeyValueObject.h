@@ -26,12 +26,6 @@ public:
     // The property's value; none for an unknown key (see hasKey).
     virtual Value valueForKey(std::string_view key) const = 0;
     virtual bool hasKey(std::string_view key) const = 0;
-    // As valueForKey; `computed` tells a value worked out from others (a read-only
-    // property), which a reader may keep for as long as nothing is changed.
-    virtual Value readValueForKey(std::string_view key, bool& computed) const {
-        computed = false;
-        return valueForKey(key);
-    }
     virtual SetValueResult setValueForKey(std::string_view key, const Value& value) = 0;
     // The names of the stored (settable) properties, in declaration order.
     virtual std::vector<std::string> keys() const = 0;

@@ -83,12 +83,6 @@ public:
     virtual const PropertyTable& propertyTable() const = 0;
     virtual const char* className() const = 0;
     Value valueForKey(std::string_view key) const override { return propertyTable().get(*this, key); }
-    // Final: the template engine reads stored properties straight from the table.
-    Value readValueForKey(std::string_view key, bool& computed) const final {
-        const PropertyTable::Property* p = propertyTable().find(key);
-        computed = p && !p->set;
-        return p ? p->get(*this) : Value();
-    }
     bool hasKey(std::string_view key) const override { return propertyTable().find(key) != nullptr; }
     SetValueResult setValueForKey(std::string_view key, const Value& value) override {
         return propertyTable().set(*this, key, value);

@@ -352,7 +352,7 @@ const Value* TemplateEngine::findAlong(const VariablePath& path, Value& scratch)
 
 // A stored record answers from its class's property table: the property a key
 // named on a record of that class is kept, so the next record of the class is
-// read without looking the name up again. The same answer as readValueForKey.
+// read without looking the name up again. The same answer as valueForKey.
 Value TemplateEngine::readStep(const ObjectRef& object, std::string_view key, StepMemo& memo) {
     const KeyValueObject& record = *object;
     const std::type_info& type = typeid(record);
@@ -417,10 +417,7 @@ void TemplateEngine::setValue(Value value, std::string_view name, bool forceCurr
 // hundred slots, each holding its record) cost the reports more than making
 // the values again: each reused slot let go of a record the row no longer
 // touched. The costly relations keep their own answers (a transaction its invoice).
-Value TemplateEngine::readRecord(const ObjectRef& object, std::string_view key) {
-    bool computed = false;
-    return object->readValueForKey(key, computed);
-}
+Value TemplateEngine::readRecord(const ObjectRef& object, std::string_view key) { return object->valueForKey(key); }
 
 // Names are only ever added to the registries, never replaced or removed, so a
 // node's marker or filter, once found, stays what it is for the whole run; a

@@ -281,10 +281,6 @@ public:
         if (key == "total") return Value(static_cast<long long>(price * 3));
         return Value();
     }
-    Value readValueForKey(std::string_view key, bool& computed) const override {
-        computed = key == "total";
-        return valueForKey(key);
-    }
     bool hasKey(std::string_view key) const override { return key == "price" || key == "total"; }
     SetValueResult setValueForKey(std::string_view key, const Value& value) override {
         if (key != "price") return SetValueResult::ReadOnly;
@@ -315,9 +311,9 @@ TEST(TemplateEngineTest, OutputThatIsOffReadsNoRecord) {
     class CountingRecord : public PricedRecord {
     public:
         mutable int reads = 0;
-        Value readValueForKey(std::string_view key, bool& computed) const override {
+        Value valueForKey(std::string_view key) const override {
             ++reads;
-            return PricedRecord::readValueForKey(key, computed);
+            return PricedRecord::valueForKey(key);
         }
     };
     RecordingDelegate delegate;
